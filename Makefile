@@ -1,0 +1,48 @@
+# Tamblin: the commands a person types. CMake does the building.
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+JOBS       ?= $(shell nproc)
+CMAKE_GEN  := -G Ninja
+
+.PHONY: all deps configure build test check-asan run bench fuzz clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+$(BUILD)/build.ninja: | deps
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+configure: $(BUILD)/build.ninja
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory check-asan
+
+# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer, in a build of their own.
+check-asan: deps
+	cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DTAMBLIN_SANITIZE=ON
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+run: build
+	@scripts/run-viewer $(BUILD)
+
+bench:
+	@scripts/install-deps --bench
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DTAMBLIN_BENCH=ON
+	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build $(BUILD) --target run-bench
+
+fuzz:
+	@scripts/install-deps --fuzz
+	cmake -S . -B build-fuzz $(CMAKE_GEN) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTAMBLIN_FUZZ=ON -DTAMBLIN_WITH_QT=OFF
+	cmake --build build-fuzz -j $(JOBS)
+	cmake --build build-fuzz --target run-fuzz
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz

@@ -1,0 +1,7 @@
+# With TAMBLIN_SANITIZE every target is built with ASan and UBSan; UBSan reports are fatal
+# so that a test run fails on the first one.
+if(TAMBLIN_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                        -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()

@@ -1,0 +1,26 @@
+// quill.h — the processing bridge between the viewer (or the command-line tool) and the engine.
+//
+//   Quill_Init()                  initialises the engine and keeps its version text
+//   Quill_GetVersionText()        the engine's version text (at most 63 characters)
+//   Quill_LoadSettings(line)      keeps one process-wide copy of the settings line
+//   Quill_Process(place)          runs the page in *place through the engine; the engine's
+//                                 output stands in *place afterwards (1), or 0 with an error
+//   Quill_ExchangePage(...)       one engine call: normalise, describe, call, read, write back
+//   Quill_NormalizeImage(place)   brings a bitmap to 1-bit, 8-bit grey or 24-bit RGB
+//   Quill_MapEngineResult(...)    an engine status as an error code and argument text
+#pragma once
+
+#include "toolkit/dib.h"
+
+int Quill_Init();
+const char* Quill_GetVersionText();
+int Quill_LoadSettings(const char* line);
+int Quill_Process(HDIB* place);
+int Quill_ExchangePage(HDIB* place, const char* ops, unsigned char* pageWasBlank,
+                       unsigned char* patchCode, char* result, int resultSize, int* errorCode,
+                       const char** errorText);
+int Quill_NormalizeImage(HDIB* place);
+void Quill_MapEngineResult(int status, const char* name, int* code, const char** text);
+
+constexpr int kQuillVersionTextSize = 64;
+constexpr int kQuillResultTextSize = 2048;

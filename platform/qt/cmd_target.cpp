@@ -8,7 +8,7 @@ const CRuntimeClass CObject::runtimeClass = {"CObject", nullptr};
 IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
 
 const MessageMap* CCmdTarget::GetThisMessageMap() {
-    static const MessageMapEntry entries[] = {{0, 0, 0, HandlerSig::End, nullptr}};
+    static const MessageMapEntry entries[] = {{0, 0, 0, HandlerSig::End, {.onVoid = nullptr}}};
     static const MessageMap map = {nullptr, entries};
     return &map;
 }
@@ -27,7 +27,7 @@ const MessageMapEntry* CCmdTarget::FindMessageEntry(UINT message, UINT code, UIN
 }
 
 void CCmdTarget::CallVoidHandler(const MessageMapEntry& entry) {
-    (this->*RestoreHandler<VoidHandlerFn>(entry.handler))();
+    (this->*entry.handler.onVoid)();
 }
 
 BOOL CCmdTarget::OnCmdMsg(UINT id, UINT code) {

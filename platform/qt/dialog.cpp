@@ -23,12 +23,13 @@ CDialog* g_activeModal = nullptr;
 constexpr wchar_t kShellDialogFont[] = L"MS Shell Dlg";
 
 // "MS Shell Dlg" names the system's dialog font. Windows resolves it itself; elsewhere we
-// take DejaVu Sans, which fontconfig finds wherever fonts-dejavu-core is installed.
+// take DejaVu Sans Condensed (fonts-dejavu-extra), whose dialog base units at 8 points,
+// 6 × 13 pixels, are those of the Windows dialog font, so templates keep their pixel sizes.
 QString DialogFontFamily(const std::wstring& face) {
 #if defined(_WIN32)
     return QString::fromStdWString(face);
 #else
-    return face == kShellDialogFont ? QStringLiteral("DejaVu Sans") : QString::fromStdWString(face);
+    return face == kShellDialogFont ? QStringLiteral("DejaVu Sans Condensed") : QString::fromStdWString(face);
 #endif
 }
 
@@ -41,11 +42,14 @@ Qt::WindowFlags WindowFlagsFor(unsigned style) {
     return flags;
 }
 
+// Vertical dialog units of one line of text: a label at most this tall never wraps.
+constexpr int kOneLineUnits = 12;
+
 QWidget* MakeStaticText(const ControlTemplate& c, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(QString::fromStdWString(c.text));
-    label->setWordWrap(true);
+    label->setWordWrap(c.cy > kOneLineUnits);
     label->setAlignment(((c.style & kStyleCentered) ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
     if (c.style & kStyleSunken) {
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -113,6 +117,9 @@ bool CDialog::CreateFromTemplate() {
     const QSize client(units_.ToPixelsX(template_.cx), units_.ToPixelsY(template_.cy));
     if (resizable) window_->resize(client);
     else window_->setFixedSize(client);
+    // The platform window exists from here on, so the window rectangle includes the frame
+    // wherever the platform knows it before the window is shown.
+    window_->winId();
     Attach(window_);
 
     window_->ApplyMinMaxInfo();

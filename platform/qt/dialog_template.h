@@ -47,8 +47,6 @@ enum DialogStyle : unsigned {
     kDialogAppWindow = 1u << 7,  // shown in the task bar
 };
 
-constexpr int kNoControlId = -1;
-
 struct ControlTemplate {
     int id;
     ControlKind kind;

@@ -8,9 +8,8 @@
 //   ON_EN_CHANGE(id, handler)             an edit control's text changed
 //   END_MESSAGE_MAP()                     closes the table
 //
-// A row keeps the handler as a member pointer of a fixed signature, erased to one common
-// type; the signature tag says how the dispatcher calls it, so a row can only be written
-// with a handler whose parameters match its message.
+// A row keeps the handler as a member pointer of its message's signature, so a row can
+// only be written with a handler whose parameters match its message.
 #pragma once
 
 #include "platform/qt/win_defs.h"
@@ -18,13 +17,26 @@
 namespace platform {
 
 class CCmdTarget;
-using AfxHandler = void (CCmdTarget::*)();
+
+using VoidHandlerFn = void();
+using SizeHandlerFn = void(UINT type, int cx, int cy);
+using MinMaxHandlerFn = void(MINMAXINFO* info);
+
+template <typename F, typename C>
+using MemberFn = F C::*;
 
 enum class HandlerSig {
     End,
     Void,         // void ()
     SizeEvent,    // void (UINT type, int cx, int cy)
     MinMaxInfo,   // void (MINMAXINFO*)
+};
+
+// The handler of a row, by signature; the row's HandlerSig says which member is set.
+union AfxHandler {
+    MemberFn<VoidHandlerFn, CCmdTarget> onVoid;
+    MemberFn<SizeHandlerFn, CCmdTarget> onSize;
+    MemberFn<MinMaxHandlerFn, CCmdTarget> onMinMax;
 };
 
 struct MessageMapEntry {
@@ -39,23 +51,6 @@ struct MessageMap {
     const MessageMap* (*base)();
     const MessageMapEntry* entries;
 };
-
-using VoidHandlerFn = void();
-using SizeHandlerFn = void(UINT type, int cx, int cy);
-using MinMaxHandlerFn = void(MINMAXINFO* info);
-
-template <typename F, typename C>
-using MemberFn = F C::*;
-
-template <typename F>
-AfxHandler EraseHandler(MemberFn<F, CCmdTarget> handler) {
-    return reinterpret_cast<AfxHandler>(handler);
-}
-
-template <typename F>
-MemberFn<F, CCmdTarget> RestoreHandler(AfxHandler handler) {
-    return reinterpret_cast<MemberFn<F, CCmdTarget>>(handler);
-}
 
 }  // namespace platform
 
@@ -76,7 +71,7 @@ public:                                                                    \
         static const ::platform::MessageMapEntry entries[] = {
 
 #define END_MESSAGE_MAP()                                                               \
-    {0, 0, 0, ::platform::HandlerSig::End, nullptr}                                     \
+    {0, 0, 0, ::platform::HandlerSig::End, {.onVoid = nullptr}}                         \
     };                                                                                  \
     static const ::platform::MessageMap map = {&TheBaseClass::GetThisMessageMap, entries}; \
     return &map;                                                                        \
@@ -84,29 +79,28 @@ public:                                                                    \
 
 // The handler is first named as a member of the class writing the table (so a wrong
 // signature does not compile), then widened to the common base for storage.
-#define TAMBLIN_MSG_HANDLER(F, fn)                                                   \
-    ::platform::EraseHandler<::platform::F>(                                        \
-        static_cast<::platform::MemberFn<::platform::F, ::platform::CCmdTarget>>(   \
-            static_cast<::platform::MemberFn<::platform::F, ThisClass>>(fn)))
+#define TAMBLIN_MSG_HANDLER(member, F, fn)                                          \
+    {.member = static_cast<::platform::MemberFn<::platform::F, ::platform::CCmdTarget>>( \
+         static_cast<::platform::MemberFn<::platform::F, ThisClass>>(fn))}
 
 #define ON_COMMAND(id, fn) \
-    {::platform::WM_COMMAND, 0, (id), ::platform::HandlerSig::Void, TAMBLIN_MSG_HANDLER(VoidHandlerFn, fn)},
+    {::platform::WM_COMMAND, 0, (id), ::platform::HandlerSig::Void, TAMBLIN_MSG_HANDLER(onVoid, VoidHandlerFn, fn)},
 
 #define ON_BN_CLICKED(id, fn)                                                                  \
     {::platform::WM_COMMAND, ::platform::BN_CLICKED, (id), ::platform::HandlerSig::Void,     \
-     TAMBLIN_MSG_HANDLER(VoidHandlerFn, fn)},
+     TAMBLIN_MSG_HANDLER(onVoid, VoidHandlerFn, fn)},
 
 #define ON_EN_CHANGE(id, fn)                                                                 \
     {::platform::WM_COMMAND, ::platform::EN_CHANGE, (id), ::platform::HandlerSig::Void,    \
-     TAMBLIN_MSG_HANDLER(VoidHandlerFn, fn)},
+     TAMBLIN_MSG_HANDLER(onVoid, VoidHandlerFn, fn)},
 
 #define ON_WM_SIZE()                                                                         \
     {::platform::WM_SIZE, 0, 0, ::platform::HandlerSig::SizeEvent,                         \
-     TAMBLIN_MSG_HANDLER(SizeHandlerFn, &ThisClass::OnSize)},
+     TAMBLIN_MSG_HANDLER(onSize, SizeHandlerFn, &ThisClass::OnSize)},
 
 #define ON_WM_GETMINMAXINFO()                                                                \
     {::platform::WM_GETMINMAXINFO, 0, 0, ::platform::HandlerSig::MinMaxInfo,               \
-     TAMBLIN_MSG_HANDLER(MinMaxHandlerFn, &ThisClass::OnGetMinMaxInfo)},
+     TAMBLIN_MSG_HANDLER(onMinMax, MinMaxHandlerFn, &ThisClass::OnGetMinMaxInfo)},
 
 #define ON_WM_DESTROY() \
-    {::platform::WM_DESTROY, 0, 0, ::platform::HandlerSig::Void, TAMBLIN_MSG_HANDLER(VoidHandlerFn, &ThisClass::OnDestroy)},
+    {::platform::WM_DESTROY, 0, 0, ::platform::HandlerSig::Void, TAMBLIN_MSG_HANDLER(onVoid, VoidHandlerFn, &ThisClass::OnDestroy)},

@@ -37,6 +37,7 @@ constexpr UINT BN_CLICKED = 0;
 constexpr UINT EN_CHANGE = 0x0300;
 
 // Command ids.
+constexpr int kNoControlId = -1;  // a control that no code addresses
 constexpr UINT IDOK = 1;
 constexpr UINT IDCANCEL = 2;
 constexpr UINT ID_HELP = 0xE146;  // 57670

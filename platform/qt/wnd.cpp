@@ -163,12 +163,12 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
         CallVoidHandler(*entry);
         return TRUE;
     case HandlerSig::SizeEvent:
-        (this->*RestoreHandler<SizeHandlerFn>(entry->handler))(
+        (this->*entry->handler.onSize)(
             static_cast<UINT>(wParam), static_cast<int>(LOWORD(static_cast<std::uintptr_t>(lParam))),
             static_cast<int>(HIWORD(static_cast<std::uintptr_t>(lParam))));
         return TRUE;
     case HandlerSig::MinMaxInfo:
-        (this->*RestoreHandler<MinMaxHandlerFn>(entry->handler))(reinterpret_cast<MINMAXINFO*>(lParam));
+        (this->*entry->handler.onMinMax)(reinterpret_cast<MINMAXINFO*>(lParam));
         return TRUE;
     case HandlerSig::End:
         break;

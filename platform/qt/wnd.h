@@ -18,12 +18,12 @@
 #include <string>
 
 #include <QPointer>
+#include <QWidget>
 
 #include "platform/qt/cmd_target.h"
 #include "platform/qt/dc.h"
 
 class QIcon;
-class QWidget;
 
 namespace platform {
 

@@ -1,0 +1,163 @@
+// draw_test.cpp — DrawToDC's resampling and DIB_FittedSize's fitting arithmetic, on plain
+// pixel buffers.
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dib_fixtures.h"
+#include "toolkit/draw/draw.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr std::uint32_t kUntouched = 0xFF123456;
+
+class Canvas {
+public:
+    Canvas(int width, int height)
+        : pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), kUntouched),
+          dc_(PixelSurface{pixels_.data(), width, width, height}),
+          width_(width) {}
+    CDC* dc() { return &dc_; }
+    std::uint32_t At(int x, int y) const { return pixels_[static_cast<std::size_t>(y * width_ + x)]; }
+    static int Grey(std::uint32_t pixel) { return static_cast<int>(pixel & 0xFF); }
+
+private:
+    std::vector<std::uint32_t> pixels_;
+    CDC dc_;
+    int width_;
+};
+
+TEST(DrawToDC, ShrinkingAOneBitPageAveragesToGrey) {
+    // A one-pixel checkerboard: a quarter-size drawing is an even grey, not dots.
+    HDIB page = MakeBitDib(400, 400, [](int x, int y) { return (x + y) % 2 == 0; });
+    Canvas canvas(100, 100);
+    ASSERT_EQ(DrawToDC(page, canvas.dc(), 0, 0, 100, 100), 1);
+    std::set<std::uint32_t> seen;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) seen.insert(canvas.At(x, y));
+    EXPECT_EQ(seen, (std::set<std::uint32_t>{0xFF808080}));
+    DIB_Free(page);
+}
+
+TEST(DrawToDC, ShrinkingKeepsTheShareOfInkInEachBox) {
+    // Vertical lines one pixel wide every fourth column: a quarter of each 4 × 4 box is ink.
+    HDIB page = MakeBitDib(400, 200, [](int x, int) { return x % 4 != 0; });
+    Canvas canvas(100, 50);
+    ASSERT_EQ(DrawToDC(page, canvas.dc(), 0, 0, 100, 50), 1);
+    EXPECT_EQ(Canvas::Grey(canvas.At(10, 10)), 191);  // 255 * 3/4, rounded
+    EXPECT_EQ(Canvas::Grey(canvas.At(99, 49)), 191);
+    DIB_Free(page);
+}
+
+TEST(DrawToDC, EnlargingRepeatsPixelsWithoutBlur) {
+    HDIB page = MakeGreyDib(2, 2, [](int x, int y) { return static_cast<std::uint8_t>((x + y) % 2 ? 255 : 0); });
+    Canvas canvas(100, 60);
+    ASSERT_EQ(DrawToDC(page, canvas.dc(), 0, 0, 100, 60), 1);
+    for (int y = 0; y < 60; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            const int expected = ((x / 50) + (y / 30)) % 2 ? 255 : 0;
+            ASSERT_EQ(Canvas::Grey(canvas.At(x, y)), expected) << x << "," << y;
+        }
+    }
+    DIB_Free(page);
+}
+
+HDIB MakeGrey16Dib(int width, int height, std::uint16_t top, std::uint16_t bottom) {
+    HDIB dib = DIB_AllocateFormat(DibFormat{kPixelGray, 16}, width, height);
+    std::vector<std::uint16_t> row(static_cast<std::size_t>(width));
+    for (int y = 0; y < height; ++y) {
+        std::fill(row.begin(), row.end(), y < height / 2 ? top : bottom);
+        DIB_WriteRow(dib, y, row.data());
+    }
+    return dib;
+}
+
+TEST(DrawToDC, ColoursAndRowOrderOfEachDecoder) {
+    // Top half one colour, bottom half another, in every storage the decoders read.
+    auto redOverBlue = [](int, int y) -> std::uint32_t { return y < 4 ? 0xFF0000 : 0x0000FF; };
+    const struct {
+        const char* name;
+        HDIB dib;
+        std::uint32_t top, bottom;
+    } cases[] = {
+        {"24-bit bottom-up", MakeRgbDib(8, 8, redOverBlue), 0xFFFF0000, 0xFF0000FF},
+        {"24-bit top-down", MakeRgbDib(8, 8, redOverBlue, -1), 0xFFFF0000, 0xFF0000FF},
+        {"8-bit grey", MakeGreyDib(8, 8, [](int, int y) { return std::uint8_t(y < 4 ? 10 : 240); }), 0xFF0A0A0A,
+         0xFFF0F0F0},
+        {"16-bit grey, converted first", MakeGrey16Dib(8, 8, 0, 0xFFFF), 0xFF000000, 0xFFFFFFFF},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(c.dib, nullptr) << c.name;
+        Canvas canvas(8, 8);
+        ASSERT_EQ(DrawToDC(c.dib, canvas.dc(), 0, 0, 8, 8), 1) << c.name;
+        EXPECT_EQ(canvas.At(3, 0), c.top) << c.name;
+        EXPECT_EQ(canvas.At(3, 7), c.bottom) << c.name;
+        DIB_Free(c.dib);
+    }
+}
+
+TEST(DrawToDC, PaletteAndShallowDepths) {
+    HDIB four = DIB_Allocate(4, 4, 1);
+    const std::uint8_t row[] = {0x0F, 0xF0};  // grey levels 0, 15, 15, 0 of a 16-level table
+    DIB_WriteRow(four, 0, row);
+    Canvas canvas(4, 1);
+    ASSERT_EQ(DrawToDC(four, canvas.dc(), 0, 0, 4, 1), 1);
+    EXPECT_EQ(canvas.At(0, 0), 0xFF000000u);
+    EXPECT_EQ(canvas.At(1, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(canvas.At(2, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(canvas.At(3, 0), 0xFF000000u);
+    DIB_Free(four);
+}
+
+TEST(DrawToDC, OnlyThePartOnTheSurfaceIsWritten) {
+    HDIB page = MakeGreyDib(10, 10, [](int x, int) { return static_cast<std::uint8_t>(x * 20); });
+    Canvas whole(10, 10);
+    DrawToDC(page, whole.dc(), 0, 0, 10, 10);
+    Canvas shifted(10, 10);
+    ASSERT_EQ(DrawToDC(page, shifted.dc(), -3, 4, 10, 10), 1);
+    EXPECT_EQ(shifted.At(0, 4), whole.At(3, 0));
+    EXPECT_EQ(shifted.At(6, 9), whole.At(9, 5));
+    EXPECT_EQ(shifted.At(7, 4), kUntouched);
+    EXPECT_EQ(shifted.At(0, 3), kUntouched);
+    DIB_Free(page);
+}
+
+TEST(DrawToDC, RefusesWhatCannotBeDrawn) {
+    HDIB page = MakeGreyDib(4, 4, [](int, int) { return std::uint8_t{0}; });
+    Canvas canvas(4, 4);
+    EXPECT_EQ(DrawToDC(nullptr, canvas.dc(), 0, 0, 4, 4), 0);
+    EXPECT_EQ(DrawToDC(page, nullptr, 0, 0, 4, 4), 0);
+    EXPECT_EQ(DrawToDC(page, canvas.dc(), 0, 0, 0, 4), 0);
+    EXPECT_EQ(canvas.At(0, 0), kUntouched);
+    DIB_Free(page);
+}
+
+TEST(FittedSize, AspectCorrectionAndFitting) {
+    const struct {
+        int w, h;
+        double xDpi, yDpi;
+        int cw, ch;
+        int drawnW, drawnH;
+    } cases[] = {
+        {1000, 500, 200, 100, 300, 400, 300, 300},  // drawn as 1000 x 1000: square
+        {500, 1000, 100, 200, 300, 400, 300, 300},
+        {1000, 500, 0, 100, 300, 400, 300, 150},    // a missing resolution: no correction
+        {1000, 500, 150, 150, 300, 400, 300, 150},  // equal resolutions: no correction
+        {100, 100, 0, 0, 500, 200, 200, 200},       // wide pane: strip at the right
+        {100, 100, 0, 0, 200, 500, 200, 200},       // tall pane: strip at the bottom
+        {3, 7, 0, 0, 10, 10, 4, 10},                // truncating integer arithmetic
+    };
+    for (const auto& c : cases) {
+        HDIB dib = MakeGreyDib(c.w, c.h, [](int, int) { return std::uint8_t{0}; }, c.xDpi, c.yDpi);
+        const SIZE drawn = DIB_FittedSize(dib, c.cw, c.ch);
+        EXPECT_EQ(drawn.cx, c.drawnW) << c.w << "x" << c.h << " in " << c.cw << "x" << c.ch;
+        EXPECT_EQ(drawn.cy, c.drawnH) << c.w << "x" << c.h << " in " << c.cw << "x" << c.ch;
+        DIB_Free(dib);
+    }
+}
+
+}  // namespace

@@ -128,19 +128,20 @@ TEST_F(FaultTest, GuardsNestAndPutThePreviousHandlersBack) {
     EXPECT_EQ(after.sa_flags, before.sa_flags);
 }
 
+// Recurses until the stack runs out: the limit is far beyond any stack, and volatile so
+// the compiler cannot see that.
+volatile int recursionLimit = 1 << 30;
+
+int Deeper(int depth) {
+    volatile char filler[4096];
+    filler[0] = static_cast<char>(depth);
+    if (depth > recursionLimit)
+        return 0;
+    return Deeper(depth + 1) + filler[0];
+}
+
 TEST_F(FaultTest, StackOverflowIsCaught) {
-    const std::uint32_t code = quill::RunGuarded(
-        [](void*) {
-            struct Recurse {
-                static int Deeper(int depth) {
-                    volatile char filler[4096];
-                    filler[0] = static_cast<char>(depth);
-                    return Deeper(depth + 1) + filler[0];
-                }
-            };
-            Recurse::Deeper(0);
-        },
-        nullptr);
+    const std::uint32_t code = quill::RunGuarded([](void*) { Deeper(0); }, nullptr);
     EXPECT_EQ(code, 0xC0000005u);
 }
 

@@ -102,10 +102,11 @@ TEST_F(SettingsTest, VeryLongLineReachesTheEngineWholeWhileItsTraceLineIsCut) {
     const std::string log = trace.Text();
     const std::size_t start = log.find("Quill ops='sharpen=555");
     ASSERT_NE(start, std::string::npos);
-    const std::size_t end = log.find('\n', start);
-    ASSERT_NE(end, std::string::npos);
-    EXPECT_LE(end - start, 8191u);
-    EXPECT_EQ(log.find(line + "\r\n"), std::string::npos);
+    // The cut line loses its line end, so the next trace line follows straight on.
+    const std::size_t next = log.find("Quillon_ProcessPage => ", start);
+    ASSERT_NE(next, std::string::npos);
+    EXPECT_EQ(next - start, 8191u);
+    EXPECT_EQ(log.find(line), std::string::npos);
     DIB_Free(dib);
 }
 

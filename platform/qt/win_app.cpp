@@ -4,7 +4,6 @@
 #include <map>
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QIcon>
 #include <QString>
 
@@ -15,6 +14,13 @@ namespace platform {
 namespace {
 
 CWinApp* g_app = nullptr;
+
+// Kept for the whole run and never destroyed: icons must not outlive the QApplication
+// in a static destructor.
+std::map<UINT, QIcon>& Icons() {
+    static auto* icons = new std::map<UINT, QIcon>;
+    return *icons;
+}
 
 constexpr char kNoHelpText[] = "There is no help for this program.";
 
@@ -43,16 +49,8 @@ void CWinApp::SetRegistryKey(const wchar_t* key) {
 }
 
 HICON CWinApp::LoadIcon(UINT id) const {
-    // Kept for the whole run and never destroyed: icons must not outlive the QApplication
-    // in a static destructor.
-    static auto* loaded = new std::map<UINT, QIcon>;
-    auto found = loaded->find(id);
-    if (found == loaded->end()) {
-        const QString path = QStringLiteral(":/icons/%1.png").arg(id);
-        if (!QFile::exists(path)) return nullptr;
-        found = loaded->emplace(id, QIcon(path)).first;
-    }
-    return &found->second;
+    const auto found = Icons().find(id);
+    return found == Icons().end() ? nullptr : &found->second;
 }
 
 void CWinApp::OnHelp() {
@@ -63,6 +61,8 @@ void CWinApp::OnHelp() {
 }
 
 CWinApp* AfxGetApp() { return g_app; }
+
+void RegisterIcon(UINT id, const QIcon& icon) { Icons()[id] = icon; }
 
 int AfxWinMain() {
     CWinApp* app = AfxGetApp();

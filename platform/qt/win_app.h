@@ -3,7 +3,8 @@
 //   CWinThread, CWinApp, CWinAppEx   InitInstance / ExitInstance / Run, the main window
 //   CWinApp::SetRegistryKey(name)    the organisation and application name under which
 //                                    Qt would keep settings (we write none)
-//   CWinApp::LoadIcon(id)            icon resource `id` (Qt resource ":/icons/<id>.png")
+//   CWinApp::LoadIcon(id)            icon resource `id`, as registered by RegisterIcon
+//   RegisterIcon(id, icon)           makes `icon` the icon resource `id`
 //   CWinApp::OnHelp()                the default help command: this program has no help
 //   AfxGetApp()                      the one application object
 //   AfxWinMain()                     runs the application object: InitInstance, then the
@@ -43,6 +44,7 @@ private:
 class CWinAppEx : public CWinApp {};
 
 CWinApp* AfxGetApp();
+void RegisterIcon(UINT id, const QIcon& icon);
 int AfxWinMain();
 
 }  // namespace platform

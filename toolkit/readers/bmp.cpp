@@ -10,8 +10,8 @@
 // copied row for row, as the file's rows already have the bitmap's layout; other masks
 // are unpacked to 24-bit RGB. RLE8 and RLE4 are expanded with end-of-line, delta and
 // absolute runs; a run that would leave the image ends decoding and keeps what was
-// decoded. Top-down files stay top-down. An embedded JPEG (BI_JPEG) is decoded by
-// JpegDecode.
+// decoded; data shorter than the header's image size is a cut-off file, an error.
+// Top-down files stay top-down. An embedded JPEG (BI_JPEG) is decoded by JpegDecode.
 #include <algorithm>
 #include <cstring>
 
@@ -179,7 +179,7 @@ bool HasPixelData(const FileBytes& file, const BmpHeader& h) {
     if (h.pixelOffset >= file.size)
         return false;
     if (h.compression == kBiRle8 || h.compression == kBiRle4)
-        return true;
+        return h.imageBytes <= file.size - h.pixelOffset;
     const std::size_t rowBytes = FileRowBytes(h);
     return rowBytes && (file.size - h.pixelOffset) / rowBytes >= std::uint64_t(h.height);
 }

@@ -52,16 +52,18 @@ bool readSettingsFile(const std::string& path, std::string& line, std::string& e
     return true;
 }
 
+// Checks come before the folders are made, so a refused run leaves nothing behind.
 bool prepareOutputs(const CliOptions& options, std::string& error) {
-    for (const std::string* dir : {&options.outputDir, &options.beforeDir})
-        if (!dir->empty() && !PrepareFolder(*dir, error)) return false;
+    const bool writes = !options.outputDir.empty() || !options.beforeDir.empty();
+    if (writes && FindStemClash(options.files, error)) return false;
     if (!options.outputDir.empty() && !options.beforeDir.empty() &&
         SameFolder(options.outputDir, options.beforeDir)) {
         error = "--output and --save-before name the same folder; the pages would collide";
         return false;
     }
-    const bool writes = !options.outputDir.empty() || !options.beforeDir.empty();
-    return !(writes && FindStemClash(options.files, error));
+    for (const std::string* dir : {&options.outputDir, &options.beforeDir})
+        if (!dir->empty() && !PrepareFolder(*dir, error)) return false;
+    return true;
 }
 
 int jobCount(const CliOptions& options) {

@@ -58,6 +58,11 @@ bool PrepareFolder(const std::string& dir, std::string& error) {
 
 bool SameFolder(const std::string& a, const std::string& b) {
     struct stat first, second;
-    if (stat(a.c_str(), &first) != 0 || stat(b.c_str(), &second) != 0) return a == b;
-    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    if (stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0)
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    // Not made yet: compare the names, with links and "..", "." and trailing slashes resolved.
+    std::error_code ec;
+    const fs::path left = fs::weakly_canonical(fs::absolute(a) / "", ec);
+    const fs::path right = fs::weakly_canonical(fs::absolute(b) / "", ec);
+    return left == right;
 }

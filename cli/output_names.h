@@ -5,7 +5,7 @@
 //   DocumentFileName(dir, file)      DIR/NAME.tif, all pages of one input
 //   FindStemClash(files, message)    two inputs that would write the same names
 //   PrepareFolder(dir, error)        makes the folder (and its parents) when missing
-//   SameFolder(a, b)                 both names lead to one folder
+//   SameFolder(a, b)                 both names lead to one folder (made or not)
 #pragma once
 
 #include <string>

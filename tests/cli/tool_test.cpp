@@ -185,17 +185,16 @@ TEST_F(Tool, PngOutputsHoldTheAfterAndBeforeBitmaps) {
 
 TEST_F(Tool, TiffOutputIsOneMultiPageFilePerInput) {
     const ToolRun result = run({"-s", kSettings, "--format", "tiff", "-o", at("out"),
-                                "--save-before", at("before"), "-p", "1,3-4", doc(), mixed()});
+                                "--save-before", at("before"), doc(), mixed()});
     ASSERT_EQ(result.status, 1) << "page 2 of mixed.tif fails: " << result.err;
     EXPECT_EQ(folder_.list("out"), (Args{"doc.tif", "mixed.tif"}));
-    ASSERT_EQ(PagesInFile(at("out/doc.tif").c_str()), 3);
-    ASSERT_EQ(PagesInFile(at("before/doc.tif").c_str()), 3);
-    const int pages[] = {1, 3, 4};
-    for (int i = 0; i < 3; ++i) {
-        SCOPED_TRACE(pages[i]);
-        const auto viewer = viewerPage(doc(), pages[i], kSettings);
-        ScopedDib after(LoadPageA(at("out/doc.tif").c_str(), i));
-        ScopedDib before(LoadPageA(at("before/doc.tif").c_str(), i));
+    ASSERT_EQ(PagesInFile(at("out/doc.tif").c_str()), 4);
+    ASSERT_EQ(PagesInFile(at("before/doc.tif").c_str()), 4);
+    for (int page = 1; page <= 4; ++page) {
+        SCOPED_TRACE(page);
+        const auto viewer = viewerPage(doc(), page, kSettings);
+        ScopedDib after(LoadPageA(at("out/doc.tif").c_str(), page - 1));
+        ScopedDib before(LoadPageA(at("before/doc.tif").c_str(), page - 1));
         EXPECT_TRUE(SamePicture(viewer->after.get(), after.get()));
         EXPECT_TRUE(SamePicture(viewer->before.get(), before.get()));
     }

@@ -66,8 +66,10 @@ TEST(Writers, EveryKindOfBitmapReadsBackAsTheSamePicture) {
                                                 << " kind " << static_cast<int>(kind) << " dpi " << dpi);
                 ScopedDib page(MakePage(kind, kWidth, kHeight, dpi));
                 ScopedDib expected(expectedPicture(kind, page.get()));
-                const std::string path = folder / ("page" + std::to_string(static_cast<int>(kind)) +
-                                                   "-" + std::to_string(static_cast<int>(dpi)));
+                const std::string path =
+                    folder / ("page" + std::to_string(static_cast<int>(kind)) + "-" +
+                              std::to_string(static_cast<int>(dpi)) +
+                              (format == Format::Png ? ".png" : ".tif"));
                 ASSERT_EQ(save(format, page.get(), path), 1) << CurrentErrorState()->text;
                 ScopedDib loaded(LoadPageA(path.c_str(), 0));
                 ASSERT_TRUE(loaded) << CurrentErrorState()->text;
@@ -84,7 +86,7 @@ TEST(Writers, MultiPageTiffKeepsPagesInOrderWithGroup4ForBlackAndWhite) {
     ASSERT_NE(out, nullptr);
     for (int i = 0; i < 4; ++i) {
         ScopedDib page(MakePage(kinds[i], kWidth + i, kHeight, 200 + 100 * i));
-        ASSERT_EQ(TiffOutput_AddPage(out, page.get()), 1);
+        ASSERT_EQ(TiffOutput_AddPage(out, page.get()), 1) << CurrentErrorState()->text;
     }
     EXPECT_EQ(TiffOutput_PageCount(out), 4);
     ASSERT_EQ(TiffOutput_Close(out), 1);

@@ -79,7 +79,8 @@ bool AtomicFile::open(WriteError& error) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         std::string candidate = folder + "." + leaf + "." + randomTag() + ".part";
         // 0666 and the umask: the finished file gets the permissions of any new file.
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // Read access too: libtiff reads back the directory it links the next page to.
+        const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             fd_ = fd;
             temporaryPath_ = std::move(candidate);

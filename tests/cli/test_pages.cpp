@@ -114,3 +114,10 @@ DibRgbQuad VisibleColor(HDIB dib, int x, int y) {
         }
     return ::testing::AssertionSuccess();
 }
+
+HDIB FilePicture(HDIB dib) {
+    const int depth = DIB_Depth(dib);
+    if (depth == 1 || depth == 8 || depth == 24) return DibCopy(dib);
+    return DIB_PixelType(dib) == kPixelGray ? DIB_ConvertToFormat(dib, kPixelGray, 8)
+                                            : DIB_ConvertToFormat(dib, kPixelRgb, 24);
+}

@@ -5,6 +5,9 @@
 //   VisibleColor(dib, x, y)              a pixel's colour, through the table when there is one
 //   SamePicture(a, b)                    same size, resolution and colour at every pixel;
 //                                        a message naming the first difference otherwise
+//   FilePicture(dib)                     the picture a PNG or TIFF file holds for a bitmap:
+//                                        a copy for 1, 8 and 24 bits; otherwise 8-bit grey
+//                                        for grey pixel types and 24-bit RGB for the rest
 //   ScopedDib                            frees a bitmap at the end of a scope
 #pragma once
 
@@ -29,6 +32,7 @@ enum class PageKind {
 HDIB MakePage(PageKind kind, int width, int height, double dpi);
 DibRgbQuad VisibleColor(HDIB dib, int x, int y);
 ::testing::AssertionResult SamePicture(HDIB expected, HDIB actual);
+HDIB FilePicture(HDIB dib);
 
 class ScopedDib {
 public:

@@ -3,6 +3,7 @@
 // process: LoadPageA, a copy, Quill_LoadSettings and Quill_Process.
 #include <cjson/cJSON.h>
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <fstream>
 #include <iterator>
@@ -11,6 +12,7 @@
 
 #include "bridge/quill.h"
 #include "tests/cli/scratch_folder.h"
+#include "tests/fixtures/fixtures.h"
 #include "tests/cli/test_pages.h"
 #include "tests/cli/tool_runner.h"
 #include "toolkit/error_state.h"
@@ -286,6 +288,92 @@ TEST_F(Tool, ExistingOutputsAreKeptUnlessOverwriteIsGiven) {
     ScopedDib page(LoadPageA(at("out/doc-p1.png").c_str(), 0));
     EXPECT_TRUE(page);
     EXPECT_EQ(folder_.list("out"), (Args{"doc-p1.png", "doc.tif"})) << "no temporary file stays";
+}
+
+// One file of every format the readers take, of kinds that files and bitmaps differ in.
+std::vector<std::string> writeEveryReadersFixtures(const ScratchFolder& folder) {
+    using namespace fixtures;
+    std::vector<std::string> files;
+    auto save = [&](const std::string& leaf, const Bytes& bytes) {
+        SaveFile(folder / leaf, bytes);
+        files.push_back(folder / leaf);
+    };
+    Palette palette;
+    for (int i = 0; i < 256; ++i)
+        palette.push_back({std::uint8_t(i * 7), std::uint8_t(255 - i), std::uint8_t(i * 3)});
+
+    BmpOptions bmp24;
+    bmp24.pixelsPerMetreX = bmp24.pixelsPerMetreY = 11811;
+    save("colour.bmp", WriteBmp(NoiseImage(31, 17, 3, 8), bmp24));
+    BmpOptions bmp8;
+    bmp8.depth = 8;
+    bmp8.palette = palette;
+    save("palette.bmp", WriteBmp(NoiseImage(30, 16, 1, 8), bmp8));
+
+    JpegOptions photo;
+    photo.densityUnit = 1;
+    photo.xDensity = photo.yDensity = 150;
+    save("photo.jpg", WriteJpeg(SmoothImage(40, 30, 3, 8), photo));
+    JpegOptions cmyk;
+    cmyk.space = JpegSpace::Cmyk;
+    save("print.jpg", WriteJpeg(SmoothImage(24, 20, 4, 8), cmyk));
+
+    TiffPage fax;
+    fax.image = NoiseImage(45, 33, 1, 1);
+    fax.compression = COMPRESSION_CCITTFAX4;
+    fax.photometric = PHOTOMETRIC_MINISWHITE;
+    fax.xResolution = fax.yResolution = 204;
+    TiffPage deep;
+    deep.image = NoiseImage(19, 23, 1, 16);
+    deep.compression = COMPRESSION_LZW;
+    TiffPage indexed;
+    indexed.image = NoiseImage(21, 14, 1, 4);
+    indexed.photometric = PHOTOMETRIC_PALETTE;
+    indexed.palette.assign(palette.begin(), palette.begin() + 16);
+    save("scans.tif", WriteTiff({fax, deep, indexed}));
+
+    save("wide.png", WritePng(NoiseImage(25, 19, 3, 16)));
+    GifOptions gif;
+    gif.palette = palette;
+    save("drawing.gif", WriteGif(NoiseImage(23, 11, 1, 8), gif));
+
+    PcxOptions mono;
+    mono.bitsPerPixel = 1;
+    PcxOptions colour;
+    colour.planes = 3;
+    save("faxes.dcx", WriteDcx({WritePcx(NoiseImage(20, 10, 1, 1), mono),
+                                WritePcx(NoiseImage(21, 12, 3, 8), colour)}));
+    return files;
+}
+
+TEST_F(Tool, SaveBeforeKeepsEveryReadersPagesAsLoaded) {
+    const std::vector<std::string> files = writeEveryReadersFixtures(folder_);
+    Args pngArgs{"--save-before", at("png")}, tiffArgs{"--format", "tiff", "--save-before", at("tif")};
+    pngArgs.insert(pngArgs.end(), files.begin(), files.end());
+    tiffArgs.insert(tiffArgs.end(), files.begin(), files.end());
+    const ToolRun png = run(pngArgs);
+    const ToolRun tiff = run(tiffArgs);
+    ASSERT_EQ(png.status, 0) << png.err;
+    ASSERT_EQ(tiff.status, 0) << tiff.err;
+
+    int pagesSeen = 0;
+    for (const auto& file : files) {
+        const int pages = PagesInFile(file.c_str());
+        ASSERT_GE(pages, 1) << file;
+        const std::string stem = std::filesystem::path(file).stem().string();
+        const std::string document = at("tif/" + stem + ".tif");
+        EXPECT_EQ(PagesInFile(document.c_str()), pages) << file;
+        for (int i = 0; i < pages; ++i, ++pagesSeen) {
+            SCOPED_TRACE(file + " page " + std::to_string(i + 1));
+            ScopedDib loaded(LoadPageA(file.c_str(), i));
+            ScopedDib expected(FilePicture(loaded.get()));
+            ScopedDib fromPng(LoadPageA(at("png/" + stem + "-p" + std::to_string(i + 1) + ".png").c_str(), 0));
+            ScopedDib fromTiff(LoadPageA(document.c_str(), i));
+            EXPECT_TRUE(SamePicture(expected.get(), fromPng.get()));
+            EXPECT_TRUE(SamePicture(expected.get(), fromTiff.get()));
+        }
+    }
+    EXPECT_EQ(pagesSeen, 11);
 }
 
 // A report with the times taken out: they are the only thing that may differ between runs.

@@ -25,16 +25,6 @@ int save(Format format, HDIB dib, const std::string& path, int flags = 0) {
                                  : DIB_SaveTiff(dib, path.c_str(), flags);
 }
 
-// What a file holds for a page: the page itself, or its conversion for depths files lack.
-HDIB expectedPicture(PageKind kind, HDIB page) {
-    switch (kind) {
-    case PageKind::Palette4:
-    case PageKind::Cmyk32: return DIB_ConvertToFormat(page, kPixelRgb, 24);
-    case PageKind::Gray16: return DIB_ConvertToFormat(page, kPixelGray, 8);
-    default: return DibCopy(page);
-    }
-}
-
 std::string fileBytes(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
@@ -65,7 +55,7 @@ TEST(Writers, EveryKindOfBitmapReadsBackAsTheSamePicture) {
                 SCOPED_TRACE(testing::Message() << (format == Format::Png ? "PNG" : "TIFF")
                                                 << " kind " << static_cast<int>(kind) << " dpi " << dpi);
                 ScopedDib page(MakePage(kind, kWidth, kHeight, dpi));
-                ScopedDib expected(expectedPicture(kind, page.get()));
+                ScopedDib expected(FilePicture(page.get()));
                 const std::string path =
                     folder / ("page" + std::to_string(static_cast<int>(kind)) + "-" +
                               std::to_string(static_cast<int>(dpi)) +

@@ -2,11 +2,13 @@
 //
 //   FindPageImage(page, found)
 //
-// The content streams are decoded with a cap and parsed by qpdf's content parser; a
-// scanner keeps the operands, the transformation matrix and its q/Q stack, and stops the
-// parse at the first `Do` that names an image. A `Do` that names a form is followed into
-// the form, with its own resources and /Matrix, down to a fixed depth and never into a
-// form already on the way (files can make forms paint themselves).
+// The content streams are decoded and parsed by qpdf's content parser; a scanner keeps
+// the operands, the transformation matrix and its q/Q stack, and stops the parse at the
+// first `Do` that names an image. A `Do` that names a form is followed into the form,
+// with its own resources and /Matrix, down to a fixed depth. Each form is followed once
+// per page: a form that showed no image the first time shows none the second, and a file
+// whose forms paint each other (or themselves) many times over cannot make the work
+// grow. All the content read for one page shares one byte budget.
 
 #include "toolkit/readers/pdf_page_image.h"
 
@@ -22,7 +24,7 @@
 
 namespace {
 
-constexpr std::size_t kMaxContentBytes = std::size_t{64} << 20;
+constexpr std::size_t kMaxContentBytesPerPage = std::size_t{64} << 20;
 constexpr int kMaxFormDepth = 12;
 constexpr std::size_t kMaxOperands = 64;
 constexpr std::size_t kMaxStateDepth = 256;
@@ -59,14 +61,20 @@ bool MatrixFrom(std::vector<QPDFObjectHandle>& numbers, std::size_t first, Matri
     return true;
 }
 
-std::string ContentOf(const std::vector<QPDFObjectHandle>& streams)
+struct ScanBudget {
+    std::set<QPDFObjGen> formsSeen;
+    std::size_t contentBytesLeft = kMaxContentBytesPerPage;
+};
+
+std::string ContentOf(const std::vector<QPDFObjectHandle>& streams, ScanBudget& budget)
 {
     std::string content, part;
     for (QPDFObjectHandle stream : streams) {
-        if (!stream.isStream() || content.size() >= kMaxContentBytes)
+        if (!stream.isStream() || budget.contentBytesLeft == 0)
             continue;
         part.clear();
-        ReadDecodedStream(stream, kMaxContentBytes - content.size(), part);
+        ReadDecodedStream(stream, budget.contentBytesLeft, part);
+        budget.contentBytesLeft -= part.size();
         content += part;
         content += '\n';  // streams of one page split only between tokens
     }
@@ -75,9 +83,9 @@ std::string ContentOf(const std::vector<QPDFObjectHandle>& streams)
 
 class ContentScanner : public QPDFObjectHandle::ParserCallbacks {
 public:
-    ContentScanner(QPDF* pdf, QPDFObjectHandle resources, Matrix ctm, std::set<QPDFObjGen>& path, int depth,
+    ContentScanner(QPDF* pdf, QPDFObjectHandle resources, Matrix ctm, ScanBudget& budget, int depth,
                    PdfPageImage& found)
-        : pdf_(pdf), resources_(resources), ctm_(ctm), path_(path), depth_(depth), found_(found)
+        : pdf_(pdf), resources_(resources), ctm_(ctm), budget_(budget), depth_(depth), found_(found)
     {
     }
 
@@ -129,7 +137,7 @@ private:
             found_.drawnWidth = std::hypot(ctm_.a, ctm_.b);
             found_.drawnHeight = std::hypot(ctm_.c, ctm_.d);
             terminateParsing();
-        } else if (IsForm(x) && depth_ < kMaxFormDepth && !path_.count(x.getObjGen())) {
+        } else if (IsForm(x) && depth_ < kMaxFormDepth && budget_.formsSeen.insert(x.getObjGen()).second) {
             followForm(x);
             if (found_.image.isInitialized())
                 terminateParsing();
@@ -149,16 +157,14 @@ private:
         if (!resources.isDictionary())
             resources = resources_;
 
-        path_.insert(form.getObjGen());
-        ContentScanner inner(pdf_, resources, formMatrix.then(ctm_), path_, depth_ + 1, found_);
-        inner.scan(ContentOf({form}));
-        path_.erase(form.getObjGen());
+        ContentScanner inner(pdf_, resources, formMatrix.then(ctm_), budget_, depth_ + 1, found_);
+        inner.scan(ContentOf({form}, budget_));
     }
 
     QPDF* pdf_;
     QPDFObjectHandle resources_;
     Matrix ctm_;
-    std::set<QPDFObjGen>& path_;
+    ScanBudget& budget_;
     int depth_;
     PdfPageImage& found_;
     std::vector<QPDFObjectHandle> operands_;
@@ -184,9 +190,9 @@ bool FindPageImage(QPDFPageObjectHelper page, PdfPageImage& found)
 {
     QPDFObjectHandle pageObject = page.getObjectHandle();
     QPDFObjectHandle resources = page.getAttribute("/Resources", false);
-    std::set<QPDFObjGen> path;
-    ContentScanner scanner(pageObject.getOwningQPDF(), resources, {}, path, 0, found);
-    scanner.scan(ContentOf(page.getPageContents()));
+    ScanBudget budget;
+    ContentScanner scanner(pageObject.getOwningQPDF(), resources, {}, budget, 0, found);
+    scanner.scan(ContentOf(page.getPageContents(), budget));
     if (found.image.isInitialized())
         return true;
     found.image = FirstImageInResources(resources);

@@ -24,6 +24,8 @@
 
 namespace {
 
+constexpr std::size_t kMaxReserveBytes = std::size_t{64} << 20;
+
 // Thrown to stop qpdf; it catches standard exceptions and reports a failed read.
 struct CapReached : std::runtime_error {
     CapReached() : std::runtime_error("stream cap reached") {}
@@ -156,6 +158,10 @@ bool ReadImageData(QPDFObjectHandle image, std::size_t cap, PdfImageData& data, 
         source.getDict().replaceKey("/DecodeParms", parms);
     }
 
+    // Samples are read to the end, so their room is taken at once; a codec's input is
+    // usually far below its cap.
+    if (data.codec == PdfCodec::kNone)
+        data.bytes.reserve(std::min(cap, kMaxReserveBytes));
     bool unsupported = false;
     if (!PipeCapped(source, cap, data.bytes, data.capped, unsupported)) {
         if (unsupported) {

@@ -391,6 +391,29 @@ TEST(PdfPages, ImageInsideFormXObjectsIsFound)
     EXPECT_EQ(RowBytes(page.dib, 0, 1)[0], 'z');
 }
 
+TEST(PdfPages, FormsPaintingEachOtherManyTimesDoNotMultiplyTheWork)
+{
+    // Twelve forms, each painting the next one two hundred times: followed naively, that
+    // is 200^11 form visits. The page holds no image at all.
+    PdfBuilder b;
+    std::string paintNext;
+    for (int i = 0; i < 200; ++i)
+        paintNext += "/Next Do\n";
+    QPDFObjectHandle next;
+    for (int level = 0; level < 12; ++level) {
+        QPDFObjectHandle form = b.stream("<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] >>", level ? paintNext : "");
+        QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /XObject << >> >>");
+        if (level)
+            resources.getKey("/XObject").replaceKey("/Next", next);
+        form.getDict().replaceKey("/Resources", resources);
+        next = form;
+    }
+    b.addPage("<< >>", "/Fm Do", {next}, {"/Fm"});
+    Loaded page(b.write());
+    EXPECT_EQ(page.dib, nullptr);
+    EXPECT_EQ(page.error.code, kErrPdfUnsupported);
+}
+
 TEST(PdfPages, CountAndPickPagesWithInheritedAttributes)
 {
     PdfBuilder b;

@@ -7,8 +7,8 @@
 // red bytes, straight into the target's row where it can be; nothing is read pixel by pixel
 // through a general call. Table bitmaps (1, 2, 4 and 8 bits, grey or palette) go through a
 // 256-entry lookup table built once from their colour table. 16-bit grey and 48-bit RGB keep
-// the high byte of each sample. Masked 16- and 32-bit pixels scale each channel to 8 bits
-// through a small table per channel. CMY is the complement of RGB; CMYK is scaled by the
+// the high byte of each sample. Masked 32-bit pixels scale each channel to 8 bits through a
+// small table per channel; 16-bit pixels look all three up in one table of 65536 entries. CMY is the complement of RGB; CMYK is scaled by the
 // complement of black: R = (255 - C) * (255 - K) / 255, rounded.
 // Grey from colour uses the weights of DIB_CanonicalGray; black-and-white is grey >= 128.
 // The new bitmap is bottom-up and keeps the source's resolution.
@@ -26,11 +26,23 @@ namespace {
 constexpr const char* kOperation = "DIB_ConvertToFormat";
 constexpr std::uint8_t kWhiteThreshold = 128;
 
-// a * b / 255, rounded, for bytes.
-inline std::uint8_t ScaleByte(unsigned a, unsigned b)
+// of[a][b] = a * b / 255, rounded: CMYK scales each colour by the complement of black.
+struct ProductTable {
+    std::uint8_t of[256][256];
+};
+
+const ProductTable& Products()
 {
-    const unsigned t = a * b + 128;
-    return static_cast<std::uint8_t>((t + (t >> 8)) >> 8);
+    static const ProductTable table = [] {
+        ProductTable t;
+        for (unsigned a = 0; a < 256; ++a)
+            for (unsigned b = 0; b < 256; ++b) {
+                const unsigned p = a * b + 128;
+                t.of[a][b] = static_cast<std::uint8_t>((p + (p >> 8)) >> 8);
+            }
+        return t;
+    }();
+    return table;
 }
 
 // One colour channel of a masked pixel, scaled to 8 bits.
@@ -127,14 +139,16 @@ public:
                 out[2] = static_cast<std::uint8_t>(255 - in[0]);
             }
             return;
-        case kBiCmyk:
+        case kBiCmyk: {
+            const ProductTable& product = Products();
             for (int x = 0; x < width; ++x, in += 4, out += 3) {
-                const unsigned white = 255u - in[3];
-                out[0] = ScaleByte(255u - in[2], white);
-                out[1] = ScaleByte(255u - in[1], white);
-                out[2] = ScaleByte(255u - in[0], white);
+                const std::uint8_t* byWhite = product.of[255 - in[3]];
+                out[0] = byWhite[255 - in[2]];
+                out[1] = byWhite[255 - in[1]];
+                out[2] = byWhite[255 - in[0]];
             }
             return;
+        }
         default:
             break;
         }
@@ -144,12 +158,10 @@ public:
             for (int x = 0; x < width; ++x, in += 4, out += 3)
                 std::memcpy(out, in, 3);
         } else if (layout_.depth == 16) {
-            for (int x = 0; x < width; ++x, in += 2, out += 3) {
-                const std::uint32_t pixel = in[0] | (in[1] << 8);
-                out[0] = blue_(pixel);
-                out[1] = green_(pixel);
-                out[2] = red_(pixel);
-            }
+            if (table16_.empty())
+                BuildTable16();
+            for (int x = 0; x < width; ++x, in += 2, out += 3)
+                std::memcpy(out, &table16_[3 * (in[0] | (in[1] << 8))], 3);
         } else {
             for (int x = 0; x < width; ++x, in += 4, out += 3) {
                 std::uint32_t pixel;
@@ -172,24 +184,49 @@ private:
     template <typename Visit>
     void ForEachIndex(const std::uint8_t* in, Visit visit) const
     {
-        const int width = layout_.width;
         switch (layout_.depth) {
         case 8:
-            for (int x = 0; x < width; ++x)
+            for (int x = 0; x < layout_.width; ++x)
                 visit(x, in[x]);
             break;
         case 4:
-            for (int x = 0; x < width; ++x)
-                visit(x, (in[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F);
+            ForEachPacked<4>(in, visit);
             break;
         case 2:
-            for (int x = 0; x < width; ++x)
-                visit(x, (in[x >> 2] >> (6 - 2 * (x & 3))) & 0x03);
+            ForEachPacked<2>(in, visit);
             break;
         default:
-            for (int x = 0; x < width; ++x)
-                visit(x, (in[x >> 3] >> (7 - (x & 7))) & 0x01);
+            ForEachPacked<1>(in, visit);
             break;
+        }
+    }
+
+    // Whole bytes first, with the pixels of one byte unrolled, then the partial last byte.
+    template <int Depth, typename Visit>
+    void ForEachPacked(const std::uint8_t* in, Visit visit) const
+    {
+        constexpr int kPerByte = 8 / Depth;
+        constexpr unsigned kMask = (1u << Depth) - 1;
+        const int width = layout_.width;
+        int x = 0;
+        for (; x + kPerByte <= width; x += kPerByte) {
+            const unsigned byte = *in++;
+            for (int k = 0; k < kPerByte; ++k)
+                visit(x + k, (byte >> (8 - Depth * (k + 1))) & kMask);
+        }
+        for (int k = 0; x < width; ++x, ++k)
+            visit(x, (*in >> (8 - Depth * (k + 1))) & kMask);
+    }
+
+    // Blue, green and red of every 16-bit value, built once per conversion: cheaper than
+    // taking three masked channels apart for each of millions of pixels.
+    void BuildTable16()
+    {
+        table16_.resize(3 * 65536);
+        for (std::uint32_t pixel = 0; pixel < 65536; ++pixel) {
+            table16_[3 * pixel] = blue_(pixel);
+            table16_[3 * pixel + 1] = green_(pixel);
+            table16_[3 * pixel + 2] = red_(pixel);
         }
     }
 
@@ -199,6 +236,7 @@ private:
     std::uint8_t paletteBgr_[3 * 256] = {};
     std::uint8_t paletteGray_[256] = {};
     std::vector<std::uint8_t> scratch_;
+    std::vector<std::uint8_t> table16_;
 };
 
 void PackBlackWhite(const std::uint8_t* gray, int width, std::uint8_t* out)

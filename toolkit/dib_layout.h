@@ -33,7 +33,18 @@ bool ReadDibLayout(const void* block, std::size_t size, DibLayout& layout);
 std::uint64_t DibRowBytes(std::int64_t width, int depth);
 HDIB AllocateDib(const DibFormat& format, int width, int height, const char* operation);
 bool ResizeColorTable(HDIB dib, int entries);
-std::uint8_t DibGrayLevel(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+
+// Weights out of 32768; they sum to one, so a grey colour keeps its exact level.
+constexpr int kGrayShift = 15;
+constexpr int kRedWeight = 6882;
+constexpr int kGreenWeight = 23593;
+constexpr int kBlueWeight = 2293;
+
+inline std::uint8_t DibGrayLevel(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
+{
+    return static_cast<std::uint8_t>(
+        (kGreenWeight * green + kRedWeight * red + kBlueWeight * blue) >> kGrayShift);
+}
 
 // Address of row `row` counted from the top, in a block locked at `base`.
 inline std::uint8_t* DibRowAddress(std::uint8_t* base, const DibLayout& layout, int row)

@@ -8,8 +8,7 @@
 //
 // A table bitmap counts as grey when every entry has red = green = blue, whatever their
 // order; a 1-bit bitmap with two grey entries is black-and-white. Grey levels from colours
-// use the weights 6882 red, 23593 green and 2293 blue out of 32768: they sum to one, so a
-// grey entry keeps its exact level.
+// use the weights 6882 red, 23593 green and 2293 blue out of 32768 (DibGrayLevel).
 #include <cstring>
 
 #include "toolkit/dib.h"
@@ -18,11 +17,6 @@
 #include "toolkit/trace.h"
 
 namespace {
-
-constexpr int kGrayShift = 15;
-constexpr int kRedWeight = 6882;
-constexpr int kGreenWeight = 23593;
-constexpr int kBlueWeight = 2293;
 
 struct LockedDib {
     explicit LockedDib(HDIB dib) : block(dib)
@@ -48,12 +42,6 @@ bool AllEntriesGrey(const DibRgbQuad* table, int count)
 }
 
 }  // namespace
-
-std::uint8_t DibGrayLevel(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
-{
-    return static_cast<std::uint8_t>(
-        (kGreenWeight * green + kRedWeight * red + kBlueWeight * blue) >> kGrayShift);
-}
 
 int DIB_PixelType(HDIB dib)
 {

@@ -25,10 +25,11 @@
 #include <mutex>
 #include <string>
 
+#include "toolkit/trace_settings.h"
+
 namespace {
 
 constexpr const char* kTraceEnvironment = "TAMBLIN_TRACE";
-constexpr const char* kSettingsFileName = "tamblin-toolkit.ini";
 constexpr const char* kTraceKey = "trace=";
 constexpr int kIndentWidth = 2;
 constexpr int kIndentMax = 64;
@@ -52,29 +53,6 @@ std::string ProgramFolder()
     return slash == std::string::npos ? std::string{} : folder.substr(0, slash);
 }
 
-std::string TraceFileFromSettings()
-{
-    const std::string folder = ProgramFolder();
-    if (folder.empty())
-        return {};
-    std::FILE* settings = std::fopen((folder + "/" + kSettingsFileName).c_str(), "r");
-    if (!settings)
-        return {};
-    std::string found;
-    char line[4096];
-    while (std::fgets(line, sizeof line, settings)) {
-        std::string text(line);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-            text.pop_back();
-        if (text.rfind(kTraceKey, 0) == 0)
-            found = text.substr(std::strlen(kTraceKey));
-    }
-    std::fclose(settings);
-    if (!found.empty() && found.front() != '/')
-        found = folder + "/" + found;
-    return found;
-}
-
 // Caller holds gTraceLock.
 void OpenTraceFile(const char* path)
 {
@@ -93,13 +71,35 @@ void Configure()
         const char* fromEnvironment = std::getenv(kTraceEnvironment);
         const std::string path = (fromEnvironment && *fromEnvironment)
                                      ? std::string(fromEnvironment)
-                                     : TraceFileFromSettings();
+                                     : TraceFileFromSettings(ProgramFolder());
         std::lock_guard<std::mutex> lock(gTraceLock);
         OpenTraceFile(path.c_str());
     });
 }
 
 }  // namespace
+
+std::string TraceFileFromSettings(const std::string& folder)
+{
+    if (folder.empty())
+        return {};
+    std::FILE* settings = std::fopen((folder + "/" + kToolkitSettingsFileName).c_str(), "r");
+    if (!settings)
+        return {};
+    std::string found;
+    char line[4096];
+    while (std::fgets(line, sizeof line, settings)) {
+        std::string text(line);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+            text.pop_back();
+        if (text.rfind(kTraceKey, 0) == 0)
+            found = text.substr(std::strlen(kTraceKey));
+    }
+    std::fclose(settings);
+    if (!found.empty() && found.front() != '/')
+        found = folder + "/" + found;
+    return found;
+}
 
 bool Toolkit_TraceEnabled()
 {

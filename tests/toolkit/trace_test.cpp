@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "toolkit/toolkit.h"
+#include "toolkit/trace_settings.h"
 #include "trace_capture.h"
 
 namespace {
@@ -105,6 +106,59 @@ TEST(Trace, LinesFromManyThreadsStayWhole)
         ++count;
     }
     EXPECT_EQ(count, kThreads * kLines);
+}
+
+TEST(Trace, SettingsFileBesideTheProgramNamesTheLog)
+{
+    char folder[] = "/tmp/tamblin-settings-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string ini = std::string(folder) + "/" + kToolkitSettingsFileName;
+    const struct { const char* content; std::string expected; } cases[] = {
+        {"trace=/var/log/t.log\n", "/var/log/t.log"},
+        {"[toolkit]\r\ntrace=toolkit.log\r\n", std::string(folder) + "/toolkit.log"},
+        {"trace=a.log\ntrace=/b.log\n", "/b.log"},
+        {"# trace=/c.log\nlevel=2\n", ""},
+        {"trace=\n", ""},
+    };
+    for (const auto& c : cases) {
+        std::FILE* file = std::fopen(ini.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs(c.content, file);
+        std::fclose(file);
+        EXPECT_EQ(TraceFileFromSettings(folder), c.expected) << c.content;
+    }
+    std::remove(ini.c_str());
+    EXPECT_EQ(TraceFileFromSettings(folder), "");
+    rmdir(folder);
+}
+
+// The variable is read once per process, so the check runs in a fresh child process.
+TEST(TraceDeathTest, EnvironmentVariableNamesTheLog)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* inherited = std::getenv("TAMBLIN_TRACE");
+    std::string path = inherited ? inherited : "";
+    if (path.empty()) {
+        char name[] = "/tmp/tamblin-env-trace-XXXXXX";
+        const int fd = mkstemp(name);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        path = name;
+        setenv("TAMBLIN_TRACE", name, 1);
+    }
+    EXPECT_EXIT(
+        {
+            Toolkit_Trace("from the environment\n");
+            Toolkit_TraceFlush();
+            std::exit(Toolkit_TraceEnabled() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    unsetenv("TAMBLIN_TRACE");
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "from the environment");
+    std::remove(path.c_str());
 }
 
 TEST(Toolkit, AttachAndDetachAreCounted)

@@ -2,12 +2,17 @@
 // decoding that page's image data alone.
 //
 // The pages repeat JPEG colour, Flate grey and CCITT Group 4 1-bit; page 20 is a Flate
-// grey page, pages 19 and 18 are the last JPEG and Group 4 pages. Each "load" benchmark
-// counts the pages and loads one page through the toolkit's entry points, from a file on
-// disk; each "decode" benchmark decodes the same page's image data from memory with the
-// decoder alone (JpegDecode, zlib, CcittDecode). The ratio of the two is the reader's cost.
+// grey page, pages 19 and 18 are the last JPEG and Group 4 pages. Each "LoadPage"
+// benchmark counts the pages and loads one page through the toolkit's entry points, from
+// a file on disk; "ReaderOnMappedFile" does the same through the PDF reader on the file
+// mapped into memory, without the loader's reading of the whole file; each "Decode"
+// benchmark decodes the same page's image data from memory with the decoder alone
+// (JpegDecode, zlib, CcittDecode). The ratios of these are the reader's cost.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -21,6 +26,7 @@
 #include "toolkit/codecs/ccitt_decode.h"
 #include "toolkit/pages.h"
 #include "toolkit/readers/jpeg_decode.h"
+#include "toolkit/readers/pdf_reader.h"
 
 namespace {
 
@@ -135,6 +141,28 @@ void LoadPage(benchmark::State& state, int page)
     }
 }
 
+void ReaderOnMappedFile(benchmark::State& state, int page)
+{
+    const Document& d = TheDocument();
+    for (auto _ : state) {
+        const int fd = open(d.path.c_str(), O_RDONLY);
+        struct stat info {};
+        fstat(fd, &info);
+        const std::size_t size = static_cast<std::size_t>(info.st_size);
+        void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        close(fd);
+        const FileBytes file{static_cast<const std::uint8_t*>(mapped), size, "bench.pdf"};
+        ReaderError error;
+        const int pages = kPdfReader.countPages(file, error);
+        HDIB dib = kPdfReader.loadPage(file, page, error);
+        if (pages != kPages || !dib)
+            state.SkipWithError("the page did not load");
+        DIB_Free(dib);
+        munmap(mapped, size);
+    }
+    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(d.path)) / 1e6;
+}
+
 void DecodeJpeg(benchmark::State& state)
 {
     const std::string& jpeg = TheDocument().jpeg;
@@ -150,8 +178,9 @@ void DecodeJpeg(benchmark::State& state)
 void DecodeFlate(benchmark::State& state)
 {
     const std::string& flate = TheDocument().flate;
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight);
     for (auto _ : state) {
+        // A fresh buffer each time, as a decoder hands back a new page.
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight);
         uLongf size = pixels.size();
         if (uncompress(pixels.data(), &size, reinterpret_cast<const Bytef*>(flate.data()), flate.size()) != Z_OK)
             state.SkipWithError("Flate data did not decode");
@@ -166,9 +195,9 @@ void DecodeFax(benchmark::State& state)
     params.k = -1;
     params.columns = kWidth;
     params.rows = kHeight;
-    std::vector<std::uint8_t> rows;
     std::string error;
     for (auto _ : state) {
+        std::vector<std::uint8_t> rows;
         if (!CcittDecode(reinterpret_cast<const std::uint8_t*>(fax.data()), fax.size(), params, rows, error))
             state.SkipWithError("fax data did not decode");
         benchmark::DoNotOptimize(rows.data());
@@ -178,10 +207,13 @@ void DecodeFax(benchmark::State& state)
 }  // namespace
 
 BENCHMARK_CAPTURE(LoadPage, page20_flate_grey, 19)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReaderOnMappedFile, page20_flate_grey, 19)->Unit(benchmark::kMillisecond);
 BENCHMARK(DecodeFlate)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LoadPage, page19_jpeg_colour, 18)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReaderOnMappedFile, page19_jpeg_colour, 18)->Unit(benchmark::kMillisecond);
 BENCHMARK(DecodeJpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LoadPage, page18_ccitt_g4, 17)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReaderOnMappedFile, page18_ccitt_g4, 17)->Unit(benchmark::kMillisecond);
 BENCHMARK(DecodeFax)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

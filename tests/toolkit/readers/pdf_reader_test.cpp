@@ -5,10 +5,15 @@
 
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "tests/toolkit/readers/pdf_fixture.h"
 #include "toolkit/error_state.h"
+#include "toolkit/pages.h"
 
 namespace {
 
@@ -626,6 +631,27 @@ TEST(PdfErrors, TruncatedAndCorruptCopiesFailCleanly)
             copy[random() % copy.size()] = static_cast<char>(random());
         ExpectCleanOutcome(copy);
     }
+}
+
+TEST(PdfPages, TheToolkitEntryPointsReadPdfFiles)
+{
+    PdfBuilder b;
+    b.addImagePage(b.stream(ImageDict(4, 1, "/ColorSpace /DeviceGray /BitsPerComponent 8"), "abcd"));
+    b.addPage("<< >>", "0 0 m 100 100 l S", {});
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("tamblin-pdf-" + std::to_string(getpid()) + ".pdf")).string();
+    std::ofstream(path, std::ios::binary) << b.write();
+
+    EXPECT_EQ(PagesInFile(path.c_str()), 2);
+    HDIB dib = LoadPageA(path.c_str(), 0);
+    EXPECT_NE(dib, nullptr);
+    DIB_Free(dib);
+    ClearError();
+    EXPECT_EQ(LoadPageA(path.c_str(), 1), nullptr);
+    EXPECT_EQ(CurrentErrorState()->code, kErrPdfUnsupported);
+    EXPECT_STREQ(CurrentErrorState()->text, "Cannot read PDF: Unsupported feature (no image on page 2)");
+    ClearError();
+    std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -211,54 +211,61 @@ DibFormat OutputFormat(const ImageHeader& h)
     }
 }
 
-void CopyOneBitRows(const ImageHeader& h, const std::uint8_t* samples, HDIB dib)
-{
-    // Sample 0 is white when /Decode or the ink turns it round.
-    const bool zeroIsWhite = ComponentLut(h, 0, 1)[0] == 1;
-    const bool invert = zeroIsWhite == DIB_IsBlackZero(dib);
-    const std::size_t rowBytes = SampleRowBytes(h);
-    platform::LockedBlock lock(dib);
-    for (int y = 0; y < h.height; ++y) {
-        std::uint8_t* out = DIB_RowPointer(dib, y);
-        const std::uint8_t* in = samples + y * rowBytes;
-        if (invert) {
-            for (std::size_t i = 0; i < rowBytes; ++i)
+// Turns rows of samples into rows of the bitmap. One-bit rows are copied (inverted when
+// the bitmap's table and the image disagree on which value is black); eight-bit grey
+// without a /Decode mapping is copied; everything else goes through the tables.
+class RowConverter {
+public:
+    RowConverter(const ImageHeader& h, HDIB dib, const DibFormat& format)
+        : h_(h), dib_(dib), lock_(dib), rowBytes_(SampleRowBytes(h)),
+          sampleBytes_(format.depth == 16 || format.depth == 48 ? 2 : 1)
+    {
+        if (format.depth == 1) {
+            // Sample 0 is white when /Decode or the ink turns it round.
+            const bool zeroIsWhite = ComponentLut(h, 0, 1)[0] == 1;
+            mode_ = zeroIsWhite == DIB_IsBlackZero(dib) ? Mode::kInvert : Mode::kCopy;
+            return;
+        }
+        if (h.bits == 8 && h.space.components == 1 && h.space.family == PdfFamily::kGray && h.decode[0] == 0.0 &&
+            h.decode[1] == 1.0) {
+            mode_ = Mode::kCopy;
+            return;
+        }
+        mode_ = Mode::kLookUp;
+        for (int c = 0; c < h.space.components; ++c)
+            luts_.push_back(ComponentLut(h, c, sampleBytes_ == 2 ? 65535 : 255));
+    }
+
+    void convert(int y, const std::uint8_t* in)
+    {
+        std::uint8_t* out = DIB_RowPointer(dib_, y);
+        if (!out)
+            return;
+        switch (mode_) {
+        case Mode::kCopy: std::memcpy(out, in, rowBytes_); break;
+        case Mode::kInvert:
+            for (std::size_t i = 0; i < rowBytes_; ++i)
                 out[i] = static_cast<std::uint8_t>(~in[i]);
-        } else {
-            std::memcpy(out, in, rowBytes);
+            break;
+        case Mode::kLookUp: lookUp(in, out); break;
         }
     }
-}
 
-void ConvertRows(const ImageHeader& h, const std::uint8_t* samples, HDIB dib, const DibFormat& format)
-{
-    const int n = h.space.components;
-    const int sampleBytes = format.depth == 16 || format.depth == 48 ? 2 : 1;
-    const int outMax = sampleBytes == 2 ? 65535 : 255;
-    std::vector<Lut> luts;
-    for (int c = 0; c < n; ++c)
-        luts.push_back(ComponentLut(h, c, outMax));
-    // Bitmaps keep RGB as blue, green, red.
-    const int rgbOrder[3] = {2, 1, 0};
-    const std::size_t rowBytes = SampleRowBytes(h);
-    const bool identity8 = h.bits == 8 && n == 1 && h.space.family == PdfFamily::kGray &&
-                           h.decode[0] == 0.0 && h.decode[1] == 1.0;
+private:
+    enum class Mode { kCopy, kInvert, kLookUp };
 
-    platform::LockedBlock lock(dib);
-    for (int y = 0; y < h.height; ++y) {
-        std::uint8_t* out = DIB_RowPointer(dib, y);
-        const std::uint8_t* in = samples + y * rowBytes;
-        if (identity8) {
-            std::memcpy(out, in, h.width);
-            continue;
-        }
+    void lookUp(const std::uint8_t* in, std::uint8_t* out) const
+    {
+        const int n = h_.space.components;
+        // Bitmaps keep RGB as blue, green, red.
+        static constexpr int kRgbSlot[3] = {2, 1, 0};
+        const bool rgb = h_.space.family == PdfFamily::kRgb;
         std::size_t index = 0;
-        for (int x = 0; x < h.width; ++x) {
+        for (int x = 0; x < h_.width; ++x) {
             for (int c = 0; c < n; ++c, ++index) {
-                const std::uint16_t v = luts[c][Sample(in, index, h.bits)];
-                const int slot = h.space.family == PdfFamily::kRgb ? rgbOrder[c] : c;
-                std::uint8_t* p = out + (static_cast<std::size_t>(x) * n + slot) * sampleBytes;
-                if (sampleBytes == 2) {
+                const std::uint16_t v = luts_[c][Sample(in, index, h_.bits)];
+                std::uint8_t* p = out + (static_cast<std::size_t>(x) * n + (rgb ? kRgbSlot[c] : c)) * sampleBytes_;
+                if (sampleBytes_ == 2) {
                     p[0] = static_cast<std::uint8_t>(v & 0xFF);
                     p[1] = static_cast<std::uint8_t>(v >> 8);
                 } else {
@@ -267,11 +274,19 @@ void ConvertRows(const ImageHeader& h, const std::uint8_t* samples, HDIB dib, co
             }
         }
     }
-}
 
-HDIB SamplesToDib(const ImageHeader& h, const std::uint8_t* samples, ReaderError& error)
+    const ImageHeader& h_;
+    HDIB dib_;
+    platform::LockedBlock lock_;
+    std::size_t rowBytes_;
+    int sampleBytes_;
+    Mode mode_ = Mode::kLookUp;
+    std::vector<Lut> luts_;
+};
+
+HDIB AllocateFor(const ImageHeader& h, DibFormat& format, ReaderError& error)
 {
-    const DibFormat format = OutputFormat(h);
+    format = OutputFormat(h);
     HDIB dib = DIB_AllocateFormat(format, h.width, h.height);
     if (!dib) {
         error.set(kErrNoMemory, "DIB_Allocate");
@@ -284,11 +299,42 @@ HDIB SamplesToDib(const ImageHeader& h, const std::uint8_t* samples, ReaderError
         if (table)
             std::copy_n(h.space.palette.begin(), count, table);
     }
-    if (format.depth == 1)
-        CopyOneBitRows(h, samples, dib);
-    else
-        ConvertRows(h, samples, dib, format);
     return dib;
+}
+
+HDIB SamplesToDib(const ImageHeader& h, const std::uint8_t* samples, ReaderError& error)
+{
+    DibFormat format;
+    HDIB dib = AllocateFor(h, format, error);
+    if (!dib)
+        return nullptr;
+    RowConverter converter(h, dib, format);
+    const std::size_t rowBytes = SampleRowBytes(h);
+    for (int y = 0; y < h.height; ++y)
+        converter.convert(y, samples + y * rowBytes);
+    return dib;
+}
+
+// Samples without a codec go from qpdf's filters into the bitmap a row at a time.
+HDIB StreamSamplesToDib(QPDFObjectHandle image, const ImageHeader& h, ReaderError& error)
+{
+    DibFormat format;
+    HDIB dib = AllocateFor(h, format, error);
+    if (!dib)
+        return nullptr;
+    int rows = 0;
+    bool damaged = false;
+    {
+        RowConverter converter(h, dib, format);
+        rows = StreamImageRows(image, SampleRowBytes(h), h.height,
+                               [&](int y, const std::uint8_t* row) { converter.convert(y, row); }, damaged, error);
+    }
+    if (rows == h.height)
+        return dib;
+    DIB_Free(dib);
+    if (rows >= 0)
+        error.set(kErrPdfCompression, damaged ? "The image data cannot be decoded." : "The image data ends early.");
+    return nullptr;
 }
 
 bool DecodeCcitt(const ImageHeader& h, const PdfImageData& data, std::vector<std::uint8_t>& samples,
@@ -329,37 +375,25 @@ bool DecodeCcitt(const ImageHeader& h, const PdfImageData& data, std::vector<std
 
 HDIB DecodePdfImage(QPDFObjectHandle image, ReaderError& error)
 {
+    const PdfCodec codec = FinalCodec(image.getDict());
     ImageHeader header;
-    if (!CheckImageFilters(image.getDict(), error) || !ReadHeader(image.getDict(), FinalCodec(image.getDict()), header, error))
+    if (!CheckImageFilters(image.getDict(), error) || !ReadHeader(image.getDict(), codec, header, error))
         return nullptr;
+    if (codec == PdfCodec::kNone)
+        return StreamSamplesToDib(image, header, error);
 
-    const std::size_t sampleBytes = SampleRowBytes(header) * static_cast<std::size_t>(header.height);
     PdfImageData data;
-    const bool coded = FinalCodec(image.getDict()) != PdfCodec::kNone;
-    if (!ReadImageData(image, coded ? kMaxCodecInputBytes : sampleBytes, data, error))
+    if (!ReadImageData(image, kMaxCodecInputBytes, data, error))
         return nullptr;
-
-    if (data.codec == PdfCodec::kDct) {
-        if (data.damaged) {
-            error.set(kErrPdfCompression, "The data before the JPEG filter cannot be decoded.");
-            return nullptr;
-        }
+    const char* name = codec == PdfCodec::kDct ? "JPEG" : "CCITT";
+    if (data.damaged) {
+        error.set(kErrPdfCompression, std::string("The data before the ") + name + " filter cannot be decoded.");
+        return nullptr;
+    }
+    if (codec == PdfCodec::kDct)
         return DecodeDct(header, data.bytes, error);
-    }
-    if (data.codec == PdfCodec::kCcitt) {
-        std::vector<std::uint8_t> samples;
-        if (data.damaged) {
-            error.set(kErrPdfCompression, "The data before the CCITT filter cannot be decoded.");
-            return nullptr;
-        }
-        if (!DecodeCcitt(header, data, samples, error))
-            return nullptr;
-        return SamplesToDib(header, samples.data(), error);
-    }
-    if (data.bytes.size() < sampleBytes) {
-        error.set(kErrPdfCompression, data.damaged ? "The image data cannot be decoded."
-                                                   : "The image data ends early.");
+    std::vector<std::uint8_t> samples;
+    if (!DecodeCcitt(header, data, samples, error))
         return nullptr;
-    }
-    return SamplesToDib(header, reinterpret_cast<const std::uint8_t*>(data.bytes.data()), error);
+    return SamplesToDib(header, samples.data(), error);
 }

@@ -4,6 +4,7 @@
 //   CheckImageFilters(dict, error)
 //   ReadDecodedStream(stream, cap, out)
 //   ReadImageData(image, cap, data, error)
+//   StreamImageRows(image, rowBytes, rows, onRow, damaged, error)
 //
 // The filter chain is read from /Filter and /DecodeParms (a name or an array each). The
 // general filters are qpdf's business; DCT and CCITT may only end a chain, JBIG2 and JPX
@@ -23,8 +24,6 @@
 #include "toolkit/error_state.h"
 
 namespace {
-
-constexpr std::size_t kMaxReserveBytes = std::size_t{64} << 20;
 
 // Thrown to stop qpdf; it catches standard exceptions and reports a failed read.
 struct CapReached : std::runtime_error {
@@ -51,6 +50,48 @@ private:
     std::string& out_;
     std::size_t cap_;
     bool reached_ = false;
+};
+
+// Cuts what qpdf writes into rows and hands over each complete row, straight from
+// qpdf's buffer when a row lies whole in it; stops qpdf after the last row.
+class RowPipeline : public Pipeline {
+public:
+    RowPipeline(std::size_t rowBytes, int rows, const std::function<void(int, const std::uint8_t*)>& onRow)
+        : Pipeline("rows", nullptr), rowBytes_(rowBytes), rows_(rows), onRow_(onRow)
+    {
+        partial_.reserve(rowBytes);
+    }
+
+    void write(unsigned char const* data, size_t len) override
+    {
+        while (len > 0 && done_ < rows_) {
+            if (partial_.empty() && len >= rowBytes_) {
+                onRow_(done_++, data);
+                data += rowBytes_;
+                len -= rowBytes_;
+                continue;
+            }
+            const std::size_t n = std::min(len, rowBytes_ - partial_.size());
+            partial_.insert(partial_.end(), data, data + n);
+            data += n;
+            len -= n;
+            if (partial_.size() == rowBytes_) {
+                onRow_(done_++, partial_.data());
+                partial_.clear();
+            }
+        }
+        if (done_ == rows_)
+            throw CapReached{};
+    }
+    void finish() override {}
+    int rows() const { return done_; }
+
+private:
+    std::size_t rowBytes_;
+    int rows_;
+    const std::function<void(int, const std::uint8_t*)>& onRow_;
+    std::vector<std::uint8_t> partial_;
+    int done_ = 0;
 };
 
 struct Filter {
@@ -86,14 +127,19 @@ PdfCodec CodecOf(const std::string& name)
 
 bool IsRefusedCodec(const std::string& name) { return name == "/JBIG2Decode" || name == "/JPXDecode"; }
 
+// Without a pipeline qpdf only says whether it can decode the stream's filters.
+bool Decodable(QPDFObjectHandle stream)
+{
+    bool filterable = false;
+    stream.pipeStreamData(nullptr, &filterable, 0, qpdf_dl_specialized, true, false);
+    return filterable || FilterChain(stream.getDict()).empty();
+}
+
 // Pipes the stream with the general filters decoded. Returns false when a filter is
 // one qpdf does not decode (`unsupported`) or when decoding failed before the cap.
 bool PipeCapped(QPDFObjectHandle stream, std::size_t cap, std::string& out, bool& capped, bool& unsupported)
 {
-    // Without a pipeline qpdf only says whether it can decode the filters.
-    bool filterable = false;
-    stream.pipeStreamData(nullptr, &filterable, 0, qpdf_dl_specialized, true, false);
-    unsupported = !filterable && !FilterChain(stream.getDict()).empty();
+    unsupported = !Decodable(stream);
     if (unsupported)
         return false;
     CappedPipeline pipeline(out, cap);
@@ -103,6 +149,14 @@ bool PipeCapped(QPDFObjectHandle stream, std::size_t cap, std::string& out, bool
 }
 
 std::string Shorten(const std::string& name) { return name.empty() || name[0] != '/' ? name : name.substr(1); }
+
+std::string FilterNames(const std::vector<Filter>& chain)
+{
+    std::string names;
+    for (const Filter& f : chain)
+        names += (names.empty() ? "" : " ") + Shorten(f.name);
+    return names;
+}
 
 }  // namespace
 
@@ -134,6 +188,21 @@ bool CheckImageFilters(QPDFObjectHandle dict, ReaderError& error)
     return true;
 }
 
+int StreamImageRows(QPDFObjectHandle image, std::size_t rowBytes, int rows,
+                    const std::function<void(int, const std::uint8_t*)>& onRow, bool& damaged, ReaderError& error)
+{
+    if (!CheckImageFilters(image.getDict(), error))
+        return -1;
+    if (!Decodable(image)) {
+        error.set(kErrPdfUnsupported, "filter " + FilterNames(FilterChain(image.getDict())));
+        return -1;
+    }
+    RowPipeline pipeline(rowBytes, rows, onRow);
+    const bool ok = image.pipeStreamData(&pipeline, nullptr, 0, qpdf_dl_specialized, true, false);
+    damaged = !ok && pipeline.rows() < rows;
+    return pipeline.rows();
+}
+
 bool ReadImageData(QPDFObjectHandle image, std::size_t cap, PdfImageData& data, ReaderError& error)
 {
     if (!CheckImageFilters(image.getDict(), error))
@@ -144,10 +213,14 @@ bool ReadImageData(QPDFObjectHandle image, std::size_t cap, PdfImageData& data, 
         data.codec = CodecOf(chain.back().name);
         data.codecParms = chain.back().parms;
         chain.pop_back();
-        // A stream of our own with the raw bytes and the filters before the codec.
         std::shared_ptr<Buffer> raw = image.getRawStreamData();
-        source = QPDFObjectHandle::newStream(image.getOwningQPDF(),
-                                             std::string(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize()));
+        std::string bytes(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize());
+        if (chain.empty()) {
+            data.bytes = std::move(bytes);
+            return true;
+        }
+        // A stream of our own with the raw bytes and the filters before the codec.
+        source = QPDFObjectHandle::newStream(image.getOwningQPDF(), bytes);
         QPDFObjectHandle filters = QPDFObjectHandle::newArray();
         QPDFObjectHandle parms = QPDFObjectHandle::newArray();
         for (const Filter& f : chain) {
@@ -158,17 +231,10 @@ bool ReadImageData(QPDFObjectHandle image, std::size_t cap, PdfImageData& data, 
         source.getDict().replaceKey("/DecodeParms", parms);
     }
 
-    // Samples are read to the end, so their room is taken at once; a codec's input is
-    // usually far below its cap.
-    if (data.codec == PdfCodec::kNone)
-        data.bytes.reserve(std::min(cap, kMaxReserveBytes));
     bool unsupported = false;
     if (!PipeCapped(source, cap, data.bytes, data.capped, unsupported)) {
         if (unsupported) {
-            std::string names;
-            for (const Filter& f : chain)
-                names += (names.empty() ? "" : " ") + Shorten(f.name);
-            error.set(kErrPdfUnsupported, "filter " + names);
+            error.set(kErrPdfUnsupported, "filter " + FilterNames(chain));
             return false;
         }
         data.damaged = true;

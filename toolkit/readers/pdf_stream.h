@@ -6,6 +6,7 @@
 //   ReadImageData(image, cap, data, err)  the general filters decoded; an image codec at
 //                                         the end of the chain (DCT, CCITT) left for us;
 //                                         false only for filters we do not take
+//   StreamImageRows(image, ...)           samples of an image without a codec, row by row
 //
 // qpdf decodes Flate and LZW (with predictors), RunLength, ASCIIHex and ASCII85. It
 // cannot stop half-way through a chain, so a chain ending in an image codec is decoded
@@ -17,6 +18,8 @@
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "toolkit/readers/reader.h"
@@ -41,3 +44,9 @@ bool CheckImageFilters(QPDFObjectHandle dict, ReaderError& error);
 bool ReadDecodedStream(QPDFObjectHandle stream, std::size_t cap, std::string& out);
 
 bool ReadImageData(QPDFObjectHandle image, std::size_t cap, PdfImageData& data, ReaderError& error);
+
+// The samples of an image without a codec, handed to `onRow` one row of `rowBytes` at a
+// time as the filters produce them, at most `rows` rows. Returns the rows handed over, or
+// -1 (error 70) for filters we do not take; `damaged` tells that a filter failed early.
+int StreamImageRows(QPDFObjectHandle image, std::size_t rowBytes, int rows,
+                    const std::function<void(int, const std::uint8_t*)>& onRow, bool& damaged, ReaderError& error);

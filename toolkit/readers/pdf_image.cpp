@@ -69,6 +69,17 @@ void ReadDecodeArray(QPDFObjectHandle dict, ImageHeader& h)
     }
 }
 
+DibFormat OutputFormat(const ImageHeader& h)
+{
+    const bool wide = h.bits == 16;
+    switch (h.space.family) {
+    case PdfFamily::kIndexed: return {kPixelPalette, 8};
+    case PdfFamily::kRgb: return {kPixelRgb, wide ? 48 : 24};
+    case PdfFamily::kCmyk: return {kPixelCmyk, 32};
+    default: return h.bits == 1 ? DibFormat{kPixelBlackWhite, 1} : DibFormat{kPixelGray, wide ? 16 : 8};
+    }
+}
+
 bool ReadHeader(QPDFObjectHandle dict, PdfCodec codec, ImageHeader& h, ReaderError& error)
 {
     h.width = IntOr(Key(dict, "/Width", "/W"), 0);
@@ -98,8 +109,13 @@ bool ReadHeader(QPDFObjectHandle dict, PdfCodec codec, ImageHeader& h, ReaderErr
         error.set(kErrPdfInvalid, "Indexed image with 16 bits per index");
         return false;
     }
-    const std::uint64_t bytes = static_cast<std::uint64_t>(h.width) * h.height * h.space.components * h.bits / 8;
-    if (bytes > platform::kMaxBlockBytes) {
+    // Both the samples and the bitmap they become must fit the toolkit's limit; the row
+    // sizes are at most 2^34 bytes, so only the product with the height needs care.
+    const std::uint64_t sampleRow = (static_cast<std::uint64_t>(h.width) * h.space.components * h.bits + 7) / 8;
+    const std::uint64_t bitmapRow =
+        codec == PdfCodec::kDct ? 0 : (static_cast<std::uint64_t>(h.width) * OutputFormat(h).depth + 7) / 8;
+    const std::uint64_t limitPerRow = platform::kMaxBlockBytes / static_cast<std::uint64_t>(h.height);
+    if (sampleRow > limitPerRow || bitmapRow > limitPerRow) {
         error.set(kErrReadingFile, "image of " + std::to_string(h.width) + " x " + std::to_string(h.height) +
                                        " pixels is too large");
         return false;
@@ -197,17 +213,6 @@ inline unsigned Sample(const std::uint8_t* row, std::size_t index, int bits)
         const int shift = 8 - bits - static_cast<int>(bit & 7);
         return (row[bit >> 3] >> shift) & ((1u << bits) - 1);
     }
-    }
-}
-
-DibFormat OutputFormat(const ImageHeader& h)
-{
-    const bool wide = h.bits == 16;
-    switch (h.space.family) {
-    case PdfFamily::kIndexed: return {kPixelPalette, 8};
-    case PdfFamily::kRgb: return {kPixelRgb, wide ? 48 : 24};
-    case PdfFamily::kCmyk: return {kPixelCmyk, 32};
-    default: return h.bits == 1 ? DibFormat{kPixelBlackWhite, 1} : DibFormat{kPixelGray, wide ? 16 : 8};
     }
 }
 

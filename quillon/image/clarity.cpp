@@ -1,0 +1,357 @@
+// clarity.cpp — "advanced clarity": binarization of degraded pages.
+//
+//   binarizeClarity(grey, dpi)
+//
+// The method follows the road of the background-estimation and stroke-edge binarizers:
+//
+//   1. Paper estimate. The page is reduced to cells of about 1/40 in, each holding the
+//      brightest level in it (a cell with any paper in it sees the paper). A grey closing
+//      (maximum, then minimum, over a few cells) removes strokes too wide for that, and two
+//      box blurs smooth what is left: the paper's brightness, stains and shading included.
+//   2. Flattening. Each level is divided by the paper estimate (bilinear between cell
+//      centres; the reciprocal is interpolated so that the pass is one multiply), so the
+//      paper becomes white everywhere and ink keeps its ratio to the paper around it.
+//   3. Stroke edges. The contrast of the flattened page is the 3x3 maximum minus minimum.
+//      Edge pixels are those whose contrast passes Otsu's threshold on the contrast
+//      histogram, but never less than a floor above the paper's own grain, so a clean
+//      page stays clean.
+//   4. Stroke width. Horizontal dark runs of a first, global split give the most common
+//      stroke width; the local window is about twice that.
+//   5. Local threshold. A pixel is ink when its window holds at least a window's side of
+//      edge pixels and its level is at most the mean of those edge pixels plus half their
+//      deviation: edges sit halfway between ink and paper, so their mean is the right
+//      threshold for the contrast found here, faint or strong.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "quillon/image/binarize.h"
+#include "quillon/image/grey.h"
+#include "quillon/image/histogram.h"
+
+namespace quillon {
+namespace {
+
+constexpr double kCellInches = 1.0 / 40;
+constexpr double kClosingInches = 0.06;  // strokes up to about twice this vanish from the paper
+constexpr int kMinEdgeContrast = 24;     // on the flattened scale, paper at 255
+constexpr int kMinWindow = 9;
+constexpr int kMaxStroke = 60;
+
+struct Grid {
+    int width = 0, height = 0;
+    std::vector<float> v;
+    float& at(int x, int y) { return v[static_cast<std::size_t>(y) * width + x]; }
+    float at(int x, int y) const { return v[static_cast<std::size_t>(y) * width + x]; }
+};
+
+Grid cellMaxima(const Page& grey, int cell) {
+    Grid g;
+    g.width = (grey.width + cell - 1) / cell;
+    g.height = (grey.height + cell - 1) / cell;
+    g.v.assign(static_cast<std::size_t>(g.width) * g.height, 0.0f);
+    std::vector<std::uint8_t> rowMax(g.width);
+    for (int cy = 0; cy < g.height; ++cy) {
+        std::fill(rowMax.begin(), rowMax.end(), 0);
+        const int y1 = std::min(grey.height, (cy + 1) * cell);
+        for (int y = cy * cell; y < y1; ++y) {
+            const std::uint8_t* row = grey.row(y);
+            for (int cx = 0; cx < g.width; ++cx) {
+                const int x0 = cx * cell, x1 = std::min(grey.width, x0 + cell);
+                std::uint8_t m = rowMax[cx];
+                for (int x = x0; x < x1; ++x)
+                    m = std::max(m, row[x]);
+                rowMax[cx] = m;
+            }
+        }
+        for (int cx = 0; cx < g.width; ++cx)
+            g.at(cx, cy) = rowMax[cx];
+    }
+    return g;
+}
+
+// Separable minimum or maximum filter over (2r+1) cells, cut at the grid's edges.
+template <typename Pick>
+Grid rankFilter(const Grid& in, int r, Pick pick) {
+    Grid tmp = in, out = in;
+    for (int y = 0; y < in.height; ++y)
+        for (int x = 0; x < in.width; ++x) {
+            float m = in.at(x, y);
+            for (int d = std::max(0, x - r); d <= std::min(in.width - 1, x + r); ++d)
+                m = pick(m, in.at(d, y));
+            tmp.at(x, y) = m;
+        }
+    for (int y = 0; y < in.height; ++y)
+        for (int x = 0; x < in.width; ++x) {
+            float m = tmp.at(x, y);
+            for (int d = std::max(0, y - r); d <= std::min(in.height - 1, y + r); ++d)
+                m = pick(m, tmp.at(x, d));
+            out.at(x, y) = m;
+        }
+    return out;
+}
+
+Grid boxBlur(const Grid& in) {
+    Grid out = in;
+    for (int y = 0; y < in.height; ++y)
+        for (int x = 0; x < in.width; ++x) {
+            float s = 0;
+            int n = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int xx = x + dx, yy = y + dy;
+                    if (xx < 0 || yy < 0 || xx >= in.width || yy >= in.height)
+                        continue;
+                    s += in.at(xx, yy);
+                    ++n;
+                }
+            out.at(x, y) = s / static_cast<float>(n);
+        }
+    return out;
+}
+
+Grid paperEstimate(const Page& grey, int cell, int closingCells) {
+    Grid g = cellMaxima(grey, cell);
+    g = rankFilter(g, closingCells, [](float a, float b) { return std::max(a, b); });
+    g = rankFilter(g, closingCells, [](float a, float b) { return std::min(a, b); });
+    g = boxBlur(boxBlur(g));
+    return g;
+}
+
+// Interpolation weights from pixel positions to cell centres along one axis.
+struct Axis {
+    std::vector<int> index;     // left (or upper) cell
+    std::vector<float> weight;  // weight of the next cell
+};
+
+Axis axisWeights(int pixels, int cell, int cells) {
+    Axis a;
+    a.index.resize(pixels);
+    a.weight.resize(pixels);
+    for (int p = 0; p < pixels; ++p) {
+        const float c = (static_cast<float>(p) + 0.5f) / static_cast<float>(cell) - 0.5f;
+        int i = static_cast<int>(std::floor(c));
+        float w = c - static_cast<float>(i);
+        if (i < 0) {
+            i = 0;
+            w = 0;
+        }
+        if (i >= cells - 1) {
+            i = cells - 1;
+            w = 0;
+        }
+        a.index[p] = i;
+        a.weight[p] = w;
+    }
+    return a;
+}
+
+// Flattened page: level x 255 / paper, clamped to 255.
+Page flatten(const Page& grey, const Grid& paper, int cell) {
+    Page flat = makePage(grey.width, grey.height, 8, grey.xDpi, grey.yDpi);
+    if (!flat.pixels)
+        return flat;
+    Grid gain = paper;
+    for (auto& v : gain.v)
+        v = 255.0f / std::max(v, 1.0f);
+    const Axis ax = axisWeights(grey.width, cell, gain.width);
+    const Axis ay = axisWeights(grey.height, cell, gain.height);
+    std::vector<float> upper(grey.width), lower(grey.width), gainRow(grey.width);
+    int cachedRow = -1;
+    for (int y = 0; y < grey.height; ++y) {
+        const int cy = ay.index[y];
+        if (cy != cachedRow) {
+            const int cy1 = std::min(cy + 1, gain.height - 1);
+            for (int x = 0; x < grey.width; ++x) {
+                const int cx = ax.index[x], cx1 = std::min(cx + 1, gain.width - 1);
+                const float w = ax.weight[x];
+                upper[x] = gain.at(cx, cy) * (1 - w) + gain.at(cx1, cy) * w;
+                lower[x] = gain.at(cx, cy1) * (1 - w) + gain.at(cx1, cy1) * w;
+            }
+            cachedRow = cy;
+        }
+        const float wy = ay.weight[y];
+        const std::uint8_t* in = grey.row(y);
+        std::uint8_t* out = flat.row(y);
+        for (int x = 0; x < grey.width; ++x) {
+            const float v = static_cast<float>(in[x]) * (upper[x] + (lower[x] - upper[x]) * wy);
+            out[x] = static_cast<std::uint8_t>(std::min(v, 255.0f));
+        }
+    }
+    return flat;
+}
+
+// 3x3 maximum minus minimum.
+Page contrastMap(const Page& flat) {
+    Page c = makePage(flat.width, flat.height, 8, flat.xDpi, flat.yDpi);
+    if (!c.pixels)
+        return c;
+    const int w = flat.width;
+    std::vector<std::uint8_t> hmax[3], hmin[3];
+    for (int i = 0; i < 3; ++i) {
+        hmax[i].resize(w);
+        hmin[i].resize(w);
+    }
+    const auto horizontal = [&](int y, int slot) {
+        const std::uint8_t* r = flat.row(std::clamp(y, 0, flat.height - 1));
+        std::uint8_t* mx = hmax[slot].data();
+        std::uint8_t* mn = hmin[slot].data();
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t a = r[x > 0 ? x - 1 : 0], b = r[x], d = r[x + 1 < w ? x + 1 : x];
+            mx[x] = std::max(std::max(a, b), d);
+            mn[x] = std::min(std::min(a, b), d);
+        }
+    };
+    horizontal(-1, 0);
+    horizontal(0, 1);
+    for (int y = 0; y < flat.height; ++y) {
+        horizontal(y + 1, (y + 2) % 3);
+        const std::uint8_t *x0 = hmax[y % 3].data(), *x1 = hmax[(y + 1) % 3].data(),
+                           *x2 = hmax[(y + 2) % 3].data();
+        const std::uint8_t *n0 = hmin[y % 3].data(), *n1 = hmin[(y + 1) % 3].data(),
+                           *n2 = hmin[(y + 2) % 3].data();
+        std::uint8_t* out = c.row(y);
+        for (int x = 0; x < w; ++x)
+            out[x] = static_cast<std::uint8_t>(std::max(std::max(x0[x], x1[x]), x2[x]) -
+                                               std::min(std::min(n0[x], n1[x]), n2[x]));
+    }
+    return c;
+}
+
+int edgeThreshold(const Page& contrast) {
+    const Histogram h = fullLevelHistogram(contrast);
+    return std::max(otsuThreshold(h), kMinEdgeContrast);
+}
+
+// The most common horizontal run of dark pixels under a global split of the flattened page.
+int strokeWidth(const Page& flat) {
+    const int split = otsuThreshold(levelHistogram(flat));
+    std::vector<std::uint64_t> runs(kMaxStroke + 1, 0);
+    const int step = std::max(1, flat.height / 400);
+    for (int y = 0; y < flat.height; y += step) {
+        const std::uint8_t* r = flat.row(y);
+        int run = 0;
+        for (int x = 0; x <= flat.width; ++x) {
+            if (x < flat.width && r[x] <= split) {
+                ++run;
+            } else if (run > 0) {
+                if (run <= kMaxStroke)
+                    ++runs[run];
+                run = 0;
+            }
+        }
+    }
+    int best = 2;
+    for (int i = 2; i <= kMaxStroke; ++i)
+        if (runs[i] > runs[best])
+            best = i;
+    return best;
+}
+
+// Window sums of the edge pixels' count, levels and squared levels, row by row.
+class EdgeSums {
+public:
+    EdgeSums(const Page& flat, const Page& contrast, int edge, int side)
+        : flat_(flat), contrast_(contrast), edge_(edge), radius_(side / 2), w_(flat.width),
+          count_(w_, 0), sum_(w_, 0), sq_(w_, 0), countP_(w_ + 1, 0), sumP_(w_ + 1, 0),
+          sqP_(w_ + 1, 0) {
+        for (int y = 0; y < radius_ && y < flat.height; ++y)
+            add(y, 1);
+    }
+
+    void advance(int y) {
+        if (y + radius_ < flat_.height)
+            add(y + radius_, 1);
+        if (y - radius_ - 1 >= 0)
+            add(y - radius_ - 1, -1);
+        std::uint32_t c = 0;
+        std::uint64_t s = 0, q = 0;
+        for (int x = 0; x < w_; ++x) {
+            c += count_[x];
+            s += sum_[x];
+            q += sq_[x];
+            countP_[x + 1] = c;
+            sumP_[x + 1] = s;
+            sqP_[x + 1] = q;
+        }
+    }
+
+    int lo(int x) const { return std::max(0, x - radius_); }
+    int hi(int x) const { return std::min(w_, x + radius_ + 1); }
+    std::uint32_t count(int x) const { return countP_[hi(x)] - countP_[lo(x)]; }
+    std::uint64_t sum(int x) const { return sumP_[hi(x)] - sumP_[lo(x)]; }
+    std::uint64_t squares(int x) const { return sqP_[hi(x)] - sqP_[lo(x)]; }
+
+private:
+    void add(int y, int sign) {
+        const std::uint8_t* f = flat_.row(y);
+        const std::uint8_t* c = contrast_.row(y);
+        for (int x = 0; x < w_; ++x) {
+            const std::uint32_t e = c[x] > edge_ ? 1u : 0u;
+            const std::uint32_t v = f[x] * e;
+            if (sign > 0) {
+                count_[x] += e;
+                sum_[x] += v;
+                sq_[x] += v * v;
+            } else {
+                count_[x] -= e;
+                sum_[x] -= v;
+                sq_[x] -= v * v;
+            }
+        }
+    }
+
+    const Page& flat_;
+    const Page& contrast_;
+    int edge_, radius_, w_;
+    std::vector<std::uint32_t> count_, sum_, sq_;
+    std::vector<std::uint32_t> countP_;
+    std::vector<std::uint64_t> sumP_, sqP_;
+};
+
+Page strokeThreshold(const Page& flat, const Page& contrast, int edge, int side) {
+    Page bw = makePage(flat.width, flat.height, 1, flat.xDpi, flat.yDpi);
+    if (!bw.pixels)
+        return bw;
+    EdgeSums sums(flat, contrast, edge, side);
+    const std::uint32_t minEdges = static_cast<std::uint32_t>(side);
+    std::vector<std::int16_t> threshold(flat.width);
+    for (int y = 0; y < flat.height; ++y) {
+        sums.advance(y);
+        for (int x = 0; x < flat.width; ++x) {
+            const std::uint32_t n = sums.count(x);
+            if (n < minEdges) {
+                threshold[x] = -1;
+                continue;
+            }
+            const float fn = static_cast<float>(n);
+            const float mean = static_cast<float>(sums.sum(x)) / fn;
+            const float var = std::max(0.0f, static_cast<float>(sums.squares(x)) / fn - mean * mean);
+            threshold[x] = static_cast<std::int16_t>(std::min(255.0f, mean + std::sqrt(var) * 0.5f));
+        }
+        std::uint8_t* out = bw.row(y);
+        std::memset(out, 0, bw.stride);
+        packRowPerPixel(flat.row(y), threshold.data(), flat.width, out);
+    }
+    return bw;
+}
+
+}  // namespace
+
+Page binarizeClarity(const Page& grey, int dpi) {
+    const int cell = std::max(2, static_cast<int>(std::lround(dpi * kCellInches)));
+    const int closingCells = std::max(1, static_cast<int>(std::lround(dpi * kClosingInches / cell)));
+    const Grid paper = paperEstimate(grey, cell, closingCells);
+    Page flat = flatten(grey, paper, cell);
+    if (!flat.pixels)
+        return flat;
+    Page contrast = contrastMap(flat);
+    if (!contrast.pixels)
+        return contrast;
+    const int edge = edgeThreshold(contrast);
+    const int side = std::max(kMinWindow, 2 * strokeWidth(flat) + 1) | 1;
+    return strokeThreshold(flat, contrast, edge, side);
+}
+
+}  // namespace quillon

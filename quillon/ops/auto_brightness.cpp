@@ -1,0 +1,26 @@
+// auto_brightness.cpp — brings the paper (the main light peak of the histogram) to white.
+//
+// Levels are scaled by 255 / paper, so everything darker than the paper, the content,
+// keeps its order and is never clipped; only paper noise above the peak saturates.
+#include "quillon/image/levels.h"
+#include "quillon/image/paper.h"
+#include "quillon/ops/ops.h"
+
+namespace quillon {
+namespace {
+// Below this the light peak is not paper (a dark photograph, a negative): leave the page.
+constexpr int kDarkestPaper = 64;
+}
+
+int autoBrightness(Page& page, OpContext& ctx) {
+    if (!ctx.settings.intelligentBrightness || page.bpp == 1)
+        return 0;
+    const int paper = paperLevel(ctx.levels(page));
+    if (paper >= 255 || paper < kDarkestPaper)
+        return 0;
+    const double scale = 255.0 / paper;
+    ctx.pendingTone = ctx.pendingTone.then(curveFrom([&](double v) { return v * scale; }));
+    return 0;
+}
+
+}  // namespace quillon

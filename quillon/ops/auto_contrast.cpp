@@ -1,0 +1,32 @@
+// auto_contrast.cpp — stretches the levels so that the darkest 0.5 % of the page becomes
+// black and the lightest 0.5 % white.
+//
+// The gain is capped: on a blank or nearly blank page the two percentiles lie inside the
+// paper's noise, and stretching that would turn grain into marks.
+#include <algorithm>
+
+#include "quillon/image/levels.h"
+#include "quillon/ops/ops.h"
+
+namespace quillon {
+namespace {
+constexpr double kTailFraction = 0.005;
+constexpr double kMaxGain = 3.0;
+}  // namespace
+
+int autoContrast(Page& page, OpContext& ctx) {
+    if (!ctx.settings.intelligentContrast || page.bpp == 1)
+        return 0;
+    const Histogram& hist = ctx.levels(page);
+    const int low = percentileLevel(hist, kTailFraction);
+    const int high = percentileLevel(hist, 1.0 - kTailFraction);
+    if (high <= low || (low == 0 && high == 255))
+        return 0;
+    const double gain = std::min(255.0 / (high - low), kMaxGain);
+    // With the gain capped, the light end stays anchored: the paper must not darken.
+    const double black = high - 255.0 / gain;
+    ctx.pendingTone = ctx.pendingTone.then(curveFrom([&](double v) { return (v - black) * gain; }));
+    return 0;
+}
+
+}  // namespace quillon

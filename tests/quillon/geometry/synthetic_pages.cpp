@@ -331,6 +331,15 @@ Page onBackground(const Page& grey, const PaperBox& box, int darkLevel, std::uin
     return out;
 }
 
+int levelAt(const Page& page, int x, int y, int c) {
+    const std::uint8_t* row = page.row(y);
+    switch (page.bpp) {
+    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0;
+    case 8: return row[x];
+    default: return row[3 * x + c];
+    }
+}
+
 Page toDepth(const Page& grey, int bpp) {
     Page out = makePage(grey.width, grey.height, bpp, grey.xDpi, grey.yDpi);
     std::memset(out.pixels.get(), 0, out.bytes());

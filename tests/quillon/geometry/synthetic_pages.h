@@ -61,6 +61,29 @@ Page onBackground(const Page& grey, const PaperBox& box, int darkLevel, std::uin
 
 Page toDepth(const Page& grey, int bpp);
 
+// Level of channel `c` at (x, y): 0 or 255 on 1-bit pages, blue-green-red order on colour.
+int levelAt(const Page& page, int x, int y, int c = 0);
+
+// A page of the given size and depth whose pixels come from `level(x, y, channel)`.
+template <typename Level>
+Page pageFrom(int width, int height, int bpp, int dpi, Level level) {
+    Page page = makePage(width, height, bpp, dpi, dpi);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = page.row(y);
+        for (int i = 0; i < page.stride; ++i) row[i] = 0;
+        for (int x = 0; x < width; ++x) {
+            if (bpp == 1) {
+                if (level(x, y, 0) >= 128) row[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+            } else if (bpp == 8) {
+                row[x] = static_cast<std::uint8_t>(level(x, y, 0));
+            } else {
+                for (int c = 0; c < 3; ++c) row[3 * x + c] = static_cast<std::uint8_t>(level(x, y, c));
+            }
+        }
+    }
+    return page;
+}
+
 // Turns a grey page by `angle` degrees counter-clockwise about its centre, white outside.
 Page turnGrey(const Page& grey, double angle);
 

@@ -1,7 +1,8 @@
 // dib.h — the toolkit's bitmap: a packed Windows bitmap in a movable memory block.
 //
 //   DIB_Allocate(depth, w, h)             blank bottom-up bitmap with the default table
-//   DIB_AllocateFormat(format, w, h)      blank bitmap of any pixel type the toolkit knows
+//   DIB_AllocateFormat(format, w, h)      blank bitmap of any pixel type the toolkit knows;
+//                                         a negative h makes it top-down (as a BMP file may be)
 //   DibCopy(dib), DIB_Free(dib)           copy, release (both accept null)
 //   DIB_Width/Height/Depth(dib)           size and bits per pixel (0 for null)
 //   DIB_X/YResolution(dib)                dots per inch, snapped (0 for null or unknown)
@@ -11,7 +12,10 @@
 //   DIB_RowPointer(dib, row)              address of a row counted from the top
 //   DIB_WriteRow(dib, row, pixels)        copies one row's pixel bytes in, row from the top
 //   DIB_IsBlackZero, DIB_SetGrayColorTable, DIB_Negate, DIB_CanonicalGray
-//   DIB_ConvertToFormat(dib, type, depth) new bitmap in another pixel type and depth
+//                                         (a short colour table is grown to the full ramp,
+//                                         so the block must not be locked then)
+//   DIB_ConvertToFormat(dib, type, depth) new bitmap from any pixel type: 8-bit grey (1, 8),
+//                                         24-bit RGB (2, 24) or black-and-white (0, 1)
 //
 // Layout of the block: a 40-byte DibInfoHeader, then the colour table (depths 1, 2, 4, 8),
 // or three 32-bit masks (BI_BITFIELDS), then the rows, each padded to 4 bytes. Rows are

@@ -100,6 +100,9 @@ public:
         } else if (layout_.compression == kBiGray16) {
             for (int x = 0; x < width; ++x)
                 out[x] = in[2 * x + 1];
+        } else if (layout_.compression == kBiRgb && layout_.depth == 24) {
+            for (int x = 0; x < width; ++x, in += 3)
+                out[x] = DibGrayLevel(in[2], in[1], in[0]);
         } else {
             scratch_.resize(static_cast<std::size_t>(width) * 3);
             bgr(row, scratch_.data());

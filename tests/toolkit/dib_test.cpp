@@ -7,6 +7,7 @@
 
 #include "toolkit/dib.h"
 #include "toolkit/error_state.h"
+#include "trace_capture.h"
 
 namespace {
 
@@ -319,4 +320,16 @@ TEST(DibPixels, CanonicalGrayMakesPixelsTheirGreyLevels)
     EXPECT_TRUE(SameColour(table[0], 0, 0, 0));
     EXPECT_TRUE(SameColour(table[128], 128, 128, 128));
     EXPECT_TRUE(SameColour(table[255], 255, 255, 255));
+}
+
+TEST(DibTrace, EntryPointsWriteToolkitLines)
+{
+    TraceCapture capture;
+    Dib dib(DIB_Allocate(8, 2, 2));
+    Dib copy(DibCopy(dib.handle));
+    Dib rgb(DIB_ConvertToFormat(copy.handle, kPixelRgb, 24));
+    EXPECT_EQ(capture.text(),
+              "Toolkit_DIB_Allocate(8, 2, 2)\n"
+              "Toolkit_DibCopy\n"
+              "Toolkit_DIB_ConvertToFormat(2, 24)\n");
 }

@@ -50,7 +50,11 @@ GreyImage reduceToMinimum(const Page& page, int factor) {
     for (int y = 0; y < page.height; ++y) {
         greyRow(page, y, grey.data());
         std::uint8_t* dst = out.row(y / factor);
-        for (int x = 0; x < page.width; ++x) dst[x / factor] = std::min(dst[x / factor], grey[x]);
+        for (int ox = 0, x = 0; ox < out.width; ++ox) {
+            std::uint8_t darkest = dst[ox];
+            for (const int end = std::min(page.width, x + factor); x < end; ++x) darkest = std::min(darkest, grey[x]);
+            dst[ox] = darkest;
+        }
     }
     return out;
 }

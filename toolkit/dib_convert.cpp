@@ -8,8 +8,9 @@
 // through a general call. Table bitmaps (1, 2, 4 and 8 bits, grey or palette) go through a
 // 256-entry lookup table built once from their colour table. 16-bit grey and 48-bit RGB keep
 // the high byte of each sample. Masked 32-bit pixels scale each channel to 8 bits through a
-// small table per channel; 16-bit pixels look all three up in one table of 65536 entries. CMY is the complement of RGB; CMYK is scaled by the
-// complement of black: R = (255 - C) * (255 - K) / 255, rounded.
+// small table per channel; 16-bit pixels look all three up in one table of 65536 entries.
+// CMY is the complement of RGB; CMYK is scaled by the complement of black:
+// R = (255 - C) * (255 - K) / 255, rounded, through a table of products.
 // Grey from colour uses the weights of DIB_CanonicalGray; black-and-white is grey >= 128.
 // The new bitmap is bottom-up and keeps the source's resolution.
 #include <bit>

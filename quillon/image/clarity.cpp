@@ -36,7 +36,13 @@ namespace {
 constexpr double kCellInches = 1.0 / 40;
 constexpr double kClosingInches = 0.06;  // strokes up to about twice this vanish from the paper
 constexpr int kMinEdgeContrast = 24;     // on the flattened scale, paper at 255
+constexpr int kGrainFactor = 2;
+constexpr double kPaperQuantile = 0.25;
+constexpr double kStrongQuantile = 0.9;
+constexpr double kEdgeShare = 0.35;
 constexpr int kMinWindow = 9;
+constexpr float kStdShare = 0.25f;  // of the edge levels' deviation, added to their mean
+constexpr int kEdgesPerSide = 2;  // a window needs this many edge pixels per pixel of its side
 constexpr int kMaxStroke = 60;
 
 struct Grid {
@@ -219,9 +225,19 @@ Page contrastMap(const Page& flat) {
     return c;
 }
 
+// The paper's grain sets a floor: a quarter of any page is paper, and the 3x3 range of
+// noise seldom exceeds three times its lower quartile. Above the floor, an edge must also
+// reach a share of the strong strokes' contrast, which keeps bleed-through and other
+// faint structure out when the page has real ink, and lets faint ink in when it has not.
 int edgeThreshold(const Page& contrast) {
-    const Histogram h = fullLevelHistogram(contrast);
-    return std::max(otsuThreshold(h), kMinEdgeContrast);
+    Histogram h = fullLevelHistogram(contrast);
+    const int floor = std::max(kMinEdgeContrast, kGrainFactor * percentileLevel(h, kPaperQuantile));
+    for (int i = 0; i <= floor && i < 256; ++i)
+        h.count[i] = 0;
+    if (h.total() == 0)
+        return floor;
+    const int strong = percentileLevel(h, kStrongQuantile);
+    return std::max(floor, static_cast<int>(strong * kEdgeShare));
 }
 
 // The most common horizontal run of dark pixels under a global split of the flattened page.
@@ -315,7 +331,7 @@ Page strokeThreshold(const Page& flat, const Page& contrast, int edge, int side)
     if (!bw.pixels)
         return bw;
     EdgeSums sums(flat, contrast, edge, side);
-    const std::uint32_t minEdges = static_cast<std::uint32_t>(side);
+    const std::uint32_t minEdges = static_cast<std::uint32_t>(kEdgesPerSide * side);
     std::vector<std::int16_t> threshold(flat.width);
     for (int y = 0; y < flat.height; ++y) {
         sums.advance(y);
@@ -328,7 +344,7 @@ Page strokeThreshold(const Page& flat, const Page& contrast, int edge, int side)
             const float fn = static_cast<float>(n);
             const float mean = static_cast<float>(sums.sum(x)) / fn;
             const float var = std::max(0.0f, static_cast<float>(sums.squares(x)) / fn - mean * mean);
-            threshold[x] = static_cast<std::int16_t>(std::min(255.0f, mean + std::sqrt(var) * 0.5f));
+            threshold[x] = static_cast<std::int16_t>(std::min(255.0f, mean + std::sqrt(var) * kStdShare));
         }
         std::uint8_t* out = bw.row(y);
         std::memset(out, 0, bw.stride);

@@ -62,6 +62,10 @@ Page channelToGrey(const Page& page, int channel) {
 }
 
 void packRow(const std::uint8_t* levels, int width, int threshold, std::uint8_t* bits) {
+    if (threshold < 0) {
+        std::memset(bits, 0xff, (width + 7) / 8);
+        return;
+    }
     int x = 0;
 #if defined(__SSE2__)
     // level > threshold (white) as a signed compare after flipping the sign bit.

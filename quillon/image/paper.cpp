@@ -1,7 +1,8 @@
 // paper.cpp — see paper.h.
 //
-// The histogram is smoothed over five levels before the peak is taken, so that the
-// comb of a stretched scan does not pick a lone spike. Only the light class of Otsu's
+// The histogram is smoothed over five levels (weights 1 2 3 2 1, so a single spike stays
+// the peak) before the peak is taken, so that the comb of a stretched scan does not pick a
+// lone spike. Only the light class of Otsu's
 // split is searched: on a text page the ink can be the larger mass of a small crop.
 #include "quillon/image/paper.h"
 
@@ -26,7 +27,7 @@ int paperLevel(const Histogram& hist) {
     for (int i = split + 1; i < 256; ++i) {
         std::uint64_t smooth = 0;
         for (int d = -2; d <= 2; ++d)
-            smooth += hist.count[std::clamp(i + d, 0, 255)];
+            smooth += static_cast<std::uint64_t>(3 - std::abs(d)) * hist.count[std::clamp(i + d, 0, 255)];
         if (smooth > bestCount) {
             bestCount = smooth;
             best = i;

@@ -261,6 +261,20 @@ TEST_F(ExchangeTest, NoPageOrNoRowTableSkipsTheEngine) {
     DIB_Free(dib);
 }
 
+TEST_F(ExchangeTest, FailedConversionLeavesNoHandleAndItsOwnRecord) {
+    // A 4-bit colour page whose 24-bit form would pass the toolkit's size limit.
+    HDIB dib = DIB_AllocateFormat({kPixelPalette, 4}, 40000, 9500);
+    ASSERT_NE(dib, nullptr);
+    SetTable(dib, {{0, 0, 255, 0}, {255, 255, 255, 0}});
+    Quill_LoadSettings("");
+    EXPECT_EQ(Quill_Process(&dib), 0);
+    EXPECT_EQ(dib, nullptr);
+    EXPECT_EQ(ErrorCode(), kErrNoMemory);
+    EXPECT_EQ(ErrorText(), "Not enough memory or internal error while processing: DIB_ConvertToFormat");
+    EXPECT_EQ(Calls().process, 0);
+    EXPECT_EQ(Calls().release, 0);
+}
+
 TEST_F(ExchangeTest, OutputTooLargeForABitmapLeavesNoHandle) {
     // 50 million 24-bit pixels a row: more than the toolkit allocates for one bitmap.
     Script().output = OutputImage {50'000'000, 10, 24, 0, 0, {}};

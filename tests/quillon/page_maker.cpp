@@ -135,14 +135,72 @@ void addText(Scene& scene, int left, int top, int right, int bottom, int size, i
 
 void addDot(Scene& scene, int cx, int cy, int radius) { stamp(scene, cx, cy, radius); }
 
-Image render(const Scene& scene, const Field& paper, const Field& ink, double noise, unsigned seed) {
+namespace {
+
+std::vector<float> gaussianKernel(double sigma) {
+    const int r = std::max(1, static_cast<int>(std::ceil(3 * sigma)));
+    std::vector<float> k(2 * r + 1);
+    float sum = 0;
+    for (int i = -r; i <= r; ++i)
+        sum += k[i + r] = static_cast<float>(std::exp(-i * i / (2 * sigma * sigma)));
+    for (auto& v : k)
+        v /= sum;
+    return k;
+}
+
+void blurInPlace(std::vector<float>& v, int width, int height, double sigma) {
+    const auto k = gaussianKernel(sigma);
+    const int r = static_cast<int>(k.size() / 2);
+    std::vector<float> tmp(v.size());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            float s = 0;
+            for (int i = -r; i <= r; ++i)
+                s += k[i + r] * v[static_cast<std::size_t>(y) * width + std::clamp(x + i, 0, width - 1)];
+            tmp[static_cast<std::size_t>(y) * width + x] = s;
+        }
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            float s = 0;
+            for (int i = -r; i <= r; ++i)
+                s += k[i + r] * tmp[static_cast<std::size_t>(std::clamp(y + i, 0, height - 1)) * width + x];
+            v[static_cast<std::size_t>(y) * width + x] = s;
+        }
+}
+
+}  // namespace
+
+std::vector<float> softMask(const Scene& scene, double sigma) {
+    std::vector<float> m(scene.ink.begin(), scene.ink.end());
+    if (sigma > 0)
+        blurInPlace(m, scene.width, scene.height, sigma);
+    return m;
+}
+
+Scene mirrored(const Scene& scene) {
+    Scene m = scene;
+    for (int y = 0; y < scene.height; ++y)
+        for (int x = 0; x < scene.width; ++x)
+            m.ink[static_cast<std::size_t>(y) * scene.width + x] = scene.at(scene.width - 1 - x, y);
+    return m;
+}
+
+Image render(const Scene& scene, const Field& paper, const Field& ink, double noise, unsigned seed,
+             double blur) {
+    std::vector<float> level(scene.ink.size());
+    for (int y = 0; y < scene.height; ++y)
+        for (int x = 0; x < scene.width; ++x)
+            level[static_cast<std::size_t>(y) * scene.width + x] =
+                static_cast<float>(scene.at(x, y) ? ink(x, y) : paper(x, y));
+    if (blur > 0)
+        blurInPlace(level, scene.width, scene.height, blur);
     Image img(scene.width, scene.height, 8);
     std::mt19937 rng(seed);
     std::normal_distribution<double> grain(0.0, noise > 0 ? noise : 1.0);
     for (int y = 0; y < scene.height; ++y) {
         std::uint8_t* row = img.row(y);
         for (int x = 0; x < scene.width; ++x) {
-            double v = scene.at(x, y) ? ink(x, y) : paper(x, y);
+            double v = level[static_cast<std::size_t>(y) * scene.width + x];
             if (noise > 0)
                 v += grain(rng);
             row[x] = static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));

@@ -4,8 +4,10 @@
 //   Scene                      a page's ink mask (the truth) and how to render it:
 //     addText(scene, box, ...)   glyph-like strokes drawn procedurally (bars, diagonals,
 //                                bowls) in lines, so no font is needed
-//   render(scene, paper, ink, noise)   a grey page: paper(x, y) level where there is no
-//                                ink, ink(x, y) level where there is, plus noise
+//   render(scene, paper, ink, noise, seed, blur)   a grey page: paper(x, y) level where
+//                                there is no ink, ink(x, y) level where there is, blurred
+//                                by a Gaussian of sigma `blur` (ink spread, optics), plus noise
+//   softMask(scene, sigma)     the ink mask blurred, 0..1: for bleed-through and smudges
 //   fMeasure(bw, truth)        F-measure in percent of a 1-bit page's black against the truth
 //
 // Every generator is deterministic (a fixed-seed generator per call).
@@ -58,7 +60,10 @@ void addText(Scene& scene, int left, int top, int right, int bottom, int size, i
 void addDot(Scene& scene, int cx, int cy, int radius);
 
 using Field = std::function<double(int x, int y)>;
-Image render(const Scene& scene, const Field& paper, const Field& ink, double noise, unsigned seed);
+Image render(const Scene& scene, const Field& paper, const Field& ink, double noise, unsigned seed,
+             double blur = 0);
+std::vector<float> softMask(const Scene& scene, double sigma);
+Scene mirrored(const Scene& scene);
 Image toColour(const Image& grey, double blueScale, double greenScale, double redScale);
 
 int inkPixels(const Scene& scene);

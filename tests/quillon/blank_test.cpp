@@ -1,0 +1,72 @@
+// Blank-page detection: specks are not content, one line of text is.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine_pages.h"
+
+namespace {
+
+quillon::Result detect(const pages::Image& page, const std::string& ops = "") {
+    quillon::Result result;
+    pages::runOps(page, ops, &result);
+    return result;
+}
+
+pages::Image render(const pages::Scene& scene) {
+    return pages::render(scene, [](int, int) { return 226.0; }, [](int, int) { return 45.0; }, 4, 29);
+}
+
+pages::Scene a4Scene() { return pages::blankScene(827, 1169); }  // A4 at 100 dpi
+
+pages::Image at100Dpi(pages::Image page) {
+    page.dpi = 100;
+    return page;
+}
+
+TEST(BlankPage, SpecksAloneAreBlank) {
+    pages::Scene scene = a4Scene();
+    for (int i = 0; i < 40; ++i)
+        pages::addDot(scene, 60 + (i * 97) % 700, 80 + (i * 131) % 1000, 0);
+    pages::addDot(scene, 5, 5, 6);  // in the 3 % border: not counted
+    const quillon::Result r = detect(at100Dpi(render(scene)));
+    ASSERT_TRUE(r.blank);
+    EXPECT_TRUE(r.blank->isBlank);
+    EXPECT_LT(r.blank->contentPercent, 0.05);
+}
+
+TEST(BlankPage, OneLineOfTextIsNotBlank) {
+    pages::Scene scene = a4Scene();
+    pages::addText(scene, 80, 500, 740, 520, 14, 2, 3);
+    const quillon::Result r = detect(at100Dpi(render(scene)));
+    ASSERT_TRUE(r.blank);
+    EXPECT_FALSE(r.blank->isBlank) << r.blank->contentPercent;
+    EXPECT_GT(r.blank->contentPercent, 0.3);
+    EXPECT_LT(r.blank->contentPercent, 5.0);
+}
+
+TEST(BlankPage, WorksOnEveryDepthAndOnTheOutputPage) {
+    pages::Scene scene = a4Scene();
+    pages::addText(scene, 80, 100, 740, 1060, 14, 2, 8);
+    const pages::Image grey = at100Dpi(render(scene));
+    const quillon::Result g = detect(grey);
+    const quillon::Result c = detect(pages::toColour(grey, 0.9, 1.0, 1.0));
+    const quillon::Result b = detect(grey, "output=bw");
+    for (const auto* r : {&g, &c, &b}) {
+        ASSERT_TRUE(r->blank);
+        EXPECT_FALSE(r->blank->isBlank);
+        EXPECT_GT(r->blank->contentPercent, 20.0);
+    }
+    EXPECT_NEAR(g.blank->contentPercent, b.blank->contentPercent, 3.0);
+}
+
+TEST(BlankPage, ThresholdAndSwitch) {
+    pages::Scene scene = a4Scene();
+    pages::addText(scene, 80, 500, 740, 520, 14, 2, 3);
+    const pages::Image page = at100Dpi(render(scene));
+    EXPECT_TRUE(detect(page, "blank.threshold=50").blank->isBlank);
+    EXPECT_FALSE(detect(pages::Image(at100Dpi(render(a4Scene()))), "blank.threshold=0").blank->isBlank);
+    EXPECT_FALSE(detect(page, "blank.detect=0").blank.has_value());
+}
+
+}  // namespace

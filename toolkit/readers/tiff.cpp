@@ -277,9 +277,9 @@ inline std::uint32_t OverWhite(std::uint32_t value, std::uint32_t alpha, std::ui
     return (value * alpha + max * (max - alpha) + max / 2) / max;
 }
 
-void ConvertBilevel(const PageInfo& p, const std::uint8_t* in, std::uint8_t* out) {
-    const std::size_t bytes = (std::size_t(p.width) + 7) / 8;
-    if (!p.minIsWhite) {
+// Min-is-white samples of any depth are the bitwise complement of min-is-black ones.
+void CopyOrInvert(const std::uint8_t* in, std::uint8_t* out, std::size_t bytes, bool invert) {
+    if (!invert) {
         std::memcpy(out, in, bytes);
         return;
     }
@@ -287,12 +287,14 @@ void ConvertBilevel(const PageInfo& p, const std::uint8_t* in, std::uint8_t* out
         out[i] = std::uint8_t(~in[i]);
 }
 
+void ConvertBilevel(const PageInfo& p, const std::uint8_t* in, std::uint8_t* out) {
+    CopyOrInvert(in, out, (std::size_t(p.width) + 7) / 8, p.minIsWhite);
+}
+
 void ConvertGray(const PageInfo& p, const std::uint8_t* in, std::uint8_t* out) {
     const std::size_t w = p.width;
     if (p.bps == 4 && p.spp == 1) {
-        const std::size_t bytes = (w + 1) / 2;
-        for (std::size_t i = 0; i < bytes; ++i)
-            out[i] = p.minIsWhite ? std::uint8_t(~in[i]) : in[i];
+        CopyOrInvert(in, out, (w + 1) / 2, p.minIsWhite);
         return;
     }
     if (p.bps == 2) {
@@ -300,6 +302,10 @@ void ConvertGray(const PageInfo& p, const std::uint8_t* in, std::uint8_t* out) {
             const unsigned v = (in[x / 4] >> (6 - 2 * (x % 4))) & 3;
             out[x] = std::uint8_t((p.minIsWhite ? 3 - v : v) * 85);
         }
+        return;
+    }
+    if (p.spp == 1 && p.alphaSample < 0) {
+        CopyOrInvert(in, out, w * (p.bps / 8), p.minIsWhite);  // 8 and 16 bits, host order is LE
         return;
     }
     const std::size_t spp = p.spp;
@@ -603,7 +609,8 @@ HDIB LoadTiffPageUnguarded(const FileBytes& file, int page, ReaderError& error) 
         tiff.Fail(error, file, "cannot open the TIFF file");
         return nullptr;
     }
-    if (page < 0 || page >= 65535 || !TIFFSetDirectory(tif, tdir_t(page))) {
+    const bool current = page >= 0 && TIFFCurrentDirectory(tif) == tdir_t(page);
+    if (!current && (page < 0 || page >= 65535 || !TIFFSetDirectory(tif, tdir_t(page)))) {
         const int pages = int(TIFFNumberOfDirectories(tif));
         if (page >= pages)
             error.set(kErrReadingFile, readers::PageBeyondEndMessage(file, page, pages));

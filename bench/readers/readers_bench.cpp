@@ -139,16 +139,23 @@ void PlainDecode(benchmark::State& state, std::size_t index) {
         file.plain(file.path);
 }
 
-// Collects each run's time per iteration so the closing table can compare the pairs.
+// Collects each benchmark's CPU time per load so the closing table can compare the pairs;
+// with --benchmark_repetitions the median stands for the benchmark.
 class TableReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                millis_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        for (const Run& run : runs) {
+            const std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians_[name] = run.GetAdjustedCPUTime();
+            else if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                millis_[name] = run.GetAdjustedCPUTime();
+        }
     }
-    void PrintTable() const {
+    void PrintTable() {
+        for (const auto& [name, median] : medians_)
+            millis_[name] = median;
         std::printf("\n%-22s %12s %12s %8s\n", "file (A4, 300 dpi)", "LoadPageA ms", "plain ms", "ratio");
         std::printf("(CPU time per load: the machine's other work does not count)\n");
         for (std::size_t i = 0; i < Files().size(); ++i) {
@@ -163,7 +170,7 @@ public:
     }
 
 private:
-    std::map<std::string, double> millis_;
+    std::map<std::string, double> millis_, medians_;
 };
 
 }  // namespace

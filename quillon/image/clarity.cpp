@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "quillon/image/binarize.h"
+#include "quillon/image/box_sums.h"
 #include "quillon/image/grey.h"
 #include "quillon/image/histogram.h"
 
@@ -57,19 +58,24 @@ Grid cellMaxima(const Page& grey, int cell) {
     g.width = (grey.width + cell - 1) / cell;
     g.height = (grey.height + cell - 1) / cell;
     g.v.assign(static_cast<std::size_t>(g.width) * g.height, 0.0f);
-    std::vector<std::uint8_t> rowMax(g.width);
+    // Maxima of each row first (one vector pass), then of each cell's run of columns.
+    const int width = grey.width;
+    std::vector<std::uint8_t> rowMax(g.width), columnMax(width);
     for (int cy = 0; cy < g.height; ++cy) {
-        std::fill(rowMax.begin(), rowMax.end(), 0);
+        std::fill(columnMax.begin(), columnMax.end(), 0);
         const int y1 = std::min(grey.height, (cy + 1) * cell);
+        std::uint8_t* cm = columnMax.data();
         for (int y = cy * cell; y < y1; ++y) {
             const std::uint8_t* row = grey.row(y);
-            for (int cx = 0; cx < g.width; ++cx) {
-                const int x0 = cx * cell, x1 = std::min(grey.width, x0 + cell);
-                std::uint8_t m = rowMax[cx];
-                for (int x = x0; x < x1; ++x)
-                    m = std::max(m, row[x]);
-                rowMax[cx] = m;
-            }
+            for (int x = 0; x < width; ++x)
+                cm[x] = std::max(cm[x], row[x]);
+        }
+        for (int cx = 0; cx < g.width; ++cx) {
+            const int x0 = cx * cell, x1 = std::min(width, x0 + cell);
+            std::uint8_t m = 0;
+            for (int x = x0; x < x1; ++x)
+                m = std::max(m, cm[x]);
+            rowMax[cx] = m;
         }
         for (int cx = 0; cx < g.width; ++cx)
             g.at(cx, cy) = rowMax[cx];
@@ -163,7 +169,8 @@ Page flatten(const Page& grey, const Grid& paper, int cell) {
         v = 255.0f / std::max(v, 1.0f);
     const Axis ax = axisWeights(grey.width, cell, gain.width);
     const Axis ay = axisWeights(grey.height, cell, gain.height);
-    std::vector<float> upper(grey.width), lower(grey.width), gainRow(grey.width);
+    const int width = grey.width;
+    std::vector<float> upper(width), lower(width);
     int cachedRow = -1;
     for (int y = 0; y < grey.height; ++y) {
         const int cy = ay.index[y];
@@ -180,43 +187,48 @@ Page flatten(const Page& grey, const Grid& paper, int cell) {
         const float wy = ay.weight[y];
         const std::uint8_t* in = grey.row(y);
         std::uint8_t* out = flat.row(y);
-        for (int x = 0; x < grey.width; ++x) {
-            const float v = static_cast<float>(in[x]) * (upper[x] + (lower[x] - upper[x]) * wy);
-            out[x] = static_cast<std::uint8_t>(std::min(v, 255.0f));
+        const float* up = upper.data();
+        const float* down = lower.data();
+        for (int x = 0; x < width; ++x) {
+            float v = static_cast<float>(in[x]) * (up[x] + (down[x] - up[x]) * wy);
+            v = v < 255.0f ? v : 255.0f;
+            out[x] = static_cast<std::uint8_t>(static_cast<int>(v));
         }
     }
     return flat;
 }
 
-// 3x3 maximum minus minimum.
+// 3x3 maximum minus minimum. The horizontal pass keeps its edge pixels out of the loop so
+// that the loop vectorizes.
+void horizontalRange(const std::uint8_t* r, int w, std::uint8_t* mx, std::uint8_t* mn) {
+    if (w == 1) {
+        mx[0] = mn[0] = r[0];
+        return;
+    }
+    mx[0] = std::max(r[0], r[1]);
+    mn[0] = std::min(r[0], r[1]);
+    for (int x = 1; x < w - 1; ++x) {
+        mx[x] = std::max(std::max(r[x - 1], r[x]), r[x + 1]);
+        mn[x] = std::min(std::min(r[x - 1], r[x]), r[x + 1]);
+    }
+    mx[w - 1] = std::max(r[w - 2], r[w - 1]);
+    mn[w - 1] = std::min(r[w - 2], r[w - 1]);
+}
+
 Page contrastMap(const Page& flat) {
     Page c = makePage(flat.width, flat.height, 8, flat.xDpi, flat.yDpi);
     if (!c.pixels)
         return c;
-    const int w = flat.width;
-    std::vector<std::uint8_t> hmax[3], hmin[3];
-    for (int i = 0; i < 3; ++i) {
-        hmax[i].resize(w);
-        hmin[i].resize(w);
-    }
-    const auto horizontal = [&](int y, int slot) {
-        const std::uint8_t* r = flat.row(std::clamp(y, 0, flat.height - 1));
-        std::uint8_t* mx = hmax[slot].data();
-        std::uint8_t* mn = hmin[slot].data();
-        for (int x = 0; x < w; ++x) {
-            const std::uint8_t a = r[x > 0 ? x - 1 : 0], b = r[x], d = r[x + 1 < w ? x + 1 : x];
-            mx[x] = std::max(std::max(a, b), d);
-            mn[x] = std::min(std::min(a, b), d);
-        }
-    };
-    horizontal(-1, 0);
-    horizontal(0, 1);
-    for (int y = 0; y < flat.height; ++y) {
-        horizontal(y + 1, (y + 2) % 3);
-        const std::uint8_t *x0 = hmax[y % 3].data(), *x1 = hmax[(y + 1) % 3].data(),
-                           *x2 = hmax[(y + 2) % 3].data();
-        const std::uint8_t *n0 = hmin[y % 3].data(), *n1 = hmin[(y + 1) % 3].data(),
-                           *n2 = hmin[(y + 2) % 3].data();
+    const int w = flat.width, h = flat.height;
+    std::vector<std::uint8_t> hmax(3 * static_cast<std::size_t>(w)), hmin(3 * static_cast<std::size_t>(w));
+    const auto slot = [&](std::vector<std::uint8_t>& v, int y) { return v.data() + static_cast<std::size_t>((y + 3) % 3) * w; };
+    horizontalRange(flat.row(0), w, slot(hmax, 0), slot(hmin, 0));
+    for (int y = 0; y < h; ++y) {
+        if (y + 1 < h)
+            horizontalRange(flat.row(y + 1), w, slot(hmax, y + 1), slot(hmin, y + 1));
+        const int above = std::max(0, y - 1), below = std::min(h - 1, y + 1);
+        const std::uint8_t *x0 = slot(hmax, above), *x1 = slot(hmax, y), *x2 = slot(hmax, below);
+        const std::uint8_t *n0 = slot(hmin, above), *n1 = slot(hmin, y), *n2 = slot(hmin, below);
         std::uint8_t* out = c.row(y);
         for (int x = 0; x < w; ++x)
             out[x] = static_cast<std::uint8_t>(std::max(std::max(x0[x], x1[x]), x2[x]) -
@@ -265,90 +277,62 @@ int strokeWidth(const Page& flat) {
     return best;
 }
 
-// Window sums of the edge pixels' count, levels and squared levels, row by row.
-class EdgeSums {
-public:
-    EdgeSums(const Page& flat, const Page& contrast, int edge, int side)
-        : flat_(flat), contrast_(contrast), edge_(edge), radius_(side / 2), w_(flat.width),
-          count_(w_, 0), sum_(w_, 0), sq_(w_, 0), countP_(w_ + 1, 0), sumP_(w_ + 1, 0),
-          sqP_(w_ + 1, 0) {
-        for (int y = 0; y < radius_ && y < flat.height; ++y)
-            add(y, 1);
+// Count, levels and squared levels of the edge pixels, in column sums over the window's
+// rows. Windows are at most 2 * kMaxStroke + 1 wide, so every window sum fits 31 bits.
+struct EdgeWindow {
+    ColumnSums count, sum, squares;
+    explicit EdgeWindow(int width) : count(width), sum(width), squares(width) {}
+
+    template <typename Update>
+    void update(const std::uint8_t* f, const std::uint8_t* c, int edge, Update apply) {
+        const auto isEdge = [c, edge](int x) { return c[x] > edge ? 1u : 0u; };
+        apply(count, isEdge);
+        apply(sum, [f, isEdge](int x) { return f[x] * isEdge(x); });
+        apply(squares, [f, isEdge](int x) { return std::uint32_t{f[x]} * f[x] * isEdge(x); });
     }
-
-    void advance(int y) {
-        if (y + radius_ < flat_.height)
-            add(y + radius_, 1);
-        if (y - radius_ - 1 >= 0)
-            add(y - radius_ - 1, -1);
-        std::uint32_t c = 0;
-        std::uint64_t s = 0, q = 0;
-        for (int x = 0; x < w_; ++x) {
-            c += count_[x];
-            s += sum_[x];
-            q += sq_[x];
-            countP_[x + 1] = c;
-            sumP_[x + 1] = s;
-            sqP_[x + 1] = q;
-        }
-    }
-
-    int lo(int x) const { return std::max(0, x - radius_); }
-    int hi(int x) const { return std::min(w_, x + radius_ + 1); }
-    std::uint32_t count(int x) const { return countP_[hi(x)] - countP_[lo(x)]; }
-    std::uint64_t sum(int x) const { return sumP_[hi(x)] - sumP_[lo(x)]; }
-    std::uint64_t squares(int x) const { return sqP_[hi(x)] - sqP_[lo(x)]; }
-
-private:
-    void add(int y, int sign) {
-        const std::uint8_t* f = flat_.row(y);
-        const std::uint8_t* c = contrast_.row(y);
-        for (int x = 0; x < w_; ++x) {
-            const std::uint32_t e = c[x] > edge_ ? 1u : 0u;
-            const std::uint32_t v = f[x] * e;
-            if (sign > 0) {
-                count_[x] += e;
-                sum_[x] += v;
-                sq_[x] += v * v;
-            } else {
-                count_[x] -= e;
-                sum_[x] -= v;
-                sq_[x] -= v * v;
-            }
-        }
-    }
-
-    const Page& flat_;
-    const Page& contrast_;
-    int edge_, radius_, w_;
-    std::vector<std::uint32_t> count_, sum_, sq_;
-    std::vector<std::uint32_t> countP_;
-    std::vector<std::uint64_t> sumP_, sqP_;
 };
+
+void thresholdRow(const std::int32_t* n, const std::int32_t* s, const std::int32_t* q, int width,
+                  std::int32_t minEdges, std::int16_t* threshold) {
+    for (int x = 0; x < width; ++x) {
+        const float fn = static_cast<float>(std::max(n[x], 1));
+        const float mean = static_cast<float>(s[x]) / fn;
+        const float var = std::max(0.0f, static_cast<float>(q[x]) / fn - mean * mean);
+        const float t = std::min(255.0f, mean + std::sqrt(var) * kStdShare);
+        threshold[x] = static_cast<std::int16_t>(n[x] >= minEdges ? static_cast<int>(t) : -1);
+    }
+}
 
 Page strokeThreshold(const Page& flat, const Page& contrast, int edge, int side) {
     Page bw = makePage(flat.width, flat.height, 1, flat.xDpi, flat.yDpi);
     if (!bw.pixels)
         return bw;
-    EdgeSums sums(flat, contrast, edge, side);
-    const std::uint32_t minEdges = static_cast<std::uint32_t>(kEdgesPerSide * side);
-    std::vector<std::int16_t> threshold(flat.width);
-    for (int y = 0; y < flat.height; ++y) {
-        sums.advance(y);
-        for (int x = 0; x < flat.width; ++x) {
-            const std::uint32_t n = sums.count(x);
-            if (n < minEdges) {
-                threshold[x] = -1;
-                continue;
-            }
-            const float fn = static_cast<float>(n);
-            const float mean = static_cast<float>(sums.sum(x)) / fn;
-            const float var = std::max(0.0f, static_cast<float>(sums.squares(x)) / fn - mean * mean);
-            threshold[x] = static_cast<std::int16_t>(std::min(255.0f, mean + std::sqrt(var) * kStdShare));
-        }
+    const int w = flat.width, h = flat.height, r = side / 2;
+    EdgeWindow window(w);
+    const auto enter = [&](int y) {
+        window.update(flat.row(y), contrast.row(y), edge, [](ColumnSums& c, auto v) { addRow(c, v); });
+    };
+    const auto leave = [&](int y) {
+        window.update(flat.row(y), contrast.row(y), edge, [](ColumnSums& c, auto v) { removeRow(c, v); });
+    };
+    std::vector<std::uint32_t> prefix;
+    std::vector<std::int32_t> n(w), s(w), q(w);
+    std::vector<std::int16_t> threshold(w);
+    const std::int32_t minEdges = kEdgesPerSide * side;
+    for (int y = 0; y < r && y < h; ++y)
+        enter(y);
+    for (int y = 0; y < h; ++y) {
+        if (y + r < h)
+            enter(y + r);
+        if (y - r - 1 >= 0)
+            leave(y - r - 1);
+        windowSums(window.count, r, prefix, n.data());
+        windowSums(window.sum, r, prefix, s.data());
+        windowSums(window.squares, r, prefix, q.data());
+        thresholdRow(n.data(), s.data(), q.data(), w, minEdges, threshold.data());
         std::uint8_t* out = bw.row(y);
         std::memset(out, 0, bw.stride);
-        packRowPerPixel(flat.row(y), threshold.data(), flat.width, out);
+        packRowPerPixel(flat.row(y), threshold.data(), w, out);
     }
     return bw;
 }

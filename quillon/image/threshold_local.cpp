@@ -40,9 +40,9 @@ struct RowWindow {
 void sauvolaRow(const float* s, const float* q, const std::int32_t* columns, int rows, int width,
                 float k, std::int16_t* threshold) {
     for (int x = 0; x < width; ++x) {
-        const float n = static_cast<float>(columns[x] * rows);
-        const float m = s[x] / n;
-        float var = q[x] / n - m * m;
+        const float inverse = 1.0f / static_cast<float>(columns[x] * rows);
+        const float m = s[x] * inverse;
+        float var = q[x] * inverse - m * m;
         var = var > 0.0f ? var : 0.0f;
         float t = m * (1.0f + k * (std::sqrt(var) / kDynamicRange - 1.0f));
         t = t < 255.0f ? t : 255.0f;

@@ -6,10 +6,28 @@
 // 1-bit and 8-bit grey pages are fixed in place (the engine reads a pixel value as its
 // level, whatever the colour table said); every other kind becomes a new bitmap, which
 // takes the old one's place. A 1-bit page is judged by its depth alone: two-colour tables
-// of any colours go to black and white.
+// of any colours go to black and white. Most grey pages already carry the standard ramp;
+// their pixels are their levels, so they are not rewritten (a page is processed on every
+// keystroke).
 #include "bridge/quill.h"
+#include "platform/memory.h"
 
 namespace {
+
+constexpr int kGreyLevels = 256;
+
+bool hasStandardGreyRamp(HDIB dib) {
+    if (DIB_ColorCount(dib) != kGreyLevels)
+        return false;
+    platform::LockedBlock hold(dib);
+    const DibRgbQuad* table = DIB_ColorTable(dib);
+    if (table == nullptr)
+        return false;
+    for (int level = 0; level < kGreyLevels; ++level)
+        if (table[level].red != level || table[level].green != level || table[level].blue != level)
+            return false;
+    return true;
+}
 
 // The new bitmap that the page must become, or the page itself when it is fixed in place.
 HDIB normalizedForm(HDIB dib) {
@@ -25,7 +43,8 @@ HDIB normalizedForm(HDIB dib) {
     if (type == kPixelGray) {
         if (depth != 8)
             return DIB_ConvertToFormat(dib, kPixelGray, 8);
-        DIB_CanonicalGray(dib);
+        if (!hasStandardGreyRamp(dib))
+            DIB_CanonicalGray(dib);
         return dib;
     }
     if (type == kPixelRgb && depth == 24)

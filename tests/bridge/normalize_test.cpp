@@ -63,6 +63,17 @@ TEST_F(NormalizeTest, GreyWithReversedTableBecomesLevels) {
     DIB_Free(dib);
 }
 
+TEST_F(NormalizeTest, GreyWithStandardRampIsLeftAlone) {
+    HDIB dib = MakeDib({kPixelGray, 8}, 3, 1, [](int x, int) { return std::uint8_t(x * 100); });
+    SetTable(dib, GreyRamp());
+    HDIB before = dib;
+    EXPECT_EQ(Quill_NormalizeImage(&dib), 1);
+    EXPECT_EQ(dib, before);
+    EXPECT_EQ(RowBytes(dib, 0), (Bytes {0, 100, 200}));
+    EXPECT_EQ(Table(dib).size(), 256u);
+    DIB_Free(dib);
+}
+
 TEST_F(NormalizeTest, OtherGreyDepthsBecomeEightBitGrey) {
     HDIB four = MakeDib({kPixelGray, 4}, 4, 1, [](int x, int) { return std::uint8_t(x == 0 ? 0x0F : 0x80); });
     HDIB sixteen = MakeDib({kPixelGray, 16}, 2, 1,

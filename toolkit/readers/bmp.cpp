@@ -3,15 +3,15 @@
 //   kBmpReader   signature "BM"
 //
 // Headers of 12 bytes (OS/2 1.x: 16-bit sizes, 3-byte table entries), 16 to 64 bytes
-// (OS/2 2.x, fields beyond the given size read as zero), 40, 52, 56, 108 and 124 bytes
+// (OS/2 2.x, fields beyond the given size read as zero, 4-byte table entries), 40, 52, 56, 108 and 124 bytes
 // (Windows; 52 and up carry the masks in the header, 40 with BI_BITFIELDS after it).
 // Depths 1, 4 and 8 become palette bitmaps with the file's table (a short table leaves
 // the remaining entries black); 24 bits and 16 or 32 bits with the standard masks are
 // copied row for row, as the file's rows already have the bitmap's layout; other masks
 // are unpacked to 24-bit RGB. RLE8 and RLE4 are expanded with end-of-line, delta and
 // absolute runs; a run that would leave the image ends decoding and keeps what was
-// decoded. Top-down files stay top-down. An embedded JPEG (BI_JPEG) is decoded by
-// JpegDecode.
+// decoded; data shorter than the header's image size is a cut-off file, an error.
+// Top-down files stay top-down. An embedded JPEG (BI_JPEG) is decoded by JpegDecode.
 #include <algorithm>
 #include <cstring>
 
@@ -37,7 +37,8 @@ struct BmpHeader {
     std::uint32_t compression = kBiRgb, imageBytes = 0, colorsUsed = 0;
     std::int32_t xPelsPerMeter = 0, yPelsPerMeter = 0;
     std::uint32_t masks[3] = {0, 0, 0};
-    bool os2 = false;  // 3-byte colour table entries
+    bool os2 = false;            // OS/2 2.x header: compression codes above 2 mean other things
+    bool tripleEntries = false;  // OS/2 1.x: 3-byte colour table entries
     std::size_t tableOffset = 0;
 };
 
@@ -62,7 +63,7 @@ bool ParseHeader(const FileBytes& file, BmpHeader& h, ReaderError& error) {
     std::uint8_t full[kMaxHeaderBytes] = {};
     std::memcpy(full, p, h.headerBytes);
     if (h.headerBytes == kCoreHeaderBytes) {
-        h.os2 = true;
+        h.tripleEntries = true;
         h.width = readers::ReadLE16(full + 4);
         h.height = readers::ReadLE16(full + 6);
         h.depth = readers::ReadLE16(full + 10);
@@ -89,6 +90,7 @@ bool ParseHeader(const FileBytes& file, BmpHeader& h, ReaderError& error) {
             h.masks[i] = readers::ReadLE32(d + h.tableOffset + 4 * i);
         h.tableOffset += h.compression == kBiAlphaBitfields ? 16 : 12;
     }
+    // OS/2 2.x gives 3 and 4 other meanings (Huffman 1D, RLE24); neither is read here.
     if (h.os2 && h.compression > kBiRle4)
         return Fail(file, error, "unsupported OS/2 BMP compression");
     h.topDown = h.height < 0;
@@ -137,7 +139,7 @@ bool ChooseFormat(const BmpHeader& h, DibFormat& format, bool& unpackMasks) {
 }
 
 void CopyColorTable(const FileBytes& file, const BmpHeader& h, HDIB dib) {
-    const std::size_t entryBytes = h.os2 ? 3 : 4;
+    const std::size_t entryBytes = h.tripleEntries ? 3 : 4;
     const std::size_t full = std::size_t{1} << h.depth;
     std::size_t entries = h.colorsUsed && h.colorsUsed < full ? h.colorsUsed : full;
     const std::size_t end = std::min<std::size_t>(file.size, std::max<std::size_t>(h.pixelOffset, h.tableOffset));
@@ -177,7 +179,7 @@ bool HasPixelData(const FileBytes& file, const BmpHeader& h) {
     if (h.pixelOffset >= file.size)
         return false;
     if (h.compression == kBiRle8 || h.compression == kBiRle4)
-        return true;
+        return h.imageBytes <= file.size - h.pixelOffset;
     const std::size_t rowBytes = FileRowBytes(h);
     return rowBytes && (file.size - h.pixelOffset) / rowBytes >= std::uint64_t(h.height);
 }

@@ -97,6 +97,8 @@ DibFormat ChooseTransforms(PngSession& s) {
         white.red = white.green = white.blue = white.gray = level;
         if (depth < 8)
             png_set_expand_gray_1_2_4_to_8(png);
+        if (trns)
+            png_set_tRNS_to_alpha(png);
         png_set_background(png, &white, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0);
     } else if (gray && depth == 2) {
         png_set_expand_gray_1_2_4_to_8(png);

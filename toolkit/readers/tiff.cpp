@@ -11,11 +11,10 @@
 // converted into the bitmap:
 //   1-bit grey -> 1-bit black and white     2-bit grey -> 8-bit grey
 //   4-, 8-, 16-bit grey -> grey of that depth   palette 1, 2, 4, 8 -> palette (2 as 4)
-//   RGB 8 -> 24-bit, RGB 16 -> 48-bit        CMYK 8, 16 -> CMYK, CMY -> CMY
+//   RGB 1, 2, 4, 8 -> 24-bit, RGB 16 -> 48-bit   CMYK 8, 16 -> CMYK, CMY -> CMY
 //   JPEG-compressed YCbCr is upsampled to RGB by libtiff's JPEG codec
 // Min-is-white samples are inverted, alpha is composed over white. Everything else that
-// libtiff can turn into RGBA (subsampled YCbCr, old-style JPEG, CIE Lab, 16-bit palettes,
-// RGB under 8 bits) goes through TIFFRGBAImage into 24-bit RGB. The orientation tag is
+// libtiff can turn into RGBA (subsampled YCbCr, old-style JPEG, CIE Lab) goes through TIFFRGBAImage into 24-bit RGB. The orientation tag is
 // applied last.
 //
 // A C++ exception escaping the decoding (memory, mostly) becomes 41 "Exception reading
@@ -205,11 +204,11 @@ void Classify(TIFF* tif, PageInfo& p) {
             TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
             [[fallthrough]];
         case PHOTOMETRIC_RGB:
-            if (p.spp >= 3 && wide) {
+            if (p.spp >= 3 && (wide || (!separate && p.bps < 8))) {
                 p.kind = Kind::Rgb;
                 p.colorSamples = 3;
                 p.alphaSample = AlphaSampleIndex(tif, 3);
-                p.format = {kPixelRgb, p.bps == 8 ? 24 : 48};
+                p.format = {kPixelRgb, p.bps == 16 ? 48 : 24};
             }
             return;
         case PHOTOMETRIC_SEPARATED:
@@ -337,8 +336,24 @@ void ConvertPalette(const PageInfo& p, const std::uint8_t* in, std::uint8_t* out
     }
 }
 
+// RGB samples of 1, 2 or 4 bits, scaled to 8 bits in blue, green, red order.
+void ConvertNarrowRgb(const PageInfo& p, const std::uint8_t* in, std::uint8_t* out) {
+    const unsigned max = (1u << p.bps) - 1;
+    const std::size_t spp = p.spp;
+    for (std::size_t x = 0; x < p.width; ++x)
+        for (std::size_t c = 0; c < 3; ++c) {
+            const std::size_t bit = (x * spp + c) * p.bps;
+            const unsigned v = (in[bit / 8] >> (8 - p.bps - bit % 8)) & max;
+            out[3 * x + 2 - c] = std::uint8_t(v * 255 / max);
+        }
+}
+
 // RGB to blue, green, red; CMYK and CMY keep their order.
 void ConvertColor(const PageInfo& p, const std::uint8_t* in, std::uint8_t* out) {
+    if (p.bps < 8) {
+        ConvertNarrowRgb(p, in, out);
+        return;
+    }
     const std::size_t spp = p.spp, colors = std::size_t(p.colorSamples);
     const bool reverse = p.kind == Kind::Rgb;
     const bool inks = p.kind != Kind::Rgb;  // white is no ink

@@ -75,12 +75,14 @@ TEST(JpegDecode, CmykAndYcckBecomeCmykWithAdobeInversionUndone) {
         ASSERT_NE(dib, nullptr) << error.text;
         EXPECT_EQ(DIB_PixelType(dib), kPixelCmyk);
         EXPECT_EQ(DIB_Depth(dib), 32);
-        platform::LockedBlock lock(dib);
         int worst = 0;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                for (int k = 0; k < 4; ++k)
-                    worst = std::max(worst, std::abs(DIB_RowPointer(dib, y)[4 * x + k] - image.at(x, y, k)));
+        {
+            platform::LockedBlock lock(dib);
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x)
+                    for (int k = 0; k < 4; ++k)
+                        worst = std::max(worst, std::abs(DIB_RowPointer(dib, y)[4 * x + k] - image.at(x, y, k)));
+        }
         EXPECT_LE(worst, kTolerance);
         DIB_Free(dib);
     }

@@ -25,11 +25,11 @@ fixtures::Rgb8 Gray8(int level) {
 }
 
 fixtures::Rgb8 ImageRgb(const fixtures::Image& image, int x, int y) {
-    const int max = image.maxValue();
-    auto scale = [&](int v) { return (v * 255 + max / 2) / max; };
+    const std::int64_t max = image.maxValue();
+    auto scale = [&](std::int64_t v) { return (v * 255 + max / 2) / max; };
     const bool alpha = image.channels == 2 || image.channels == 4;
-    const int a = alpha ? image.at(x, y, image.channels - 1) : max;
-    auto over = [&](int v) { return std::uint8_t(scale((v * a + max * (max - a) + max / 2) / max)); };
+    const std::int64_t a = alpha ? image.at(x, y, image.channels - 1) : max;
+    auto over = [&](std::int64_t v) { return std::uint8_t(scale((v * a + max * (max - a) + max / 2) / max)); };
     if (image.channels <= 2) {
         const std::uint8_t g = over(image.at(x, y, 0));
         return {g, g, g};

@@ -1,0 +1,210 @@
+// options.cpp — ParseOptions and the help text.
+//
+// One table names every option once: its short letter, long name and whether it takes a
+// value. The parser walks the arguments against it and hands each option and value to
+// apply(), which fills CliOptions.
+#include "cli/options.h"
+
+#include <charconv>
+
+namespace {
+
+enum class Id {
+    Settings, SettingsFile, Pages, Output, Format, SaveBefore, Overwrite, Json,
+    ListProperties, Jobs, Help, Version,
+};
+
+struct OptionSpec {
+    Id id;
+    char letter;  // 0: long form only
+    const char* name;
+    bool takesValue;
+};
+
+constexpr OptionSpec kOptions[] = {
+    {Id::Settings, 's', "settings", true},
+    {Id::SettingsFile, 0, "settings-file", true},
+    {Id::Pages, 'p', "pages", true},
+    {Id::Output, 'o', "output", true},
+    {Id::Format, 0, "format", true},
+    {Id::SaveBefore, 0, "save-before", true},
+    {Id::Overwrite, 0, "overwrite", false},
+    {Id::Json, 0, "json", false},
+    {Id::ListProperties, 0, "list-properties", false},
+    {Id::Jobs, 'j', "jobs", true},
+    {Id::Help, 'h', "help", false},
+    {Id::Version, 0, "version", false},
+};
+
+const OptionSpec* findLong(const std::string& name) {
+    for (const auto& spec : kOptions)
+        if (name == spec.name) return &spec;
+    return nullptr;
+}
+
+const OptionSpec* findShort(char letter) {
+    for (const auto& spec : kOptions)
+        if (spec.letter != 0 && spec.letter == letter) return &spec;
+    return nullptr;
+}
+
+bool parseJobs(const std::string& text, int& jobs) {
+    const char* end = text.data() + text.size();
+    auto [stop, ec] = std::from_chars(text.data(), end, jobs);
+    return ec == std::errc() && stop == end && jobs >= 1;
+}
+
+bool apply(const OptionSpec& spec, const std::string& value, CliOptions& options,
+           std::string& error) {
+    switch (spec.id) {
+    case Id::Settings:
+    case Id::SettingsFile:
+        if (options.settingsGiven) {
+            error = "give the settings line once, with --settings or --settings-file";
+            return false;
+        }
+        options.settingsGiven = true;
+        (spec.id == Id::Settings ? options.settings : options.settingsFile) = value;
+        if (spec.id == Id::SettingsFile && value.empty()) {
+            error = "--settings-file needs a file name";
+            return false;
+        }
+        return true;
+    case Id::Pages:
+        if (!PageList::parse(value, options.pages, error)) {
+            error = "--pages: " + error;
+            return false;
+        }
+        return true;
+    case Id::Output:
+    case Id::SaveBefore:
+        if (value.empty()) {
+            error = std::string("--") + spec.name + " needs a folder";
+            return false;
+        }
+        (spec.id == Id::Output ? options.outputDir : options.beforeDir) = value;
+        return true;
+    case Id::Format:
+        if (value == "png") options.format = OutputFormat::Png;
+        else if (value == "tiff" || value == "tif") options.format = OutputFormat::Tiff;
+        else {
+            error = "--format takes png or tiff, not '" + value + "'";
+            return false;
+        }
+        return true;
+    case Id::Overwrite: options.overwrite = true; return true;
+    case Id::Json: options.json = true; return true;
+    case Id::ListProperties: options.action = CliOptions::Action::ListProperties; return true;
+    case Id::Help: options.action = CliOptions::Action::Help; return true;
+    case Id::Version: options.action = CliOptions::Action::Version; return true;
+    case Id::Jobs:
+        if (!parseJobs(value, options.jobs)) {
+            error = "--jobs takes a whole number from 1, not '" + value + "'";
+            return false;
+        }
+        return true;
+    }
+    return true;
+}
+
+// Reads "--name", "--name=value" or "--name value"; `i` moves past what was used.
+bool takeLong(const std::vector<std::string>& args, std::size_t& i, CliOptions& options,
+              std::string& error) {
+    const std::string body = args[i].substr(2);
+    const auto equals = body.find('=');
+    const std::string name = body.substr(0, equals);
+    const OptionSpec* spec = findLong(name);
+    if (!spec) {
+        error = "unknown option '--" + name + "'";
+        return false;
+    }
+    if (!spec->takesValue) {
+        if (equals != std::string::npos) {
+            error = "--" + name + " takes no value";
+            return false;
+        }
+        return apply(*spec, "", options, error);
+    }
+    if (equals != std::string::npos) return apply(*spec, body.substr(equals + 1), options, error);
+    if (i + 1 >= args.size()) {
+        error = "--" + name + " needs a value";
+        return false;
+    }
+    return apply(*spec, args[++i], options, error);
+}
+
+// Reads "-x", "-xVALUE", "-x VALUE" or a group of flags such as "-h".
+bool takeShort(const std::vector<std::string>& args, std::size_t& i, CliOptions& options,
+               std::string& error) {
+    const std::string& arg = args[i];
+    for (std::size_t k = 1; k < arg.size(); ++k) {
+        const OptionSpec* spec = findShort(arg[k]);
+        if (!spec) {
+            error = std::string("unknown option '-") + arg[k] + "'";
+            return false;
+        }
+        if (!spec->takesValue) {
+            if (!apply(*spec, "", options, error)) return false;
+            continue;
+        }
+        if (k + 1 < arg.size()) return apply(*spec, arg.substr(k + 1), options, error);
+        if (i + 1 >= args.size()) {
+            error = std::string("-") + arg[k] + " needs a value";
+            return false;
+        }
+        return apply(*spec, args[++i], options, error);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ParseOptions(const std::vector<std::string>& args, CliOptions& options, std::string& error) {
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool isOption = !optionsEnded && arg.size() > 1 && arg[0] == '-';
+        if (!isOption) {
+            if (arg.empty()) {
+                error = "an empty file name was given";
+                return false;
+            }
+            options.files.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg.compare(0, 2, "--") == 0) {
+            if (!takeLong(args, i, options, error)) return false;
+        } else if (!takeShort(args, i, options, error)) {
+            return false;
+        }
+    }
+    if (options.action == CliOptions::Action::Run && options.files.empty()) {
+        error = "no input files";
+        return false;
+    }
+    return true;
+}
+
+const char* UsageText() {
+    return "Usage: tamblin-cli [OPTIONS] FILE...\n"
+           "Runs the pages of image files (BMP, JPEG, TIFF, PNG, GIF, DCX, PDF) through the\n"
+           "Quillon engine with a settings line, as the viewer does, and reports each page.\n"
+           "\n"
+           "  -s, --settings LINE     the settings line, as typed in the viewer\n"
+           "      --settings-file F   read the settings line from file F\n"
+           "  -p, --pages LIST        pages to process, from 1: 1,3-5,9- (default: all)\n"
+           "  -o, --output DIR        write each processed page to DIR as NAME-pN.png\n"
+           "      --format FORMAT     png (default), or tiff: one multi-page NAME.tif per\n"
+           "                          input (Group 4 for 1-bit pages, LZW otherwise)\n"
+           "      --save-before DIR   write each page as loaded, before the engine, to DIR\n"
+           "      --overwrite         replace output files that exist already\n"
+           "      --json              one JSON object per page on standard output\n"
+           "      --list-properties   print the engine's properties and exit\n"
+           "  -j, --jobs N            pages worked on at once (default: one per core, at\n"
+           "                          most 12); the output is the same for any N\n"
+           "  -h, --help              print this help and exit\n"
+           "      --version           print the versions and exit\n"
+           "\n"
+           "Exit status: 0 when every page was processed, 1 when some failed, 2 for a\n"
+           "usage error.\n";
+}

@@ -1,0 +1,41 @@
+// options.h — the command line of tamblin-cli.
+//
+//   ParseOptions(args, options, error)   GNU-style options ("-s LINE", "-sLINE",
+//                                        "--settings LINE", "--settings=LINE", "--" ends
+//                                        them); what to do, or a usage error
+//   UsageText()                          the --help text
+//
+// Checks that need no file system are made here (both settings sources, a bad page list,
+// a --jobs that is not a number, no input); the rest is the run's business.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/page_list.h"
+
+enum class OutputFormat { Png, Tiff };
+
+struct CliOptions {
+    enum class Action { Run, Help, Version, ListProperties };
+    Action action = Action::Run;
+
+    std::string settings;      // the settings line, as typed in the viewer's box
+    std::string settingsFile;  // read the line from this file instead
+    bool settingsGiven = false;
+    PageList pages;
+    std::string outputDir;     // after images; "" writes none
+    std::string beforeDir;     // pages as loaded; "" writes none
+    OutputFormat format = OutputFormat::Png;
+    bool overwrite = false;
+    bool json = false;
+    int jobs = 0;              // 0: one per core
+    std::vector<std::string> files;
+};
+
+bool ParseOptions(const std::vector<std::string>& args, CliOptions& options, std::string& error);
+const char* UsageText();
+
+// The most pages worked on at once: every worker keeps an entry in the toolkit's table of
+// 16 per-thread error states, which must never be handed to another thread mid-page.
+constexpr int kMaxJobs = 12;

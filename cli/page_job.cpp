@@ -1,0 +1,94 @@
+// page_job.cpp — RunPageJob: load, describe, process, describe, write.
+//
+// The steps follow the viewer's cycle: the page as loaded is the before bitmap, a copy of
+// it goes through the engine and becomes the after bitmap, and both texts are made by the
+// same FormatImageInfo the viewer's labels use.
+#include "cli/page_job.h"
+
+#include "cli/engine_call.h"
+#include "cli/output_names.h"
+#include "cli/output_writer.h"
+#include "toolkit/error_state.h"
+#include "toolkit/info_text.h"
+#include "toolkit/pages.h"
+
+namespace {
+
+ImageSummary summarise(HDIB dib) { return {DIB_Depth(dib), DIB_Width(dib), DIB_Height(dib)}; }
+
+HDIB loadPage(const PageTask& task, PageReport& report) {
+    ClearError();
+    HDIB page = LoadPageA(task.file.c_str(), task.page - 1);
+    if (!page) {
+        const ErrorState* state = CurrentErrorState();
+        report.loadErrorCode = state->code;
+        report.loadErrorText = state->text;
+    }
+    return page;
+}
+
+void writePngOutputs(const JobSetup& setup, HDIB before, HDIB after, PageReport& report) {
+    WriteFailure failure;
+    if (!setup.beforeDir.empty() && before &&
+        !SavePagePng(before, PageFileName(setup.beforeDir, report.file, report.page),
+                     setup.overwrite, failure))
+        NoteWriteFailure(report, failure);
+    if (!setup.outputDir.empty() && report.processed &&
+        !SavePagePng(after, PageFileName(setup.outputDir, report.file, report.page),
+                     setup.overwrite, failure))
+        NoteWriteFailure(report, failure);
+}
+
+}  // namespace
+
+PageReport RunPageJob(const PageTask& task, const JobSetup& setup) {
+    PageReport report;
+    report.file = task.file;
+    report.page = task.page;
+    report.pages = task.pages;
+    report.input = task.input;
+
+    HDIB before = loadPage(task, report);
+    report.beforeInfo = FormatImageInfo(before, 0);
+    report.before = summarise(before);
+
+    HDIB after = DibCopy(before);
+    const EngineOutcome engine = ProcessWithEngine(&after);
+    report.processed = engine.ok;
+    report.milliseconds = engine.milliseconds;
+    report.resultText = engine.resultText;
+    report.afterInfo = FormatImageInfo(after, engine.milliseconds);
+    report.after = summarise(after);
+    if (!engine.ok) {
+        report.errorCode = engine.errorCode;
+        report.errorText = engine.errorText;
+    }
+
+    if (setup.format == OutputFormat::Png) {
+        writePngOutputs(setup, before, after, report);
+        DIB_Free(before);
+        DIB_Free(after);
+        return report;
+    }
+    // A multi-page file takes its pages in order, so they wait for the report's turn.
+    if (!setup.beforeDir.empty()) report.beforeDib = before;
+    else DIB_Free(before);
+    if (!setup.outputDir.empty() && report.processed) report.afterDib = after;
+    else DIB_Free(after);
+    return report;
+}
+
+void NoteWriteFailure(PageReport& report, const WriteFailure& failure) {
+    if (!report.failed()) {  // the first failure is the one told
+        report.errorCode = failure.code;
+        report.errorText = failure.text;
+    }
+    report.writeFailed = true;
+}
+
+void ReleasePageBitmaps(PageReport& report) {
+    DIB_Free(report.beforeDib);
+    DIB_Free(report.afterDib);
+    report.beforeDib = nullptr;
+    report.afterDib = nullptr;
+}

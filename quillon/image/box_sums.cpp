@@ -1,57 +1,47 @@
-// box_sums.cpp — see box_sums.h.
+// box_sums.cpp — see box_sums.h. The inner stretch, where the window lies wholly inside
+// the row, is one subtraction of two shifted prefix arrays and vectorizes.
 #include "quillon/image/box_sums.h"
+
+#include <algorithm>
 
 namespace quillon {
 
-template <typename Wide>
-BoxSums<Wide>::BoxSums(const Page& grey, int side)
-    : grey_(grey), width_(grey.width), height_(grey.height), radius_(side / 2),
-      colSum_(grey.width, 0), colSq_(grey.width, 0), sumPrefix_(grey.width + 1, 0),
-      sqPrefix_(grey.width + 1, 0) {
-    for (int y = 0; y < radius_ && y < height_; ++y)
-        addRow(y, +1);
-}
-
-template <typename Wide>
-void BoxSums<Wide>::addRow(int y, int sign) {
-    const std::uint8_t* row = grey_.row(y);
-    std::uint32_t* s = colSum_.data();
-    std::uint32_t* q = colSq_.data();
-    if (sign > 0) {
-        for (int x = 0; x < width_; ++x) {
-            const std::uint32_t v = row[x];
-            s[x] += v;
-            q[x] += v * v;
-        }
-    } else {
-        for (int x = 0; x < width_; ++x) {
-            const std::uint32_t v = row[x];
-            s[x] -= v;
-            q[x] -= v * v;
-        }
+void windowSums(const ColumnSums& cols, int radius, std::vector<std::uint32_t>& prefix,
+                std::int32_t* out) {
+    const int w = static_cast<int>(cols.sum.size());
+    prefix.resize(w + 1);
+    std::uint32_t running = 0;
+    prefix[0] = 0;
+    for (int x = 0; x < w; ++x) {
+        running += cols.sum[x];
+        prefix[x + 1] = running;
     }
-    rows_ += sign;
+    const std::uint32_t* p = prefix.data();
+    const int innerFrom = std::min(radius, w), innerTo = std::max(innerFrom, w - radius - 1);
+    for (int x = 0; x < innerFrom; ++x)
+        out[x] = static_cast<std::int32_t>(p[std::min(w, x + radius + 1)] - p[0]);
+    for (int x = innerFrom; x < innerTo; ++x)
+        out[x] = static_cast<std::int32_t>(p[x + radius + 1] - p[x - radius]);
+    for (int x = innerTo; x < w; ++x)
+        out[x] = static_cast<std::int32_t>(p[std::min(w, x + radius + 1)] - p[std::max(0, x - radius)]);
 }
 
-template <typename Wide>
-void BoxSums<Wide>::advance() {
-    ++y_;
-    const int enter = y_ + radius_;
-    const int leave = y_ - radius_ - 1;
-    if (enter < height_)
-        addRow(enter, +1);
-    if (leave >= 0)
-        addRow(leave, -1);
-    Wide s = 0, q = 0;
-    for (int x = 0; x < width_; ++x) {
-        s += colSum_[x];
-        q += colSq_[x];
-        sumPrefix_[x + 1] = s;
-        sqPrefix_[x + 1] = q;
+void windowSums64(const ColumnSums& cols, int radius, std::vector<std::uint64_t>& prefix, double* out) {
+    const int w = static_cast<int>(cols.sum.size());
+    prefix.resize(w + 1);
+    std::uint64_t running = 0;
+    prefix[0] = 0;
+    for (int x = 0; x < w; ++x) {
+        running += cols.sum[x];
+        prefix[x + 1] = running;
     }
+    for (int x = 0; x < w; ++x)
+        out[x] = static_cast<double>(prefix[std::min(w, x + radius + 1)] - prefix[std::max(0, x - radius)]);
 }
 
-template class BoxSums<std::uint32_t>;
-template class BoxSums<std::uint64_t>;
+void windowColumns(int width, int radius, std::int32_t* out) {
+    for (int x = 0; x < width; ++x)
+        out[x] = std::min(width, x + radius + 1) - std::max(0, x - radius);
+}
 
 }  // namespace quillon

@@ -1,49 +1,50 @@
-// box_sums.h — window sums of levels and squared levels, row by row.
+// box_sums.h — window sums over a page, one row at a time.
 //
-//   BoxSums sums(grey, side)    prepares for windows of side x side pixels (odd side)
-//   sums.advance()              moves to the next row (the first call gives row 0)
-//   sums.mean(x), sums.sum(x), sums.squares(x), sums.count(x)
+//   ColumnSums cols(width)              per-column sums of a quantity over the window's rows
+//   cols.add(values) / cols.remove(values)   a row entering or leaving the window
+//   windowSums(cols, radius, scratch, out)   out[x] = sum over columns x - r .. x + r (cut at
+//                                            the edges) of the column sums
+//   windowColumns(width, radius, out)   how many columns each x's window holds
 //
-// Column sums over the window's rows are kept and updated by one added and one dropped row,
-// and each row gets prefix sums of them, so a window costs four look-ups whatever its size:
-// the same arithmetic as a pair of integral images, without holding one for the page.
-// Near the page's edges the window is cut to the page and `count` says how many pixels it
-// holds. 32-bit prefixes are used while a window's sum of squares fits (side <= 255); their
-// wrap-around cancels in the differences.
+// Column sums are updated by one entering and one leaving row, and each row's window sums
+// are differences of its prefix sums, so a window costs the same whatever its side: the
+// arithmetic of an integral image without holding one for the page. Prefix sums are kept
+// in 32 bits and may wrap; differences are exact as long as a window's true sum fits its
+// output type, which callers ensure by the window sides they allow.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "quillon/page.h"
-
 namespace quillon {
 
-template <typename Wide>
-class BoxSums {
-public:
-    BoxSums(const Page& grey, int side);
-    void advance();
-    int row() const { return y_; }
-
-    Wide sum(int x) const { return sumPrefix_[hi(x)] - sumPrefix_[lo(x)]; }
-    Wide squares(int x) const { return sqPrefix_[hi(x)] - sqPrefix_[lo(x)]; }
-    int count(int x) const { return (hi(x) - lo(x)) * rows_; }
-
-private:
-    int lo(int x) const { return x - radius_ < 0 ? 0 : x - radius_; }
-    int hi(int x) const { return x + radius_ + 1 > width_ ? width_ : x + radius_ + 1; }
-    void addRow(int y, int sign);
-
-    const Page& grey_;
-    int width_, height_, radius_;
-    int y_ = -1;
-    int rows_ = 0;  // rows currently inside the column sums
-    std::vector<std::uint32_t> colSum_, colSq_;
-    std::vector<Wide> sumPrefix_, sqPrefix_;
+struct ColumnSums {
+    explicit ColumnSums(int width) : sum(width, 0) {}
+    std::vector<std::uint32_t> sum;
 };
 
-extern template class BoxSums<std::uint32_t>;
-extern template class BoxSums<std::uint64_t>;
+// A row of values in and out of the window: value(x) for every column.
+template <typename Value>
+void addRow(ColumnSums& cols, Value value) {
+    std::uint32_t* s = cols.sum.data();
+    const int n = static_cast<int>(cols.sum.size());
+    for (int x = 0; x < n; ++x)
+        s[x] += value(x);
+}
+template <typename Value>
+void removeRow(ColumnSums& cols, Value value) {
+    std::uint32_t* s = cols.sum.data();
+    const int n = static_cast<int>(cols.sum.size());
+    for (int x = 0; x < n; ++x)
+        s[x] -= value(x);
+}
+
+// `scratch` holds width + 1 entries; `out` width entries.
+void windowSums(const ColumnSums& cols, int radius, std::vector<std::uint32_t>& scratch,
+                std::int32_t* out);
+// The same in 64 bits, for windows whose sums can pass 2^31.
+void windowSums64(const ColumnSums& cols, int radius, std::vector<std::uint64_t>& scratch,
+                  double* out);
+void windowColumns(int width, int radius, std::int32_t* out);
 
 }  // namespace quillon

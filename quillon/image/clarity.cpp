@@ -12,21 +12,26 @@
 //      centres; the reciprocal is interpolated so that the pass is one multiply), so the
 //      paper becomes white everywhere and ink keeps its ratio to the paper around it.
 //   3. Stroke edges. The contrast of the flattened page is the 3x3 maximum minus minimum.
-//      Edge pixels are those whose contrast passes Otsu's threshold on the contrast
-//      histogram, but never less than a floor above the paper's own grain, so a clean
-//      page stays clean.
-//   4. Stroke width. Horizontal dark runs of a first, global split give the most common
-//      stroke width; the local window is about twice that.
-//   5. Local threshold. A pixel is ink when its window holds at least a window's side of
-//      edge pixels and its level is at most the mean of those edge pixels plus half their
-//      deviation: edges sit halfway between ink and paper, so their mean is the right
-//      threshold for the contrast found here, faint or strong.
+//      Edge pixels are those whose contrast passes a floor above the paper's own grain (so
+//      a clean page stays clean) and a share of the strong strokes' contrast (so
+//      bleed-through stays out while faint ink on a page without strong ink gets in).
+//   4. Stroke width. Horizontal dark runs of a global split of the flattened page give the
+//      most common stroke width; the local window is about twice that. Steps 3 and 4 read
+//      their statistics from every eighth row.
+//   5. Local threshold. A pixel is ink when its window holds at least two edge pixels per
+//      pixel of its side and its level is at most the mean of those edge pixels plus a
+//      quarter of their deviation: edges sit halfway between ink and paper, so their mean
+//      is the right threshold for the contrast found here, faint or strong.
+//
+// Steps 2, 3 and 5 run as one pass down the page over rings of a window's rows, so the
+// flattened and contrast pages are never held whole and stay in the cache.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "quillon/image/binarize.h"
+#include "quillon/image/box_sums.h"
 #include "quillon/image/grey.h"
 #include "quillon/image/histogram.h"
 
@@ -44,6 +49,7 @@ constexpr int kMinWindow = 9;
 constexpr float kStdShare = 0.25f;  // of the edge levels' deviation, added to their mean
 constexpr int kEdgesPerSide = 2;  // a window needs this many edge pixels per pixel of its side
 constexpr int kMaxStroke = 60;
+constexpr int kSampleStep = 8;  // rows between those the survey looks at
 
 struct Grid {
     int width = 0, height = 0;
@@ -57,19 +63,24 @@ Grid cellMaxima(const Page& grey, int cell) {
     g.width = (grey.width + cell - 1) / cell;
     g.height = (grey.height + cell - 1) / cell;
     g.v.assign(static_cast<std::size_t>(g.width) * g.height, 0.0f);
-    std::vector<std::uint8_t> rowMax(g.width);
+    // Maxima of each row first (one vector pass), then of each cell's run of columns.
+    const int width = grey.width;
+    std::vector<std::uint8_t> rowMax(g.width), columnMax(width);
     for (int cy = 0; cy < g.height; ++cy) {
-        std::fill(rowMax.begin(), rowMax.end(), 0);
+        std::fill(columnMax.begin(), columnMax.end(), 0);
         const int y1 = std::min(grey.height, (cy + 1) * cell);
+        std::uint8_t* cm = columnMax.data();
         for (int y = cy * cell; y < y1; ++y) {
             const std::uint8_t* row = grey.row(y);
-            for (int cx = 0; cx < g.width; ++cx) {
-                const int x0 = cx * cell, x1 = std::min(grey.width, x0 + cell);
-                std::uint8_t m = rowMax[cx];
-                for (int x = x0; x < x1; ++x)
-                    m = std::max(m, row[x]);
-                rowMax[cx] = m;
-            }
+            for (int x = 0; x < width; ++x)
+                cm[x] = std::max(cm[x], row[x]);
+        }
+        for (int cx = 0; cx < g.width; ++cx) {
+            const int x0 = cx * cell, x1 = std::min(width, x0 + cell);
+            std::uint8_t m = 0;
+            for (int x = x0; x < x1; ++x)
+                m = std::max(m, cm[x]);
+            rowMax[cx] = m;
         }
         for (int cx = 0; cx < g.width; ++cx)
             g.at(cx, cy) = rowMax[cx];
@@ -153,103 +164,133 @@ Axis axisWeights(int pixels, int cell, int cells) {
     return a;
 }
 
-// Flattened page: level x 255 / paper, clamped to 255.
-Page flatten(const Page& grey, const Grid& paper, int cell) {
-    Page flat = makePage(grey.width, grey.height, 8, grey.xDpi, grey.yDpi);
-    if (!flat.pixels)
-        return flat;
-    Grid gain = paper;
-    for (auto& v : gain.v)
-        v = 255.0f / std::max(v, 1.0f);
-    const Axis ax = axisWeights(grey.width, cell, gain.width);
-    const Axis ay = axisWeights(grey.height, cell, gain.height);
-    std::vector<float> upper(grey.width), lower(grey.width), gainRow(grey.width);
-    int cachedRow = -1;
-    for (int y = 0; y < grey.height; ++y) {
-        const int cy = ay.index[y];
-        if (cy != cachedRow) {
-            const int cy1 = std::min(cy + 1, gain.height - 1);
-            for (int x = 0; x < grey.width; ++x) {
-                const int cx = ax.index[x], cx1 = std::min(cx + 1, gain.width - 1);
-                const float w = ax.weight[x];
-                upper[x] = gain.at(cx, cy) * (1 - w) + gain.at(cx1, cy) * w;
-                lower[x] = gain.at(cx, cy1) * (1 - w) + gain.at(cx1, cy1) * w;
-            }
-            cachedRow = cy;
-        }
-        const float wy = ay.weight[y];
-        const std::uint8_t* in = grey.row(y);
-        std::uint8_t* out = flat.row(y);
-        for (int x = 0; x < grey.width; ++x) {
-            const float v = static_cast<float>(in[x]) * (upper[x] + (lower[x] - upper[x]) * wy);
-            out[x] = static_cast<std::uint8_t>(std::min(v, 255.0f));
+// Flattening, one row at a time: level x 255 / paper, clamped to 255. The reciprocal of
+// the paper estimate is interpolated between cell centres; the two cell rows around the
+// current pixel row are expanded to full width once per cell row.
+class Flattener {
+public:
+    Flattener(const Page& grey, const Grid& paper, int cell)
+        : grey_(grey), gain_(paper), ax_(axisWeights(grey.width, cell, paper.width)),
+          ay_(axisWeights(grey.height, cell, paper.height)), upper_(grey.width), lower_(grey.width) {
+        for (auto& v : gain_.v)
+            v = 255.0f / std::max(v, 1.0f);
+    }
+
+    void row(int y, std::uint8_t* out) {
+        const int cy = ay_.index[y];
+        if (cy != cachedRow_)
+            expand(cy);
+        const float wy = ay_.weight[y];
+        const std::uint8_t* in = grey_.row(y);
+        const float* up = upper_.data();
+        const float* down = lower_.data();
+        const int width = grey_.width;
+        for (int x = 0; x < width; ++x) {
+            float v = static_cast<float>(in[x]) * (up[x] + (down[x] - up[x]) * wy);
+            v = v < 255.0f ? v : 255.0f;
+            out[x] = static_cast<std::uint8_t>(static_cast<int>(v));
         }
     }
-    return flat;
+
+private:
+    void expand(int cy) {
+        const int cy1 = std::min(cy + 1, gain_.height - 1);
+        for (int x = 0; x < grey_.width; ++x) {
+            const int cx = ax_.index[x], cx1 = std::min(cx + 1, gain_.width - 1);
+            const float w = ax_.weight[x];
+            upper_[x] = gain_.at(cx, cy) * (1 - w) + gain_.at(cx1, cy) * w;
+            lower_[x] = gain_.at(cx, cy1) * (1 - w) + gain_.at(cx1, cy1) * w;
+        }
+        cachedRow_ = cy;
+    }
+
+    const Page& grey_;
+    Grid gain_;
+    Axis ax_, ay_;
+    std::vector<float> upper_, lower_;
+    int cachedRow_ = -1;
+};
+
+// 3x3 maximum and minimum along a row. Edge pixels are kept out of the loop so that it
+// vectorizes.
+void horizontalRange(const std::uint8_t* r, int w, std::uint8_t* mx, std::uint8_t* mn) {
+    if (w == 1) {
+        mx[0] = mn[0] = r[0];
+        return;
+    }
+    mx[0] = std::max(r[0], r[1]);
+    mn[0] = std::min(r[0], r[1]);
+    for (int x = 1; x < w - 1; ++x) {
+        mx[x] = std::max(std::max(r[x - 1], r[x]), r[x + 1]);
+        mn[x] = std::min(std::min(r[x - 1], r[x]), r[x + 1]);
+    }
+    mx[w - 1] = std::max(r[w - 2], r[w - 1]);
+    mn[w - 1] = std::min(r[w - 2], r[w - 1]);
 }
 
-// 3x3 maximum minus minimum.
-Page contrastMap(const Page& flat) {
-    Page c = makePage(flat.width, flat.height, 8, flat.xDpi, flat.yDpi);
-    if (!c.pixels)
-        return c;
-    const int w = flat.width;
-    std::vector<std::uint8_t> hmax[3], hmin[3];
-    for (int i = 0; i < 3; ++i) {
-        hmax[i].resize(w);
-        hmin[i].resize(w);
+// Rows of the flattened page with their horizontal ranges, and the contrast rows (3x3
+// maximum minus minimum) made from them, produced in order into rings deep enough for the
+// window that moves down the page.
+class RowSource {
+public:
+    RowSource(const Page& grey, const Grid& paper, int cell, int depth)
+        : flattener_(grey, paper, cell), w_(grey.width), h_(grey.height), depth_(depth),
+          flat_(ringBytes()), hmax_(ringBytes()), hmin_(ringBytes()), contrast_(ringBytes()) {}
+
+    const std::uint8_t* flat(int y) {
+        while (flatDone_ <= y)
+            makeFlat(flatDone_++);
+        return slot(flat_, y);
     }
-    const auto horizontal = [&](int y, int slot) {
-        const std::uint8_t* r = flat.row(std::clamp(y, 0, flat.height - 1));
-        std::uint8_t* mx = hmax[slot].data();
-        std::uint8_t* mn = hmin[slot].data();
-        for (int x = 0; x < w; ++x) {
-            const std::uint8_t a = r[x > 0 ? x - 1 : 0], b = r[x], d = r[x + 1 < w ? x + 1 : x];
-            mx[x] = std::max(std::max(a, b), d);
-            mn[x] = std::min(std::min(a, b), d);
-        }
-    };
-    horizontal(-1, 0);
-    horizontal(0, 1);
-    for (int y = 0; y < flat.height; ++y) {
-        horizontal(y + 1, (y + 2) % 3);
-        const std::uint8_t *x0 = hmax[y % 3].data(), *x1 = hmax[(y + 1) % 3].data(),
-                           *x2 = hmax[(y + 2) % 3].data();
-        const std::uint8_t *n0 = hmin[y % 3].data(), *n1 = hmin[(y + 1) % 3].data(),
-                           *n2 = hmin[(y + 2) % 3].data();
-        std::uint8_t* out = c.row(y);
-        for (int x = 0; x < w; ++x)
+
+    const std::uint8_t* contrast(int y) {
+        while (contrastDone_ <= y)
+            makeContrast(contrastDone_++);
+        return slot(contrast_, y);
+    }
+
+private:
+    std::size_t ringBytes() const { return static_cast<std::size_t>(depth_) * w_; }
+    std::uint8_t* slot(std::vector<std::uint8_t>& ring, int y) {
+        return ring.data() + static_cast<std::size_t>(y % depth_) * w_;
+    }
+    void makeFlat(int y) {
+        flattener_.row(y, slot(flat_, y));
+        horizontalRange(slot(flat_, y), w_, slot(hmax_, y), slot(hmin_, y));
+    }
+    void makeContrast(int y) {
+        const int above = std::max(0, y - 1), below = std::min(h_ - 1, y + 1);
+        flat(below);
+        const std::uint8_t *x0 = slot(hmax_, above), *x1 = slot(hmax_, y), *x2 = slot(hmax_, below);
+        const std::uint8_t *n0 = slot(hmin_, above), *n1 = slot(hmin_, y), *n2 = slot(hmin_, below);
+        std::uint8_t* out = slot(contrast_, y);
+        for (int x = 0; x < w_; ++x)
             out[x] = static_cast<std::uint8_t>(std::max(std::max(x0[x], x1[x]), x2[x]) -
                                                std::min(std::min(n0[x], n1[x]), n2[x]));
     }
-    return c;
-}
 
-// The paper's grain sets a floor: a quarter of any page is paper, and the 3x3 range of
-// noise seldom exceeds three times its lower quartile. Above the floor, an edge must also
-// reach a share of the strong strokes' contrast, which keeps bleed-through and other
-// faint structure out when the page has real ink, and lets faint ink in when it has not.
-int edgeThreshold(const Page& contrast) {
-    Histogram h = fullLevelHistogram(contrast);
-    const int floor = std::max(kMinEdgeContrast, kGrainFactor * percentileLevel(h, kPaperQuantile));
-    for (int i = 0; i <= floor && i < 256; ++i)
-        h.count[i] = 0;
-    if (h.total() == 0)
-        return floor;
-    const int strong = percentileLevel(h, kStrongQuantile);
-    return std::max(floor, static_cast<int>(strong * kEdgeShare));
-}
+    Flattener flattener_;
+    int w_, h_, depth_;
+    std::vector<std::uint8_t> flat_, hmax_, hmin_, contrast_;
+    int flatDone_ = 0, contrastDone_ = 0;
+};
 
-// The most common horizontal run of dark pixels under a global split of the flattened page.
-int strokeWidth(const Page& flat) {
-    const int split = otsuThreshold(levelHistogram(flat));
+// What a first look at every kSampleStep-th row of the flattened page gives: the contrast
+// histogram (for the edge threshold) and the most common stroke width.
+struct Survey {
+    Histogram contrast;
+    int strokeWidth = 2;
+};
+
+// The most common horizontal run of dark pixels under a global split of the flattened rows.
+int strokeWidth(const std::vector<std::uint8_t>& rows, int w, const Histogram& levels) {
+    const int split = otsuThreshold(levels);
     std::vector<std::uint64_t> runs(kMaxStroke + 1, 0);
-    const int step = std::max(1, flat.height / 400);
-    for (int y = 0; y < flat.height; y += step) {
-        const std::uint8_t* r = flat.row(y);
+    for (std::size_t start = 0; start + w <= rows.size(); start += w) {
+        const std::uint8_t* r = rows.data() + start;
         int run = 0;
-        for (int x = 0; x <= flat.width; ++x) {
-            if (x < flat.width && r[x] <= split) {
+        for (int x = 0; x <= w; ++x) {
+            if (x < w && r[x] <= split) {
                 ++run;
             } else if (run > 0) {
                 if (run <= kMaxStroke)
@@ -265,90 +306,106 @@ int strokeWidth(const Page& flat) {
     return best;
 }
 
-// Window sums of the edge pixels' count, levels and squared levels, row by row.
-class EdgeSums {
-public:
-    EdgeSums(const Page& flat, const Page& contrast, int edge, int side)
-        : flat_(flat), contrast_(contrast), edge_(edge), radius_(side / 2), w_(flat.width),
-          count_(w_, 0), sum_(w_, 0), sq_(w_, 0), countP_(w_ + 1, 0), sumP_(w_ + 1, 0),
-          sqP_(w_ + 1, 0) {
-        for (int y = 0; y < radius_ && y < flat.height; ++y)
-            add(y, 1);
+Survey survey(const Page& grey, const Grid& paper, int cell) {
+    const int w = grey.width, h = grey.height;
+    Flattener flattener(grey, paper, cell);
+    std::vector<std::uint8_t> rows[3], hmax[3], hmin[3], contrast(w), sampled;
+    for (int i = 0; i < 3; ++i) {
+        rows[i].resize(w);
+        hmax[i].resize(w);
+        hmin[i].resize(w);
     }
-
-    void advance(int y) {
-        if (y + radius_ < flat_.height)
-            add(y + radius_, 1);
-        if (y - radius_ - 1 >= 0)
-            add(y - radius_ - 1, -1);
-        std::uint32_t c = 0;
-        std::uint64_t s = 0, q = 0;
-        for (int x = 0; x < w_; ++x) {
-            c += count_[x];
-            s += sum_[x];
-            q += sq_[x];
-            countP_[x + 1] = c;
-            sumP_[x + 1] = s;
-            sqP_[x + 1] = q;
+    Survey result;
+    Histogram levels;
+    for (int y = 0; y < h; y += kSampleStep) {
+        for (int i = 0; i < 3; ++i) {
+            flattener.row(std::clamp(y - 1 + i, 0, h - 1), rows[i].data());
+            horizontalRange(rows[i].data(), w, hmax[i].data(), hmin[i].data());
         }
-    }
-
-    int lo(int x) const { return std::max(0, x - radius_); }
-    int hi(int x) const { return std::min(w_, x + radius_ + 1); }
-    std::uint32_t count(int x) const { return countP_[hi(x)] - countP_[lo(x)]; }
-    std::uint64_t sum(int x) const { return sumP_[hi(x)] - sumP_[lo(x)]; }
-    std::uint64_t squares(int x) const { return sqP_[hi(x)] - sqP_[lo(x)]; }
-
-private:
-    void add(int y, int sign) {
-        const std::uint8_t* f = flat_.row(y);
-        const std::uint8_t* c = contrast_.row(y);
-        for (int x = 0; x < w_; ++x) {
-            const std::uint32_t e = c[x] > edge_ ? 1u : 0u;
-            const std::uint32_t v = f[x] * e;
-            if (sign > 0) {
-                count_[x] += e;
-                sum_[x] += v;
-                sq_[x] += v * v;
-            } else {
-                count_[x] -= e;
-                sum_[x] -= v;
-                sq_[x] -= v * v;
-            }
+        for (int x = 0; x < w; ++x) {
+            const auto c = static_cast<std::uint8_t>(
+                std::max(std::max(hmax[0][x], hmax[1][x]), hmax[2][x]) -
+                std::min(std::min(hmin[0][x], hmin[1][x]), hmin[2][x]));
+            ++result.contrast.count[c];
+            ++levels.count[rows[1][x]];
         }
+        sampled.insert(sampled.end(), rows[1].begin(), rows[1].end());
     }
+    result.strokeWidth = strokeWidth(sampled, w, levels);
+    return result;
+}
 
-    const Page& flat_;
-    const Page& contrast_;
-    int edge_, radius_, w_;
-    std::vector<std::uint32_t> count_, sum_, sq_;
-    std::vector<std::uint32_t> countP_;
-    std::vector<std::uint64_t> sumP_, sqP_;
+// The paper's grain sets a floor: a quarter of any page is paper, and the 3x3 range of
+// noise seldom exceeds twice its lower quartile. Above the floor, an edge must also reach
+// a share of the strong strokes' contrast, which keeps bleed-through and other faint
+// structure out when the page has real ink, and lets faint ink in when it has not.
+int edgeThreshold(Histogram h) {
+    const int floor = std::max(kMinEdgeContrast, kGrainFactor * percentileLevel(h, kPaperQuantile));
+    for (int i = 0; i <= floor && i < 256; ++i)
+        h.count[i] = 0;
+    if (h.total() == 0)
+        return floor;
+    const int strong = percentileLevel(h, kStrongQuantile);
+    return std::max(floor, static_cast<int>(strong * kEdgeShare));
+}
+
+// Count, levels and squared levels of the edge pixels, in column sums over the window's
+// rows. Windows are at most 2 * kMaxStroke + 1 wide, so every window sum fits 31 bits.
+struct EdgeWindow {
+    ColumnSums count, sum, squares;
+    explicit EdgeWindow(int width) : count(width), sum(width), squares(width) {}
+
+    template <typename Update>
+    void update(const std::uint8_t* f, const std::uint8_t* c, int edge, Update apply) {
+        const auto isEdge = [c, edge](int x) { return c[x] > edge ? 1u : 0u; };
+        apply(count, isEdge);
+        apply(sum, [f, isEdge](int x) { return f[x] * isEdge(x); });
+        apply(squares, [f, isEdge](int x) { return std::uint32_t{f[x]} * f[x] * isEdge(x); });
+    }
 };
 
-Page strokeThreshold(const Page& flat, const Page& contrast, int edge, int side) {
-    Page bw = makePage(flat.width, flat.height, 1, flat.xDpi, flat.yDpi);
+void thresholdRow(const std::int32_t* n, const std::int32_t* s, const std::int32_t* q, int width,
+                  std::int32_t minEdges, std::int16_t* threshold) {
+    for (int x = 0; x < width; ++x) {
+        const float inverse = 1.0f / static_cast<float>(std::max(n[x], 1));
+        const float mean = static_cast<float>(s[x]) * inverse;
+        const float var = std::max(0.0f, static_cast<float>(q[x]) * inverse - mean * mean);
+        const float t = std::min(255.0f, mean + std::sqrt(var) * kStdShare);
+        threshold[x] = static_cast<std::int16_t>(n[x] >= minEdges ? static_cast<int>(t) : -1);
+    }
+}
+
+Page strokeThreshold(const Page& grey, const Grid& paper, int cell, int edge, int side) {
+    Page bw = makePage(grey.width, grey.height, 1, grey.xDpi, grey.yDpi);
     if (!bw.pixels)
         return bw;
-    EdgeSums sums(flat, contrast, edge, side);
-    const std::uint32_t minEdges = static_cast<std::uint32_t>(kEdgesPerSide * side);
-    std::vector<std::int16_t> threshold(flat.width);
-    for (int y = 0; y < flat.height; ++y) {
-        sums.advance(y);
-        for (int x = 0; x < flat.width; ++x) {
-            const std::uint32_t n = sums.count(x);
-            if (n < minEdges) {
-                threshold[x] = -1;
-                continue;
-            }
-            const float fn = static_cast<float>(n);
-            const float mean = static_cast<float>(sums.sum(x)) / fn;
-            const float var = std::max(0.0f, static_cast<float>(sums.squares(x)) / fn - mean * mean);
-            threshold[x] = static_cast<std::int16_t>(std::min(255.0f, mean + std::sqrt(var) * kStdShare));
-        }
+    const int w = grey.width, h = grey.height, r = side / 2;
+    RowSource rows(grey, paper, cell, side + 3);
+    EdgeWindow window(w);
+    const auto enter = [&](int y) {
+        window.update(rows.flat(y), rows.contrast(y), edge, [](ColumnSums& c, auto v) { addRow(c, v); });
+    };
+    const auto leave = [&](int y) {
+        window.update(rows.flat(y), rows.contrast(y), edge, [](ColumnSums& c, auto v) { removeRow(c, v); });
+    };
+    std::vector<std::uint32_t> prefix;
+    std::vector<std::int32_t> n(w), s(w), q(w);
+    std::vector<std::int16_t> threshold(w);
+    const std::int32_t minEdges = kEdgesPerSide * side;
+    for (int y = 0; y < r && y < h; ++y)
+        enter(y);
+    for (int y = 0; y < h; ++y) {
+        if (y + r < h)
+            enter(y + r);
+        if (y - r - 1 >= 0)
+            leave(y - r - 1);
+        windowSums(window.count, r, prefix, n.data());
+        windowSums(window.sum, r, prefix, s.data());
+        windowSums(window.squares, r, prefix, q.data());
+        thresholdRow(n.data(), s.data(), q.data(), w, minEdges, threshold.data());
         std::uint8_t* out = bw.row(y);
         std::memset(out, 0, bw.stride);
-        packRowPerPixel(flat.row(y), threshold.data(), flat.width, out);
+        packRowPerPixel(rows.flat(y), threshold.data(), w, out);
     }
     return bw;
 }
@@ -359,15 +416,9 @@ Page binarizeClarity(const Page& grey, int dpi) {
     const int cell = std::max(2, static_cast<int>(std::lround(dpi * kCellInches)));
     const int closingCells = std::max(1, static_cast<int>(std::lround(dpi * kClosingInches / cell)));
     const Grid paper = paperEstimate(grey, cell, closingCells);
-    Page flat = flatten(grey, paper, cell);
-    if (!flat.pixels)
-        return flat;
-    Page contrast = contrastMap(flat);
-    if (!contrast.pixels)
-        return contrast;
-    const int edge = edgeThreshold(contrast);
-    const int side = std::max(kMinWindow, 2 * strokeWidth(flat) + 1) | 1;
-    return strokeThreshold(flat, contrast, edge, side);
+    const Survey look = survey(grey, paper, cell);
+    const int side = std::max(kMinWindow, 2 * look.strokeWidth + 1) | 1;
+    return strokeThreshold(grey, paper, cell, edgeThreshold(look.contrast), side);
 }
 
 }  // namespace quillon

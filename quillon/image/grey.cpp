@@ -32,16 +32,17 @@ Page toGrey(const Page& page) {
     Page grey = makePage(page.width, page.height, 8, page.xDpi, page.yDpi);
     if (!grey.pixels)
         return grey;
+    const int width = page.width;
     for (int y = 0; y < page.height; ++y) {
         const std::uint8_t* in = page.row(y);
         std::uint8_t* out = grey.row(y);
         if (page.bpp == 8) {
-            std::memcpy(out, in, page.width);
+            std::memcpy(out, in, width);
         } else if (page.bpp == 24) {
-            for (int x = 0; x < page.width; ++x)
+            for (int x = 0; x < width; ++x)
                 out[x] = luminance(in + 3 * x);
         } else {
-            for (int x = 0; x < page.width; ++x)
+            for (int x = 0; x < width; ++x)
                 out[x] = bitAt(in, x) ? 255 : 0;
         }
     }
@@ -52,10 +53,11 @@ Page channelToGrey(const Page& page, int channel) {
     Page grey = makePage(page.width, page.height, 8, page.xDpi, page.yDpi);
     if (!grey.pixels)
         return grey;
+    const int width = page.width;
     for (int y = 0; y < page.height; ++y) {
         const std::uint8_t* in = page.row(y) + channel;
         std::uint8_t* out = grey.row(y);
-        for (int x = 0; x < page.width; ++x)
+        for (int x = 0; x < width; ++x)
             out[x] = in[3 * x];
     }
     return grey;

@@ -1,8 +1,9 @@
 // auto_contrast.cpp — stretches the levels so that the darkest 0.5 % of the page becomes
 // black and the lightest 0.5 % white.
 //
-// The gain is capped: on a blank or nearly blank page the two percentiles lie inside the
-// paper's noise, and stretching that would turn grain into marks.
+// A page whose tails lie close together has no content to stretch (a blank sheet: both
+// percentiles lie in the paper's grain, and stretching would turn grain into marks), so it
+// is left alone; the gain is capped for the same reason on very faint pages.
 #include <algorithm>
 
 #include "quillon/image/levels.h"
@@ -12,6 +13,7 @@ namespace quillon {
 namespace {
 constexpr double kTailFraction = 0.005;
 constexpr double kMaxGain = 3.0;
+constexpr int kLeastSpread = 48;  // levels between the tails below which nothing is done
 }  // namespace
 
 int autoContrast(Page& page, OpContext& ctx) {
@@ -20,7 +22,7 @@ int autoContrast(Page& page, OpContext& ctx) {
     const Histogram& hist = ctx.levels(page);
     const int low = percentileLevel(hist, kTailFraction);
     const int high = percentileLevel(hist, 1.0 - kTailFraction);
-    if (high <= low || (low == 0 && high == 255))
+    if (high - low < kLeastSpread || (low == 0 && high == 255))
         return 0;
     const double gain = std::min(255.0 / (high - low), kMaxGain);
     // With the gain capped, the light end stays anchored: the paper must not darken.

@@ -1,31 +1,161 @@
 // blank_detect.cpp — decides whether the output page is blank and how much content it has.
 //
-// Content is measured on a grid of cells of about 1/32 in inside a 3 % border: a cell is
-// content when ink of a component larger than a speck falls in it. Counting cells rather
-// than ink pixels makes one typed line weigh what it covers, not the few percent of
-// its area that thin strokes blacken, and keeps the figure stable across fonts.
-// Ink on a grey or colour page is what lies below both Otsu's split and the paper's level
-// less a margin, so the grain of an empty sheet never counts.
+// Content is measured on a grid of cells inside a 3 % border: cells are 8 pixels wide
+// (about 1/32 in at 300 dpi, one byte of a 1-bit row) and as tall as an eighth of a
+// quarter inch. Ink is counted per cell on every other row; a cell is content when it
+// holds ink and belongs to a group of touching inked cells with more ink than a speck.
+// Counting cells rather than ink pixels makes one typed line weigh what it covers, not
+// the few percent of its area that thin strokes blacken, and keeps the figure stable
+// across fonts. Ink on a grey or colour page is what lies below both Otsu's split and the
+// paper's level less a margin that grows with the paper's grain, so an empty sheet's
+// grain never counts.
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "quillon/image/components.h"
 #include "quillon/image/grey.h"
 #include "quillon/image/histogram.h"
 #include "quillon/image/paper.h"
 #include "quillon/ops/ops.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quillon {
 namespace {
 constexpr double kBorderFraction = 0.03;
+constexpr int kCellWidth = 8;
 constexpr double kCellInches = 1.0 / 32;
-constexpr double kSpeckInches = 0.015;  // specks: components no larger than this square
+constexpr double kSpeckInches = 0.015;  // specks: no more ink than this square
 constexpr int kDpiWhenUnknown = 200;
 constexpr int kInkDepth = 40;  // levels below the paper that ink must reach
+constexpr int kRowStep = 2;    // rows looked at: every other one
+constexpr int kGrainProbe = 6; // levels below the paper's peak where its height is taken
 
-int cellSide(int dpi) {
-    return std::max(1, static_cast<int>(std::lround((dpi > 0 ? dpi : kDpiWhenUnknown) * kCellInches)));
+struct Grid {
+    int left, top, width, height;  // the inner region, in pixels
+    int cellsX, cellsY, cellHeight;
+    std::vector<std::uint32_t> ink;
+    std::uint32_t& at(int cx, int cy) { return ink[static_cast<std::size_t>(cy) * cellsX + cx]; }
+};
+
+Grid makeGrid(const Page& page) {
+    Grid g;
+    // The left border is rounded to whole bytes so that 1-bit cells are whole bytes.
+    g.left = static_cast<int>(std::lround(page.width * kBorderFraction / kCellWidth)) * kCellWidth;
+    g.top = static_cast<int>(std::lround(page.height * kBorderFraction));
+    g.width = std::max(1, page.width - 2 * g.left);
+    g.height = std::max(1, page.height - 2 * g.top);
+    const int dpi = page.yDpi > 0 ? page.yDpi : kDpiWhenUnknown;
+    g.cellHeight = std::max(kRowStep, static_cast<int>(std::lround(dpi * kCellInches)));
+    g.cellsX = (g.width + kCellWidth - 1) / kCellWidth;
+    g.cellsY = (g.height + g.cellHeight - 1) / g.cellHeight;
+    g.ink.assign(static_cast<std::size_t>(g.cellsX) * g.cellsY, 0);
+    return g;
+}
+
+// Adds the dark pixels of one row of levels to its cells, eight levels a cell.
+void countRow(const std::uint8_t* levels, int width, int ink, std::uint32_t* cells) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i limit = _mm_set1_epi8(static_cast<char>(ink));
+    const __m128i one = _mm_set1_epi8(1);
+    for (; x + 16 <= width; x += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + x));
+        const __m128i dark = _mm_and_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, limit), v), one);
+        const __m128i sums = _mm_sad_epu8(dark, _mm_setzero_si128());
+        cells[x / kCellWidth] += static_cast<std::uint32_t>(_mm_cvtsi128_si32(sums));
+        cells[x / kCellWidth + 1] += static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    }
+#endif
+    for (; x < width; ++x)
+        cells[x / kCellWidth] += levels[x] <= ink ? 1u : 0u;
+}
+
+void countGrey(const Page& page, int ink, Grid& g) {
+    std::vector<std::uint8_t> grey(page.bpp == 24 ? g.width : 0);
+    for (int y = g.top; y < g.top + g.height; y += kRowStep) {
+        const std::uint8_t* row = page.row(y) + static_cast<std::size_t>(g.left) * (page.bpp / 8);
+        if (page.bpp == 24) {
+            const int w = g.width;
+            for (int x = 0; x < w; ++x)
+                grey[x] = luminance(row + 3 * x);
+            row = grey.data();
+        }
+        countRow(row, g.width, ink, &g.at(0, (y - g.top) / g.cellHeight));
+    }
+}
+
+// How far below the paper's level ink must lie: a margin, widened on grainy paper to
+// twice the distance at which the paper's peak has fallen to a hundredth of its height.
+// Counts are summed over five levels, so the gaps of a stretched histogram do not stop
+// the walk early.
+int inkDepth(const Histogram& levels, int paper) {
+    const auto near = [&](int level) {
+        std::uint64_t n = 0;
+        for (int d = -2; d <= 2; ++d)
+            n += levels.count[std::clamp(level + d, 0, 255)];
+        return n;
+    };
+    std::uint64_t peak = 0;
+    for (int level = std::max(0, paper - kGrainProbe); level <= paper; ++level)
+        peak = std::max(peak, near(level));
+    int edge = paper;
+    while (edge > 0 && near(edge - 1) * 100 > peak)
+        --edge;
+    return std::max(kInkDepth, 2 * (paper - edge));
+}
+
+void countBits(const Page& page, Grid& g) {
+    const int lastBits = g.width % kCellWidth;
+    for (int y = g.top; y < g.top + g.height; y += kRowStep) {
+        const std::uint8_t* row = page.row(y) + g.left / kCellWidth;
+        std::uint32_t* cells = &g.at(0, (y - g.top) / g.cellHeight);
+        for (int c = 0; c < g.cellsX; ++c) {
+            unsigned black = static_cast<std::uint8_t>(~row[c]);
+            if (c == g.cellsX - 1 && lastBits)
+                black &= 0xffu << (kCellWidth - lastBits);
+            cells[c] += static_cast<std::uint32_t>(__builtin_popcount(black));
+        }
+    }
+}
+
+// Cells of groups (8-connected) whose ink is more than a speck.
+std::uint64_t contentCells(Grid& g, std::uint64_t speck) {
+    std::vector<std::int32_t> stack;
+    std::vector<std::int32_t> members;
+    std::vector<std::uint8_t> seen(g.ink.size(), 0);
+    std::uint64_t content = 0;
+    for (std::size_t start = 0; start < g.ink.size(); ++start) {
+        if (g.ink[start] == 0 || seen[start])
+            continue;
+        std::uint64_t ink = 0;
+        members.clear();
+        stack.assign(1, static_cast<std::int32_t>(start));
+        seen[start] = 1;
+        while (!stack.empty()) {
+            const int i = stack.back();
+            stack.pop_back();
+            members.push_back(i);
+            ink += g.ink[i];
+            const int cx = i % g.cellsX, cy = i / g.cellsX;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = cx + dx, ny = cy + dy;
+                    if (nx < 0 || ny < 0 || nx >= g.cellsX || ny >= g.cellsY)
+                        continue;
+                    const int n = ny * g.cellsX + nx;
+                    if (g.ink[n] && !seen[n]) {
+                        seen[n] = 1;
+                        stack.push_back(n);
+                    }
+                }
+        }
+        if (ink * kRowStep > speck)
+            content += members.size();
+    }
+    return content;
 }
 
 std::uint64_t speckArea(const Page& page) {
@@ -33,49 +163,23 @@ std::uint64_t speckArea(const Page& page) {
     const double side = dpi * kSpeckInches;
     return static_cast<std::uint64_t>(std::max(2.0, side * side));
 }
+
 }  // namespace
 
 int blankDetect(Page& page, OpContext& ctx) {
     if (!ctx.settings.blankDetect)
         return 0;
-    Page mask;
-    if (page.bpp != 1) {
+    Grid grid = makeGrid(page);
+    if (page.bpp == 1) {
+        countBits(page, grid);
+    } else {
         const Histogram& levels = ctx.levels(page);
-        const int ink = std::min(otsuThreshold(levels), paperLevel(levels) - kInkDepth);
-        Page grey = page.bpp == 8 ? Page{} : toGrey(page);
-        if (page.bpp == 24 && !grey.pixels)
-            return QUILLON_ERR_MEMORY;
-        mask = packBits(page.bpp == 8 ? page : grey, ink);
-        if (!mask.pixels)
-            return QUILLON_ERR_MEMORY;
+        const int paper = paperLevel(levels);
+        countGrey(page, std::min(otsuThreshold(levels), paper - inkDepth(levels, paper)), grid);
     }
-    const Page& bw = page.bpp == 1 ? page : mask;
-    const int left = static_cast<int>(std::lround(bw.width * kBorderFraction));
-    const int top = static_cast<int>(std::lround(bw.height * kBorderFraction));
-    const int innerW = bw.width - 2 * left, innerH = bw.height - 2 * top;
-    const int cw = cellSide(page.xDpi), ch = cellSide(page.yDpi);
-    const int cellsX = (innerW + cw - 1) / cw, cellsY = (innerH + ch - 1) / ch;
-    std::vector<std::uint8_t> marked(static_cast<std::size_t>(cellsX) * cellsY, 0);
-
-    const Components parts = findComponents(bw);
-    const std::uint64_t speck = speckArea(page);
-    std::uint64_t content = 0;
-    for (std::size_t i = 0; i < parts.runs.size(); ++i) {
-        const Run& r = parts.runs[i];
-        if (r.y < top || r.y >= top + innerH || parts.area(i) <= speck)
-            continue;
-        const int x0 = std::max(r.x0, left) - left, x1 = std::min(r.x1, left + innerW) - left;
-        if (x0 >= x1)
-            continue;
-        std::uint8_t* cells = marked.data() + static_cast<std::size_t>((r.y - top) / ch) * cellsX;
-        for (int c = x0 / cw; c <= (x1 - 1) / cw; ++c) {
-            content += cells[c] == 0;
-            cells[c] = 1;
-        }
-    }
-    const double total = static_cast<double>(cellsX) * cellsY;
+    const double total = static_cast<double>(grid.cellsX) * grid.cellsY;
     BlankPage blank;
-    blank.contentPercent = total > 0 ? 100.0 * static_cast<double>(content) / total : 0;
+    blank.contentPercent = 100.0 * static_cast<double>(contentCells(grid, speckArea(page))) / total;
     blank.isBlank = blank.contentPercent < ctx.settings.blankThreshold;
     ctx.result.blank = blank;
     return 0;

@@ -19,10 +19,11 @@
 // the ink counted along the coarse angle, with strips that lean with the columns.
 //
 // The coarse copy is swept over the whole range in steps narrow enough not to step over a
-// peak. The fine copy is searched around the best of them, on a grid of 0.1 degrees and then
-// of 0.02 degrees (moving on while the score still rises at an end), with fractional moves
-// split between two bins so the score is smooth in the slope; a parabola through the best
-// three points gives the angle. Confidence is the best sweep score over the sweep's mean.
+// peak. The fine copy is searched around the best of them on a grid of 0.1 degrees (moving
+// on while the score still rises at an end), with fractional moves split between two bins
+// so the score is smooth in the slope; then, in steps of 0.02 degrees, the peak's two flanks
+// are found where the score falls to three quarters of its top, and the angle is their
+// midpoint. Confidence is the best sweep score over the sweep's mean.
 #include "quillon/geometry/skew.h"
 
 #include "quillon/geometry/grey_view.h"
@@ -334,7 +335,6 @@ SweepResult coarseSweep(const Binary& coarse, double maxAngle) {
 struct GridBest {
     double angle;
     double below, at, above;  // scores one step below, at and one step above (-1: none)
-    double step;
 };
 
 GridBest gridSearch(StripProfile& profile, double lo, double hi, double step, double maxAngle) {
@@ -347,15 +347,14 @@ GridBest gridSearch(StripProfile& profile, double lo, double hi, double step, do
         scores[i] = score(lo + i * step);
         if (scores[i] > scores[best]) best = i;
     }
-    GridBest g{lo + best * step, best > 0 ? scores[best - 1] : -1, scores[best], best < steps ? scores[best + 1] : -1,
-               step};
+    GridBest g{lo + best * step, best > 0 ? scores[best - 1] : -1, scores[best], best < steps ? scores[best + 1] : -1};
     while (g.below < 0 && g.angle - step >= -maxAngle) {
         const double s = score(g.angle - step);
         if (s <= g.at) {
             g.below = s;
             break;
         }
-        g = GridBest{g.angle - step, -1, s, g.at, step};
+        g = GridBest{g.angle - step, -1, s, g.at};
     }
     while (g.above < 0 && g.angle + step <= maxAngle) {
         const double s = score(g.angle + step);
@@ -363,7 +362,7 @@ GridBest gridSearch(StripProfile& profile, double lo, double hi, double step, do
             g.above = s;
             break;
         }
-        g = GridBest{g.angle + step, g.at, s, -1, step};
+        g = GridBest{g.angle + step, g.at, s, -1};
     }
     return g;
 }

@@ -290,6 +290,52 @@ TEST_F(Tool, ExistingOutputsAreKeptUnlessOverwriteIsGiven) {
     EXPECT_EQ(folder_.list("out"), (Args{"doc-p1.png", "doc.tif"})) << "no temporary file stays";
 }
 
+// A PDF of image pages, each image uncompressed and drawn over the whole page; the
+// second page is turned by /Rotate.
+std::string simplePdf(const std::vector<fixtures::Image>& images) {
+    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", ""};
+    std::string kids;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const auto& image = images[i];
+        const int page = static_cast<int>(objects.size()) + 1;
+        std::string pixels;
+        for (auto sample : image.samples) pixels += static_cast<char>(sample);
+        const std::string size = std::to_string(image.width) + " " + std::to_string(image.height);
+        const std::string draw = "q " + std::to_string(image.width) + " 0 0 " +
+                                 std::to_string(image.height) + " 0 0 cm /Im0 Do Q";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + size + "]" +
+                          (i == 1 ? " /Rotate 90" : "") + " /Resources << /XObject << /Im0 " +
+                          std::to_string(page + 1) + " 0 R >> >> /Contents " +
+                          std::to_string(page + 2) + " 0 R >>");
+        objects.push_back("<< /Type /XObject /Subtype /Image /Width " + std::to_string(image.width) +
+                          " /Height " + std::to_string(image.height) + " /ColorSpace " +
+                          (image.channels == 3 ? "/DeviceRGB" : "/DeviceGray") +
+                          " /BitsPerComponent 8 /Length " + std::to_string(pixels.size()) +
+                          " >>\nstream\n" + pixels + "\nendstream");
+        objects.push_back("<< /Length " + std::to_string(draw.size()) + " >>\nstream\n" + draw +
+                          "\nendstream");
+        kids += std::to_string(page) + " 0 R ";
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(images.size()) + " >>";
+
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t offset : offsets) {
+        char entry[21];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+        pdf += entry;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
 // One file of every format the readers take, of kinds that files and bitmaps differ in.
 std::vector<std::string> writeEveryReadersFixtures(const ScratchFolder& folder) {
     using namespace fixtures;
@@ -343,6 +389,9 @@ std::vector<std::string> writeEveryReadersFixtures(const ScratchFolder& folder) 
     colour.planes = 3;
     save("faxes.dcx", WriteDcx({WritePcx(NoiseImage(20, 10, 1, 1), mono),
                                 WritePcx(NoiseImage(21, 12, 3, 8), colour)}));
+
+    const std::string pdf = simplePdf({NoiseImage(26, 18, 3, 8), NoiseImage(15, 22, 1, 8)});
+    save("report.pdf", Bytes(pdf.begin(), pdf.end()));
     return files;
 }
 
@@ -373,7 +422,7 @@ TEST_F(Tool, SaveBeforeKeepsEveryReadersPagesAsLoaded) {
             EXPECT_TRUE(SamePicture(expected.get(), fromTiff.get()));
         }
     }
-    EXPECT_EQ(pagesSeen, 11);
+    EXPECT_EQ(pagesSeen, 13);
 }
 
 // A report with the times taken out: they are the only thing that may differ between runs.

@@ -21,9 +21,9 @@ build: configure
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	@$(MAKE) --no-print-directory check-asan
 
-# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer, in a build of their own.
+# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer, in a build of their
+# own; kept out of `make test` so that CI's run stays one build long.
 check-asan: deps
 	cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DTAMBLIN_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)

@@ -5,9 +5,10 @@
 // The page is normalised, described to the engine by a table of addresses of its own rows
 // (the pixels are never copied on the way in), and the engine's output is copied back row
 // by row, into the same bitmap when width, height and depth are unchanged and into a new
-// one otherwise. The engine call and its two trace lines run under a fault guard; whatever
-// happens, the row table is freed, the bitmap unlocked and the engine's image released
-// exactly once. Failures come back as a code and a text for the caller to record.
+// one otherwise. The engine call and its two trace lines run under a fault guard; once the
+// engine has been called, whatever happens, the row table is freed, the bitmap unlocked and
+// the engine's image released exactly once. Failures come back as a code and a text for the
+// caller to record.
 #include <cstdio>
 
 #include "bridge/allocation.h"

@@ -20,8 +20,13 @@ struct Operation {
 
 // The fixed order of the operation language.
 const Operation kOperations[] = {
-    {"unavailable", OpKind::Page, warnUnavailable},
+    {"patch detect", OpKind::Page, patchDetect},
+    {"barcode detect", OpKind::Page, barcodeDetect},
     {"dropout", OpKind::Page, dropout},
+    {"deskew", OpKind::Page, deskew},
+    {"crop", OpKind::Page, crop},
+    {"rotate", OpKind::Page, rotate},
+    {"resample", OpKind::Page, resample},
     {"auto brightness", OpKind::Tone, autoBrightness},
     {"auto contrast", OpKind::Tone, autoContrast},
     {"brightness", OpKind::Tone, brightness},

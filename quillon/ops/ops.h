@@ -16,8 +16,7 @@
 //      OpKind::Page. (OpKind::Tone is for level curves that only compose
 //      ctx.pendingTone and never touch the page.) Detection of the input page (patch codes,
 //      barcodes) goes first, before anything changes the pixels.
-//   5. Its property rows live in properties.cpp; a property that has no operation yet is
-//      listed in ops/unavailable.cpp, which warns when it is set.
+//   5. Its property rows live in properties.cpp.
 //   6. Add the .cpp to quillon/CMakeLists.txt and tests under tests/quillon/.
 #pragma once
 
@@ -26,8 +25,13 @@
 
 namespace quillon {
 
-int warnUnavailable(Page& page, OpContext& ctx);
+int patchDetect(Page& page, OpContext& ctx);
+int barcodeDetect(Page& page, OpContext& ctx);
 int dropout(Page& page, OpContext& ctx);
+int deskew(Page& page, OpContext& ctx);
+int crop(Page& page, OpContext& ctx);
+int rotate(Page& page, OpContext& ctx);
+int resample(Page& page, OpContext& ctx);
 int autoBrightness(Page& page, OpContext& ctx);
 int autoContrast(Page& page, OpContext& ctx);
 int brightness(Page& page, OpContext& ctx);

@@ -265,31 +265,4 @@ TEST(EdgeClean, PaintsTheBandWithThePaper) {
         ASSERT_FALSE(wide.black(x, 4));
 }
 
-TEST(UnavailableOperations, WarnOnlyWhenAskedFor) {
-    const struct {
-        const char* ops;
-        const char* warning;
-    } cases[] = {
-        {"deskew=1", "deskew is not available yet"},
-        {"deskew.max_angle=5", "deskew.max_angle is not available yet"},
-        {"crop=yes", "crop is not available yet"},
-        {"crop.margin=20", "crop.margin is not available yet"},
-        {"rotate=90", "rotate is not available yet"},
-        {"resample.dpi=150", "resample.dpi is not available yet"},
-        {"barcode.detect=1", "barcode.detect is not available yet"},
-        {"patch.detect=0", "patch.detect is not available yet"},
-        {"patch.detect=1 deskew=0 rotate=0 crop.margin=0", nullptr},
-    };
-    for (const auto& c : cases) {
-        quillon::Result result;
-        pages::runOps(greyOf(8, 8, 200), c.ops, &result);
-        if (c.warning) {
-            ASSERT_EQ(result.warnings.size(), 1u) << c.ops;
-            EXPECT_EQ(result.warnings[0], c.warning);
-        } else {
-            EXPECT_TRUE(result.warnings.empty()) << c.ops;
-        }
-    }
-}
-
 }  // namespace

@@ -1,0 +1,239 @@
+// crop.cpp — crop box by projections of a reduced copy, refined at full resolution.
+//
+//   findCropBox(page, margin)
+//   cropPage(page, box)
+//
+// The page is reduced to about 50 dpi keeping each block's darkest level, so thin strokes
+// survive the reduction. When a quarter of the reduced border is much darker than the
+// paper, the page lies on a scanner background: the box is the span of rows and columns
+// holding a fair share of paper-bright blocks. Otherwise the box bounds the content blocks,
+// dropping isolated ones (specks). Each edge found on the reduced copy is then moved to the
+// exact full-resolution row or column inside the band of one block around it.
+#include "quillon/geometry/crop.h"
+
+#include "quillon/geometry/grey_view.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace quillon::geometry {
+
+namespace {
+
+constexpr int kReducedDpi = 50;
+constexpr int kBackgroundContrast = 64;     // levels below the paper that read as background
+constexpr double kMinDarkBorder = 0.25;     // share of the border that must be background
+constexpr double kPaperShare = 0.02;        // share of a line that must be paper
+constexpr int kMinInkContrast = 48;         // content is at least this much darker than paper
+
+struct Edges {
+    int left, top, right, bottom;  // inclusive
+};
+
+inline std::uint8_t greyAt(const Page& page, int x, int y) {
+    const std::uint8_t* row = page.row(y);
+    switch (page.bpp) {
+    case 8: return row[x];
+    case 24: return luminance(row + 3 * x);
+    default: return (row[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0;
+    }
+}
+
+// Darkest level of each factor x factor block; partial blocks at the edges included.
+GreyImage reduceToMinimum(const Page& page, int factor) {
+    GreyImage out;
+    out.width = (page.width + factor - 1) / factor;
+    out.height = (page.height + factor - 1) / factor;
+    out.pixels.assign(static_cast<std::size_t>(out.width) * out.height, 255);
+    std::vector<std::uint8_t> grey(page.width);
+    for (int y = 0; y < page.height; ++y) {
+        greyRow(page, y, grey.data());
+        std::uint8_t* dst = out.row(y / factor);
+        for (int ox = 0, x = 0; ox < out.width; ++ox) {
+            std::uint8_t darkest = dst[ox];
+            for (const int end = std::min(page.width, x + factor); x < end; ++x) darkest = std::min(darkest, grey[x]);
+            dst[ox] = darkest;
+        }
+    }
+    return out;
+}
+
+struct BorderSample {
+    double darkShare = 0;
+    int darkLevel = 0;  // median of the dark border blocks
+};
+
+BorderSample sampleBorder(const GreyImage& r, int paper) {
+    std::vector<std::uint8_t> ring;
+    for (int x = 0; x < r.width; ++x) {
+        ring.push_back(r.row(0)[x]);
+        ring.push_back(r.row(r.height - 1)[x]);
+    }
+    for (int y = 1; y + 1 < r.height; ++y) {
+        ring.push_back(r.row(y)[0]);
+        ring.push_back(r.row(y)[r.width - 1]);
+    }
+    std::vector<std::uint8_t> dark;
+    for (std::uint8_t v : ring)
+        if (v < paper - kBackgroundContrast) dark.push_back(v);
+    BorderSample sample;
+    if (ring.empty() || dark.empty()) return sample;
+    sample.darkShare = static_cast<double>(dark.size()) / ring.size();
+    std::nth_element(dark.begin(), dark.begin() + dark.size() / 2, dark.end());
+    sample.darkLevel = dark[dark.size() / 2];
+    return sample;
+}
+
+// First and last index whose count reaches `minimum`; {-1, -1} when none does.
+std::pair<int, int> span(const std::vector<int>& counts, int minimum) {
+    int first = -1, last = -1;
+    for (int i = 0; i < static_cast<int>(counts.size()); ++i)
+        if (counts[i] >= minimum) {
+            if (first < 0) first = i;
+            last = i;
+        }
+    return {first, last};
+}
+
+// Full-resolution refinement: within rows [from, to) (or columns), the first one scanned in
+// `direction` whose count of pixels passing `test` over [spanFrom, spanTo) reaches `minimum`.
+template <typename Test>
+int refineRow(const Page& page, int from, int to, int direction, int spanFrom, int spanTo, int minimum, Test test) {
+    for (int i = 0; i < to - from; ++i) {
+        const int y = direction > 0 ? from + i : to - 1 - i;
+        int count = 0;
+        for (int x = spanFrom; x < spanTo; ++x) count += test(greyAt(page, x, y));
+        if (count >= std::max(1, minimum)) return y;
+    }
+    return -1;
+}
+
+template <typename Test>
+int refineColumn(const Page& page, int from, int to, int direction, int spanFrom, int spanTo, int minimum, Test test) {
+    for (int i = 0; i < to - from; ++i) {
+        const int x = direction > 0 ? from + i : to - 1 - i;
+        int count = 0;
+        for (int y = spanFrom; y < spanTo; ++y) count += test(greyAt(page, x, y));
+        if (count >= std::max(1, minimum)) return x;
+    }
+    return -1;
+}
+
+// Moves reduced edges to full resolution, searching `before` blocks outside and `after`
+// blocks inside each edge; `share` of the span must pass `test`.
+template <typename Test>
+Edges refineEdges(const Page& page, const Edges& e, int f, int before, int after, double share, Test test) {
+    const int x0 = e.left * f, x1 = std::min(page.width, (e.right + 1) * f);
+    const int y0 = e.top * f, y1 = std::min(page.height, (e.bottom + 1) * f);
+    const int rowMinimum = static_cast<int>(share * (x1 - x0));
+    const int columnMinimum = static_cast<int>(share * (y1 - y0));
+    Edges out{x0, y0, x1 - 1, y1 - 1};
+    auto keep = [](int found, int fallback) { return found >= 0 ? found : fallback; };
+    out.top = keep(refineRow(page, std::max(0, y0 - before * f), std::min(page.height, y0 + after * f), 1, x0, x1,
+                             rowMinimum, test), out.top);
+    out.bottom = keep(refineRow(page, std::max(0, y1 - after * f), std::min(page.height, y1 + before * f), -1, x0,
+                                x1, rowMinimum, test), out.bottom);
+    out.left = keep(refineColumn(page, std::max(0, x0 - before * f), std::min(page.width, x0 + after * f), 1, y0,
+                                 y1, columnMinimum, test), out.left);
+    out.right = keep(refineColumn(page, std::max(0, x1 - after * f), std::min(page.width, x1 + before * f), -1, y0,
+                                  y1, columnMinimum, test), out.right);
+    if (out.left > out.right || out.top > out.bottom) return Edges{x0, y0, x1 - 1, y1 - 1};
+    return out;
+}
+
+bool paperEdges(const Page& page, const GreyImage& r, int f, int bright, Edges& edges) {
+    std::vector<int> rows(r.height, 0), columns(r.width, 0);
+    for (int y = 0; y < r.height; ++y) {
+        const std::uint8_t* row = r.row(y);
+        for (int x = 0; x < r.width; ++x)
+            if (row[x] >= bright) {
+                ++rows[y];
+                ++columns[x];
+            }
+    }
+    const int rowMax = *std::max_element(rows.begin(), rows.end());
+    const int columnMax = *std::max_element(columns.begin(), columns.end());
+    const auto [top, bottom] = span(rows, std::max(1, static_cast<int>(kPaperShare * rowMax)));
+    const auto [left, right] = span(columns, std::max(1, static_cast<int>(kPaperShare * columnMax)));
+    if (top < 0 || left < 0) return false;
+    edges = refineEdges(page, Edges{left, top, right, bottom}, f, 1, 1, kPaperShare,
+                        [bright](int g) { return g >= bright ? 1 : 0; });
+    return true;
+}
+
+bool contentEdges(const Page& page, const GreyImage& r, int f, int inkBelow, Edges& edges) {
+    auto ink = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < r.width && y < r.height && r.row(y)[x] < inkBelow;
+    };
+    Edges e{r.width, r.height, -1, -1};
+    for (int y = 0; y < r.height; ++y)
+        for (int x = 0; x < r.width; ++x) {
+            if (!ink(x, y)) continue;
+            bool neighbour = false;
+            for (int dy = -1; dy <= 1 && !neighbour; ++dy)
+                for (int dx = -1; dx <= 1 && !neighbour; ++dx) neighbour = (dx || dy) && ink(x + dx, y + dy);
+            if (!neighbour) continue;
+            e = Edges{std::min(e.left, x), std::min(e.top, y), std::max(e.right, x), std::max(e.bottom, y)};
+        }
+    if (e.right < 0) return false;
+    edges = refineEdges(page, e, f, 0, 1, 0.0, [inkBelow](int g) { return g < inkBelow ? 1 : 0; });
+    return true;
+}
+
+}  // namespace
+
+Box findCropBox(const Page& page, int margin) {
+    const Box whole{0, 0, page.width, page.height};
+    if (!page.pixels || page.width <= 0 || page.height <= 0) return whole;
+    const int f = std::max(1, effectiveDpi(page.xDpi) / kReducedDpi);
+    const GreyImage r = reduceToMinimum(page, f);
+    const int paper = paperLevel(page).grey;
+    const BorderSample border = sampleBorder(r, paper);
+    Edges edges{};
+    bool found = false;
+    if (border.darkShare >= kMinDarkBorder) {
+        found = paperEdges(page, r, f, (paper + border.darkLevel + 1) / 2, edges);
+    } else {
+        const int otsu = otsuThreshold(greyHistogram(page, std::max(1, f / 2)));
+        found = contentEdges(page, r, f, std::min(otsu, paper - kMinInkContrast), edges);
+    }
+    if (!found) return whole;
+    margin = std::max(0, margin);
+    const int left = std::max(0, edges.left - margin), top = std::max(0, edges.top - margin);
+    const int right = std::min(page.width - 1, edges.right + margin);
+    const int bottom = std::min(page.height - 1, edges.bottom + margin);
+    return Box{left, top, right - left + 1, bottom - top + 1};
+}
+
+Page cropPage(const Page& page, const Box& box) {
+    const int left = std::clamp(box.left, 0, page.width), top = std::clamp(box.top, 0, page.height);
+    const int right = std::clamp(box.left + box.width, left, page.width);
+    const int bottom = std::clamp(box.top + box.height, top, page.height);
+    if (right <= left || bottom <= top) return Page{};
+    Page out = makePage(right - left, bottom - top, page.bpp, page.xDpi, page.yDpi);
+    if (!out.pixels) return out;
+    std::memset(out.pixels.get(), 0, out.bytes());
+    for (int y = 0; y < out.height; ++y) {
+        const std::uint8_t* src = page.row(top + y);
+        std::uint8_t* dst = out.row(y);
+        if (page.bpp != 1) {
+            const int bytesPerPixel = page.bpp / 8;
+            std::memcpy(dst, src + bytesPerPixel * left, static_cast<std::size_t>(bytesPerPixel) * out.width);
+            continue;
+        }
+        const int shift = left & 7;
+        const int first = left >> 3;
+        const int lastSourceByte = (right - 1) >> 3;
+        const int bytes = (out.width + 7) / 8;
+        for (int i = 0; i < bytes; ++i) {
+            const unsigned high = src[first + i];
+            const unsigned low = first + i + 1 <= lastSourceByte ? src[first + i + 1] : 0;
+            dst[i] = static_cast<std::uint8_t>(shift ? (high << shift) | (low >> (8 - shift)) : high);
+        }
+        if (out.width & 7) dst[bytes - 1] &= static_cast<std::uint8_t>(0xFF << (8 - (out.width & 7)));
+    }
+    return out;
+}
+
+}  // namespace quillon::geometry

@@ -1,0 +1,192 @@
+// rotate.cpp — rotation about the page centre, same size, by inverse mapping.
+//
+//   rotatePage(page, angle, paper)
+//
+// Each output row walks the source along a straight line in 32.32 fixed point. The row is
+// split once, by solving the linear bounds, into the part that maps outside the source
+// (paper), the part whose 2x2 neighbourhood lies fully inside (the fast loop, no bounds
+// checks), and the thin borders in between (clamped reads). 1-bit pages read the nearest
+// source bit instead, so they stay exactly two-level.
+#include "quillon/geometry/rotate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <utility>
+
+namespace quillon::geometry {
+
+namespace {
+
+constexpr int kFractionBits = 32;
+constexpr std::int64_t kOne = std::int64_t{1} << kFractionBits;
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) {  // b > 0
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// Range [first, last) of i in [0, n) with lo <= start + i * step < hi.
+std::pair<int, int> linearRange(std::int64_t start, std::int64_t step, std::int64_t lo, std::int64_t hi, int n) {
+    std::int64_t first = 0, last = n;
+    if (step == 0) {
+        if (start < lo || start >= hi) return {0, 0};
+    } else if (step > 0) {
+        first = -floorDiv(start - lo, step);         // ceil((lo - start) / step)
+        last = -floorDiv(start - hi, step);          // ceil((hi - start) / step)
+    } else {
+        const std::int64_t down = -step;
+        first = floorDiv(start - hi, down) + 1;
+        last = floorDiv(start - lo, down) + 1;
+    }
+    first = std::clamp<std::int64_t>(first, 0, n);
+    last = std::clamp<std::int64_t>(last, 0, n);
+    if (first >= last) return {0, 0};
+    return {static_cast<int>(first), static_cast<int>(last)};
+}
+
+std::pair<int, int> intersect(std::pair<int, int> a, std::pair<int, int> b) {
+    const int first = std::max(a.first, b.first), last = std::min(a.second, b.second);
+    return first < last ? std::pair{first, last} : std::pair{0, 0};
+}
+
+struct Walk {
+    std::int64_t x, y, dx, dy;  // source position of the row's first pixel and its step
+};
+
+struct Mapping {
+    double c, s, cx, cy;
+    Walk row(int y) const {
+        const double sx = cx - c * cx - s * (y - cy);
+        const double sy = cy - s * cx + c * (y - cy);
+        return {std::llround(sx * kOne), std::llround(sy * kOne), std::llround(c * kOne), std::llround(s * kOne)};
+    }
+};
+
+inline int blend(int p00, int p01, int p10, int p11, int fx, int fy) {
+    const int top = p00 * 256 + (p01 - p00) * fx;
+    const int bottom = p10 * 256 + (p11 - p10) * fx;
+    return (top * 256 + (bottom - top) * fy + 32768) >> 16;
+}
+
+template <int Channels>
+void fillPixels(std::uint8_t* row, int first, int last, const PaperLevel& paper) {
+    if constexpr (Channels == 1) {
+        std::memset(row + first, paper.grey, last - first);
+    } else {
+        for (int i = first; i < last; ++i) std::memcpy(row + 3 * i, paper.bgr.data(), 3);
+    }
+}
+
+// Bilinear with every coordinate clamped to the source: for the edge pixels only.
+template <int Channels>
+void clampedPixels(const Page& src, const Walk& w, int first, int last, std::uint8_t* out) {
+    const std::int64_t maxX = std::int64_t{src.width - 1} << kFractionBits;
+    const std::int64_t maxY = std::int64_t{src.height - 1} << kFractionBits;
+    for (int i = first; i < last; ++i) {
+        const std::int64_t sx = std::clamp(w.x + i * w.dx, std::int64_t{0}, maxX);
+        const std::int64_t sy = std::clamp(w.y + i * w.dy, std::int64_t{0}, maxY);
+        const int x0 = static_cast<int>(sx >> kFractionBits), y0 = static_cast<int>(sy >> kFractionBits);
+        const int x1 = std::min(x0 + 1, src.width - 1), y1 = std::min(y0 + 1, src.height - 1);
+        const int fx = static_cast<int>((sx >> (kFractionBits - 8)) & 255);
+        const int fy = static_cast<int>((sy >> (kFractionBits - 8)) & 255);
+        const std::uint8_t* r0 = src.row(y0);
+        const std::uint8_t* r1 = src.row(y1);
+        for (int c = 0; c < Channels; ++c)
+            out[Channels * i + c] = static_cast<std::uint8_t>(
+                blend(r0[Channels * x0 + c], r0[Channels * x1 + c], r1[Channels * x0 + c], r1[Channels * x1 + c], fx, fy));
+    }
+}
+
+template <int Channels>
+void fastPixels(const Page& src, const Walk& w, int first, int last, std::uint8_t* out) {
+    const std::size_t stride = src.stride;
+    const std::uint8_t* base = src.pixels.get();
+    std::int64_t sx = w.x + first * w.dx, sy = w.y + first * w.dy;
+    for (int i = first; i < last; ++i, sx += w.dx, sy += w.dy) {
+        const std::size_t x0 = static_cast<std::size_t>(sx >> kFractionBits);
+        const std::size_t y0 = static_cast<std::size_t>(sy >> kFractionBits);
+        const int fx = static_cast<int>((sx >> (kFractionBits - 8)) & 255);
+        const int fy = static_cast<int>((sy >> (kFractionBits - 8)) & 255);
+        const std::uint8_t* p = base + y0 * stride + Channels * x0;
+        for (int c = 0; c < Channels; ++c)
+            out[Channels * i + c] = static_cast<std::uint8_t>(
+                blend(p[c], p[Channels + c], p[stride + c], p[stride + Channels + c], fx, fy));
+    }
+}
+
+template <int Channels>
+void rotateBilinear(const Page& src, const Mapping& map, const PaperLevel& paper, Page& dst) {
+    const std::int64_t coverX = std::int64_t{src.width} << kFractionBits;
+    const std::int64_t coverY = std::int64_t{src.height} << kFractionBits;
+    const std::int64_t innerX = std::int64_t{src.width - 1} << kFractionBits;
+    const std::int64_t innerY = std::int64_t{src.height - 1} << kFractionBits;
+    const std::int64_t half = kOne / 2;
+    for (int y = 0; y < dst.height; ++y) {
+        const Walk w = map.row(y);
+        std::uint8_t* out = dst.row(y);
+        // Covered: the nearest source pixel exists. Fast: the whole 2x2 block exists.
+        const auto cover = intersect(linearRange(w.x, w.dx, -half, coverX - half, dst.width),
+                                     linearRange(w.y, w.dy, -half, coverY - half, dst.width));
+        auto fast = intersect(linearRange(w.x, w.dx, 0, innerX, dst.width),
+                              linearRange(w.y, w.dy, 0, innerY, dst.width));
+        if (fast.first >= fast.second) fast = {cover.second, cover.second};
+        std::memset(out + Channels * dst.width, 0, dst.stride - Channels * dst.width);
+        if (cover.first >= cover.second) {
+            fillPixels<Channels>(out, 0, dst.width, paper);
+            continue;
+        }
+        fillPixels<Channels>(out, 0, cover.first, paper);
+        clampedPixels<Channels>(src, w, cover.first, std::max(cover.first, fast.first), out);
+        fastPixels<Channels>(src, w, fast.first, fast.second, out);
+        clampedPixels<Channels>(src, w, std::max(fast.second, cover.first), cover.second, out);
+        fillPixels<Channels>(out, cover.second, dst.width, paper);
+    }
+}
+
+void rotateNearestBits(const Page& src, const Mapping& map, const PaperLevel& paper, Page& dst) {
+    const std::int64_t coverX = std::int64_t{src.width} << kFractionBits;
+    const std::int64_t coverY = std::int64_t{src.height} << kFractionBits;
+    const std::size_t stride = src.stride;
+    const std::uint8_t* base = src.pixels.get();
+    const std::uint8_t fillByte = paper.bit ? 0xFF : 0x00;
+    for (int y = 0; y < dst.height; ++y) {
+        Walk w = map.row(y);
+        w.x += kOne / 2;  // rounding to the nearest pixel becomes a plain shift
+        w.y += kOne / 2;
+        std::uint8_t* out = dst.row(y);
+        std::memset(out, fillByte, dst.stride);
+        const auto cover = intersect(linearRange(w.x, w.dx, 0, coverX, dst.width),
+                                     linearRange(w.y, w.dy, 0, coverY, dst.width));
+        std::int64_t sx = w.x + cover.first * w.dx, sy = w.y + cover.first * w.dy;
+        for (int i = cover.first; i < cover.second; ++i, sx += w.dx, sy += w.dy) {
+            const std::size_t x0 = static_cast<std::size_t>(sx >> kFractionBits);
+            const std::size_t y0 = static_cast<std::size_t>(sy >> kFractionBits);
+            const int bit = (base[y0 * stride + (x0 >> 3)] >> (7 - (x0 & 7))) & 1;
+            if (bit != paper.bit) out[i >> 3] ^= static_cast<std::uint8_t>(0x80 >> (i & 7));
+        }
+    }
+}
+
+}  // namespace
+
+Page rotatePage(const Page& page, double angle, const PaperLevel& paper) {
+    Page out = makePage(page.width, page.height, page.bpp, page.xDpi, page.yDpi);
+    if (!out.pixels) return out;
+    const double a = angle * std::numbers::pi / 180.0;
+    const Mapping map{std::cos(a), std::sin(a), (page.width - 1) / 2.0, (page.height - 1) / 2.0};
+    switch (page.bpp) {
+    case 1:
+        rotateNearestBits(page, map, paper, out);
+        break;
+    case 8:
+        rotateBilinear<1>(page, map, paper, out);
+        break;
+    default:
+        rotateBilinear<3>(page, map, paper, out);
+        break;
+    }
+    return out;
+}
+
+}  // namespace quillon::geometry

@@ -1,0 +1,18 @@
+// rotate.h — turning a page by any angle about its centre, keeping its size.
+//
+//   rotatePage(page, angle, paper)   content turned counter-clockwise by `angle` degrees
+//
+// Grey and colour pages are resampled bilinearly; 1-bit pages take the nearest source
+// pixel, so no grey fringe appears and the page stays exactly two-level. What comes in
+// from outside the source is filled with the paper's level.
+#pragma once
+
+#include "quillon/geometry/grey_view.h"
+#include "quillon/page.h"
+
+namespace quillon::geometry {
+
+// A new page of the same size, depth and resolution; an empty page when memory is short.
+Page rotatePage(const Page& page, double angle, const PaperLevel& paper);
+
+}  // namespace quillon::geometry

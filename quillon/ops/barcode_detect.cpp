@@ -1,0 +1,16 @@
+// barcode_detect.cpp — reads the ordinary 1D and 2D barcodes of the input page.
+#include "quillon/geometry/barcodes.h"
+#include "quillon/ops/ops.h"
+
+namespace quillon {
+
+int barcodeDetect(Page& page, OpContext& ctx) {
+    if (!ctx.settings.barcodeDetect)
+        return 0;
+    for (geometry::Barcode& code : geometry::readBarcodes(page))
+        ctx.result.barcodes.push_back(
+            Barcode{std::move(code.type), std::move(code.text), code.left, code.top, code.width, code.height});
+    return 0;
+}
+
+}  // namespace quillon

@@ -1,0 +1,18 @@
+// patch_detect.cpp — reports the patch codes (separator sheets) of the input page.
+//
+// Runs before anything changes the pixels; the bars may be skewed up to the deskew search
+// range. Codes go to the result's barcodes with an empty value.
+#include "quillon/geometry/patch_codes.h"
+#include "quillon/ops/ops.h"
+
+namespace quillon {
+
+int patchDetect(Page& page, OpContext& ctx) {
+    if (!ctx.settings.patchDetect)
+        return 0;
+    for (const geometry::PatchCode& code : geometry::detectPatchCodes(page, ctx.settings.deskewMaxAngle))
+        ctx.result.barcodes.push_back(Barcode{code.type, "", code.left, code.top, code.width, code.height});
+    return 0;
+}
+
+}  // namespace quillon

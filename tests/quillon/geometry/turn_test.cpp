@@ -1,0 +1,66 @@
+// Quarter turns against a per-pixel reference, on sizes that leave partial bytes.
+#include "quillon/geometry/turn.h"
+
+#include "synthetic_pages.h"
+
+#include <gtest/gtest.h>
+
+namespace quillon::testing {
+namespace {
+
+Page pattern(int width, int height, int bpp) {
+    return pageFrom(width, height, bpp, 300, [](int x, int y, int c) { return ((x * 31 + y * 17 + c * 5) * 2654435761u) >> 24; });
+}
+
+// Where output pixel (x, y) of a clockwise turn comes from.
+void sourceOf(int degrees, const Page& in, int x, int y, int& sx, int& sy) {
+    switch (degrees) {
+    case 90: sx = y; sy = in.height - 1 - x; break;
+    case 180: sx = in.width - 1 - x; sy = in.height - 1 - y; break;
+    case 270: sx = in.width - 1 - y; sy = x; break;
+    default: sx = x; sy = y; break;
+    }
+}
+
+TEST(Turn, EveryQuarterTurnOnEveryDepthMatchesTheReference) {
+    const struct {
+        int width, height;
+    } sizes[] = {{1, 1}, {13, 7}, {8, 16}, {37, 21}, {64, 3}, {3, 70}};
+    for (int bpp : {1, 8, 24})
+        for (const auto& size : sizes) {
+            Page in = pattern(size.width, size.height, bpp);
+            in.yDpi = 200;
+            for (int degrees : {0, 90, 180, 270}) {
+                const Page out = geometry::turnPage(in, degrees);
+                ASSERT_TRUE(out.pixels);
+                const bool sideways = degrees % 180 != 0;
+                EXPECT_EQ(out.width, sideways ? in.height : in.width);
+                EXPECT_EQ(out.height, sideways ? in.width : in.height);
+                EXPECT_EQ(out.xDpi, sideways ? 200 : 300);
+                EXPECT_EQ(out.yDpi, sideways ? 300 : 200);
+                int wrong = 0;
+                for (int y = 0; y < out.height; ++y)
+                    for (int x = 0; x < out.width; ++x) {
+                        int sx = 0, sy = 0;
+                        sourceOf(degrees, in, x, y, sx, sy);
+                        for (int c = 0; c < (bpp == 24 ? 3 : 1); ++c) wrong += levelAt(out, x, y, c) != levelAt(in, sx, sy, c);
+                    }
+                EXPECT_EQ(wrong, 0) << bpp << " bpp " << size.width << "x" << size.height << " by " << degrees;
+            }
+        }
+}
+
+TEST(Turn, FourQuarterTurnsGiveThePageBack) {
+    const Page in = pattern(29, 11, 1);
+    Page page = geometry::turnPage(in, 90);
+    for (int i = 0; i < 3; ++i) page = geometry::turnPage(page, 90);
+    for (int y = 0; y < in.height; ++y)
+        for (int x = 0; x < in.width; ++x) ASSERT_EQ(levelAt(page, x, y), levelAt(in, x, y));
+}
+
+TEST(Turn, RefusesAnglesThatAreNotQuarterTurns) {
+    EXPECT_FALSE(geometry::turnPage(pattern(5, 5, 8), 45).pixels);
+}
+
+}  // namespace
+}  // namespace quillon::testing

@@ -9,11 +9,12 @@
 // Pages whose samples a bitmap can hold are read in their natural type: strips or tiles
 // are decoded a band of rows at a time (separate planes are interleaved), and each row is
 // converted into the bitmap:
-//   1-bit grey -> 1-bit black and white     2-bit grey -> 8-bit grey
+//   1-bit grey -> 1-bit black and white (min-is-white keeps its bits, table white, black)
+//   2-bit grey -> 8-bit grey
 //   4-, 8-, 16-bit grey -> grey of that depth   palette 1, 2, 4, 8 -> palette (2 as 4)
 //   RGB 1, 2, 4, 8 -> 24-bit, RGB 16 -> 48-bit   CMYK 8, 16 -> CMYK, CMY -> CMY
 //   JPEG-compressed YCbCr is upsampled to RGB by libtiff's JPEG codec
-// Min-is-white samples are inverted, alpha is composed over white. Everything else that
+// Min-is-white grey samples are inverted, alpha is composed over white. Everything else that
 // libtiff can turn into RGBA (subsampled YCbCr, old-style JPEG, CIE Lab) goes through TIFFRGBAImage into 24-bit RGB. The orientation tag is
 // applied last.
 //
@@ -277,22 +278,38 @@ inline std::uint32_t OverWhite(std::uint32_t value, std::uint32_t alpha, std::ui
     return (value * alpha + max * (max - alpha) + max / 2) / max;
 }
 
-void ConvertBilevel(const PageInfo& p, const std::uint8_t* in, std::uint8_t* out) {
-    const std::size_t bytes = (std::size_t(p.width) + 7) / 8;
-    if (!p.minIsWhite) {
-        std::memcpy(out, in, bytes);
+// Min-is-white samples of any depth are the bitwise complement of min-is-black ones;
+// complemented eight bytes at a time, as this runs over every byte of the page.
+void CopyOrInvert(const std::uint8_t* in, std::uint8_t* out, std::size_t bytes, bool invert) {
+    std::memcpy(out, in, bytes);
+    if (!invert)
         return;
+    std::size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, out + i, 8);
+        word = ~word;
+        std::memcpy(out + i, &word, 8);
     }
-    for (std::size_t i = 0; i < bytes; ++i)
-        out[i] = std::uint8_t(~in[i]);
+    for (; i < bytes; ++i)
+        out[i] = std::uint8_t(~out[i]);
+}
+
+// 1-bit rows are copied as stored; min-is-white pages get the table white, black instead.
+void ConvertBilevel(const PageInfo& p, const std::uint8_t* in, std::uint8_t* out) {
+    std::memcpy(out, in, (std::size_t(p.width) + 7) / 8);
+}
+
+void SetWhiteZeroTable(HDIB dib) {
+    DibRgbQuad* table = DIB_ColorTable(dib);
+    table[0] = {255, 255, 255, 0};
+    table[1] = {0, 0, 0, 0};
 }
 
 void ConvertGray(const PageInfo& p, const std::uint8_t* in, std::uint8_t* out) {
     const std::size_t w = p.width;
     if (p.bps == 4 && p.spp == 1) {
-        const std::size_t bytes = (w + 1) / 2;
-        for (std::size_t i = 0; i < bytes; ++i)
-            out[i] = p.minIsWhite ? std::uint8_t(~in[i]) : in[i];
+        CopyOrInvert(in, out, (w + 1) / 2, p.minIsWhite);
         return;
     }
     if (p.bps == 2) {
@@ -300,6 +317,10 @@ void ConvertGray(const PageInfo& p, const std::uint8_t* in, std::uint8_t* out) {
             const unsigned v = (in[x / 4] >> (6 - 2 * (x % 4))) & 3;
             out[x] = std::uint8_t((p.minIsWhite ? 3 - v : v) * 85);
         }
+        return;
+    }
+    if (p.spp == 1 && p.alphaSample < 0) {
+        CopyOrInvert(in, out, w * (p.bps / 8), p.minIsWhite);  // 8 and 16 bits, host order is LE
         return;
     }
     const std::size_t spp = p.spp;
@@ -524,6 +545,8 @@ bool ReadNatural(TIFF* tif, const PageInfo& p, HDIB dib, const TiffFile& tiff,
         return false;
     if (p.kind == Kind::Palette)
         CopyColorMap(tif, p, dib);
+    if (p.kind == Kind::Bilevel && p.minIsWhite)
+        SetWhiteZeroTable(dib);
     for (std::uint32_t y = 0; y < p.height; y += bands.bandRows()) {
         const std::uint32_t rows = std::min(bands.bandRows(), p.height - y);
         if (!bands.ReadBand(y, rows)) {
@@ -603,7 +626,8 @@ HDIB LoadTiffPageUnguarded(const FileBytes& file, int page, ReaderError& error) 
         tiff.Fail(error, file, "cannot open the TIFF file");
         return nullptr;
     }
-    if (page < 0 || page >= 65535 || !TIFFSetDirectory(tif, tdir_t(page))) {
+    const bool current = page >= 0 && TIFFCurrentDirectory(tif) == tdir_t(page);
+    if (!current && (page < 0 || page >= 65535 || !TIFFSetDirectory(tif, tdir_t(page)))) {
         const int pages = int(TIFFNumberOfDirectories(tif));
         if (page >= pages)
             error.set(kErrReadingFile, readers::PageBeyondEndMessage(file, page, pages));

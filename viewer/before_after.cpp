@@ -66,6 +66,10 @@ IMPLEMENT_DYNAMIC(CBeforeAfter, CDialog)
 BEGIN_MESSAGE_MAP(CBeforeAfter, CDialog)
     ON_WM_GETMINMAXINFO()
     ON_WM_SIZE()
+    ON_BN_CLICKED(IDC_CHOOSE, &CBeforeAfter::OnChoose)
+    ON_BN_CLICKED(IDC_PREV_PAGE, &CBeforeAfter::OnPrevPage)
+    ON_BN_CLICKED(IDC_NEXT_PAGE, &CBeforeAfter::OnNextPage)
+    ON_EN_CHANGE(IDC_SETTINGS, &CBeforeAfter::OnSettingsChange)
 END_MESSAGE_MAP()
 
 CBeforeAfter::CBeforeAfter(CWnd* parent) : CDialog(BeforeAfterTemplate(), parent) {}
@@ -95,6 +99,7 @@ BOOL CBeforeAfter::OnInitDialog() {
     RECT client;
     GetClientRect(&client);
     m_lastClientSize = SIZE{client.Width(), client.Height()};
+    InstallConveniences();
     return TRUE;
 }
 

@@ -8,10 +8,22 @@
 //   RedrawPanes()           both panes from m_hBefore and m_hAfter
 //   FillPane(pane, colour)  a pane filled with its background, frame included
 //
+// The commands (before_after_commands.cpp):
+//   OnChoose()              asks for a file and shows its first page
+//   OnPrevPage(), OnNextPage()   steps one page; nothing happens beyond either end
+//   OnSettingsChange()      hands the settings line to the bridge and reprocesses the page
+//   OpenFile(path)          shows a file as if it had been chosen (command line, drop)
+//   ProcessAndShow(page)    the processing cycle: before pane, engine, after pane, texts
+//   ShowImageInfo(dib, label, ms)   the three-line info text of a bitmap
+//   SetStartupFile(path)    a file to open once the viewer is on screen
+//   PageLabelText(n, count) "n/count", or a short form that fits the label's 7 characters
+//
 // The panes are painted at two moments only: in the processing cycle and after a size
 // event. Each pane keeps what was painted in its backing image, so a window that covered it
 // and went away takes nothing with it.
 #pragma once
+
+#include <string>
 
 #include "platform/qt/controls.h"
 #include "platform/qt/dialog.h"
@@ -31,6 +43,16 @@ public:
 
     void RedrawPanes();
     void FillPane(platform::CWnd* pane, platform::COLORREF color);
+
+    void OnChoose();
+    void OnPrevPage();
+    void OnNextPage();
+    void OnSettingsChange();
+    void OpenFile(const std::string& path);
+    void ProcessAndShow(HDIB page);
+    void ShowImageInfo(HDIB dib, platform::CStatic& label, int milliseconds);
+
+    static void SetStartupFile(std::string path);
 
     HDIB m_hBefore = nullptr;
     HDIB m_hAfter = nullptr;
@@ -57,4 +79,11 @@ protected:
 
 private:
     void MoveControls(int dx, int dy);
+    void ShowChosenFile();
+    void ShowPage(int page);
+    void InstallConveniences();
 };
+
+// At most kPageLabelMax characters.
+constexpr int kPageLabelMax = 7;
+std::wstring PageLabelText(int pageNumber, int pageCount);

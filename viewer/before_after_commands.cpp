@@ -1,0 +1,223 @@
+// before_after_commands.cpp — the viewer at work: choosing a file, stepping pages, the
+// settings line and the processing cycle that all three run.
+//
+//   OnChoose, OnPrevPage, OnNextPage, OnSettingsChange   the command handlers
+//   OpenFile(path)               a file named on the command line or dropped: as if chosen
+//   ProcessAndShow(page)         the processing cycle: both panes, the engine, the texts
+//   ShowImageInfo(dib, label, ms)   the info text under a pane
+//   PageLabelText(n, count)      the page label, never longer than 7 characters
+//   InstallConveniences()        Page Up/Down as "<"/">", files dropped on the window
+//
+// Nothing is cached: every cycle reloads the page. The report box of a failed processing
+// has no owner, so another command may run a whole cycle while it is open; the cycle
+// therefore reads m_hAfter again after the report instead of keeping a handle across it.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QObject>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+
+#include "bridge/quill.h"
+#include "platform/services.h"
+#include "platform/ticks.h"
+#include "toolkit/draw/draw.h"
+#include "toolkit/error_state.h"
+#include "toolkit/info_text.h"
+#include "toolkit/pages.h"
+#include "viewer/before_after.h"
+
+using namespace platform;
+
+namespace {
+
+std::string& StartupFile() {
+    static std::string path;
+    return path;
+}
+
+// The settings line goes to the bridge as 8-bit text (UTF-8 here); a wide character that
+// is no Unicode scalar value becomes '?', as an unmapped character would.
+std::string ToEightBit(const std::wstring& wide) {
+    std::string out;
+    out.reserve(wide.size());
+    for (const wchar_t wc : wide) {
+        const auto c = static_cast<std::uint32_t>(wc);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000 && (c < 0xD800 || c > 0xDFFF)) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c >= 0x10000 && c <= 0x10FFFF) {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += '?';
+        }
+    }
+    return out;
+}
+
+std::wstring ToWide(const std::string& eightBit) {
+    return QString::fromUtf8(eightBit.data(), qsizetype(eightBit.size())).toStdWString();
+}
+
+// Page Up and Page Down from any control of the viewer, and files dropped on it.
+class ViewerConveniences : public QObject {
+public:
+    ViewerConveniences(CBeforeAfter& viewer, QObject* parent) : QObject(parent), viewer_(viewer) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress: return OnKey(static_cast<QKeyEvent*>(event));
+        case QEvent::DragEnter: return OnDragEnter(static_cast<QDragEnterEvent*>(event));
+        case QEvent::Drop: return OnDrop(static_cast<QDropEvent*>(event));
+        default: return QObject::eventFilter(watched, event);
+        }
+    }
+
+private:
+    bool OnKey(QKeyEvent* key) {
+        if (key->modifiers() != Qt::NoModifier && key->modifiers() != Qt::KeypadModifier) return false;
+        if (key->key() == Qt::Key_PageUp) viewer_.OnPrevPage();
+        else if (key->key() == Qt::Key_PageDown) viewer_.OnNextPage();
+        else return false;
+        return true;
+    }
+
+    static QString DroppedFile(const QMimeData* data) {
+        if (!data || !data->hasUrls()) return {};
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile()) return url.toLocalFile();
+        return {};
+    }
+
+    bool OnDragEnter(QDragEnterEvent* drag) {
+        if (DroppedFile(drag->mimeData()).isEmpty()) return false;
+        drag->acceptProposedAction();
+        return true;
+    }
+
+    bool OnDrop(QDropEvent* drop) {
+        const QString path = DroppedFile(drop->mimeData());
+        if (path.isEmpty()) return false;
+        drop->acceptProposedAction();
+        viewer_.OpenFile(path.toStdString());
+        return true;
+    }
+
+    CBeforeAfter& viewer_;
+};
+
+}  // namespace
+
+std::wstring PageLabelText(int pageNumber, int pageCount) {
+    wchar_t full[32];
+    std::swprintf(full, 32, L"%d/%d", pageNumber, pageCount);
+    if (std::wcslen(full) <= kPageLabelMax) return full;
+    // Too long: the page number stays exact and the count is elided.
+    wchar_t page[16];
+    std::swprintf(page, 16, L"%d", pageNumber);
+    const std::wstring number = page;
+    if (number.size() + 2 <= kPageLabelMax) return number + L"/\u2026";
+    if (number.size() <= kPageLabelMax) return number;
+    return L"\u2026" + number.substr(number.size() - (kPageLabelMax - 1));
+}
+
+void CBeforeAfter::SetStartupFile(std::string path) { StartupFile() = std::move(path); }
+
+void CBeforeAfter::OnChoose() {
+    if (!PromptForOpenFilename(m_szFile)) return;
+    ShowChosenFile();
+}
+
+void CBeforeAfter::OpenFile(const std::string& path) {
+    if (path.empty() || path.size() > std::size_t(kOpenFileNameMax)) return;
+    std::memcpy(m_szFile, path.c_str(), path.size() + 1);
+    ShowChosenFile();
+}
+
+void CBeforeAfter::ShowChosenFile() {
+    m_fileLabel.SetWindowText(ToWide(m_szFile).c_str());
+    m_nPageCount = PagesInFile(m_szFile);
+    ShowPage(0);
+}
+
+void CBeforeAfter::OnNextPage() {
+    if (m_nPage + 1 < m_nPageCount) ShowPage(m_nPage + 1);
+}
+
+void CBeforeAfter::OnPrevPage() {
+    if (m_nPage > 0) ShowPage(m_nPage - 1);
+}
+
+void CBeforeAfter::ShowPage(int page) {
+    m_nPage = page;
+    m_pageLabel.SetWindowText(PageLabelText(m_nPage + 1, m_nPageCount).c_str());
+    ProcessAndShow(LoadPageA(m_szFile, m_nPage));
+}
+
+void CBeforeAfter::OnSettingsChange() {
+    std::wstring line;
+    m_settingsEdit.GetWindowText(line);
+    Quill_LoadSettings(ToEightBit(line).c_str());
+    ProcessAndShow(LoadPageA(m_szFile, m_nPage));
+}
+
+void CBeforeAfter::ProcessAndShow(HDIB page) {
+    WaitCursor waitCursor;
+    DIB_Free(m_hBefore);
+    DIB_Free(m_hAfter);
+    m_hBefore = page;
+    m_hAfter = DibCopy(page);
+
+    FillPane(&m_paneAfter, kAfterPaneColor);
+    m_afterInfo.SetWindowText(L"processing...");
+    m_afterInfo.UpdateWindow();
+    FillPane(&m_paneBefore, kBeforePaneColor);
+    ShowImageInfo(m_hBefore, m_beforeInfo, 0);
+    DIB_DrawFitted(m_hBefore, &m_paneBefore);
+
+    ClearError();
+    const std::uint32_t t0 = GetTickCount();
+    const int processed = Quill_Process(&m_hAfter);
+    // Read before any report: the time the box stays open is not processing time.
+    const std::uint32_t t1 = GetTickCount();
+    if (!processed) ReportLastError("during Quill_Process");
+    const auto elapsed = static_cast<std::int32_t>(t1 - t0);
+
+    // A cycle run while the report was open may have replaced m_hAfter: read it again.
+    DIB_DrawFitted(m_hAfter, &m_paneAfter);
+    ShowImageInfo(m_hAfter, m_afterInfo, elapsed);
+}
+
+void CBeforeAfter::ShowImageInfo(HDIB dib, CStatic& label, int milliseconds) {
+    label.SetWindowText(ToWide(FormatImageInfo(dib, milliseconds)).c_str());
+}
+
+void CBeforeAfter::InstallConveniences() {
+    QWidget* window = GetWidget();
+    if (!window) return;
+    auto* conveniences = new ViewerConveniences(*this, window);
+    window->setAcceptDrops(true);
+    window->installEventFilter(conveniences);
+    for (QWidget* child : window->findChildren<QWidget*>()) child->installEventFilter(conveniences);
+    if (StartupFile().empty()) return;
+    // Once the window is on screen, so the first cycle paints into a visible viewer.
+    QTimer::singleShot(0, window, [this, path = StartupFile()] { OpenFile(path); });
+    StartupFile().clear();
+}

@@ -14,6 +14,7 @@ extern const ImageReader kJpegReader;
 extern const ImageReader kPngReader;
 extern const ImageReader kGifReader;
 extern const ImageReader kDcxReader;
+extern const ImageReader kPdfReader;
 
 namespace {
 
@@ -24,7 +25,7 @@ const ImageReader* const kReaders[] = {
     &kPngReader,   // 89 "PNG"
     &kGifReader,   // "GIF"
     &kDcxReader,   // B1 68 DE 3A
-    // The PDF reader's row ("%PDF") comes here.
+    &kPdfReader,   // "%PDF"
 };
 
 }  // namespace

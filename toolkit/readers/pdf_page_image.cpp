@@ -1,0 +1,200 @@
+// pdf_page_image.cpp — following a page's content to its first painted image.
+//
+//   FindPageImage(page, found)
+//
+// The content streams are decoded and parsed by qpdf's content parser; a scanner keeps
+// the operands, the transformation matrix and its q/Q stack, and stops the parse at the
+// first `Do` that names an image. A `Do` that names a form is followed into the form,
+// with its own resources and /Matrix, down to a fixed depth. Each form is followed once
+// per page: a form that showed no image the first time shows none the second, and a file
+// whose forms paint each other (or themselves) many times over cannot make the work
+// grow. All the content read for one page shares one byte budget.
+
+#include "toolkit/readers/pdf_page_image.h"
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "toolkit/readers/pdf_stream.h"
+
+namespace {
+
+constexpr std::size_t kMaxContentBytesPerPage = std::size_t{64} << 20;
+constexpr int kMaxFormDepth = 12;
+constexpr std::size_t kMaxOperands = 64;
+constexpr std::size_t kMaxStateDepth = 256;
+
+struct Matrix {
+    double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+    // This matrix applied first, then `m`.
+    Matrix then(const Matrix& m) const
+    {
+        return {a * m.a + b * m.c, a * m.b + b * m.d, c * m.a + d * m.c,
+                c * m.b + d * m.d, e * m.a + f * m.c + m.e, e * m.b + f * m.d + m.f};
+    }
+};
+
+bool IsImage(QPDFObjectHandle x)
+{
+    return x.isStream() && x.getDict().getKey("/Subtype").isNameAndEquals("/Image");
+}
+
+bool IsForm(QPDFObjectHandle x)
+{
+    return x.isStream() && x.getDict().getKey("/Subtype").isNameAndEquals("/Form");
+}
+
+bool MatrixFrom(std::vector<QPDFObjectHandle>& numbers, std::size_t first, Matrix& m)
+{
+    double v[6];
+    for (int i = 0; i < 6; ++i) {
+        if (first + i >= numbers.size() || !numbers[first + i].isNumber())
+            return false;
+        v[i] = numbers[first + i].getNumericValue();
+    }
+    m = {v[0], v[1], v[2], v[3], v[4], v[5]};
+    return true;
+}
+
+struct ScanBudget {
+    std::set<QPDFObjGen> formsSeen;
+    std::size_t contentBytesLeft = kMaxContentBytesPerPage;
+};
+
+std::string ContentOf(const std::vector<QPDFObjectHandle>& streams, ScanBudget& budget)
+{
+    std::string content, part;
+    for (QPDFObjectHandle stream : streams) {
+        if (!stream.isStream() || budget.contentBytesLeft == 0)
+            continue;
+        part.clear();
+        ReadDecodedStream(stream, budget.contentBytesLeft, part);
+        budget.contentBytesLeft -= part.size();
+        content += part;
+        content += '\n';  // streams of one page split only between tokens
+    }
+    return content;
+}
+
+class ContentScanner : public QPDFObjectHandle::ParserCallbacks {
+public:
+    ContentScanner(QPDF* pdf, QPDFObjectHandle resources, Matrix ctm, ScanBudget& budget, int depth,
+                   PdfPageImage& found)
+        : pdf_(pdf), resources_(resources), ctm_(ctm), budget_(budget), depth_(depth), found_(found)
+    {
+    }
+
+    void scan(const std::string& content)
+    {
+        if (content.empty())
+            return;
+        // A content stream damaged part way still shows what it painted before the damage.
+        try {
+            QPDFObjectHandle::parseContentStream(QPDFObjectHandle::newStream(pdf_, content), this);
+        } catch (const QPDFExc&) {
+        }
+    }
+
+    void handleObject(QPDFObjectHandle object) override
+    {
+        if (found_.image.isInitialized())
+            terminateParsing();
+        if (!object.isOperator()) {
+            if (operands_.size() < kMaxOperands)
+                operands_.push_back(object);
+            return;
+        }
+        const std::string op = object.getOperatorValue();
+        if (op == "q" && saved_.size() < kMaxStateDepth) {
+            saved_.push_back(ctm_);
+        } else if (op == "Q" && !saved_.empty()) {
+            ctm_ = saved_.back();
+            saved_.pop_back();
+        } else if (op == "cm") {
+            Matrix m;
+            if (operands_.size() >= 6 && MatrixFrom(operands_, operands_.size() - 6, m))
+                ctm_ = m.then(ctm_);
+        } else if (op == "Do" && !operands_.empty() && operands_.back().isName()) {
+            paint(operands_.back().getName());
+        }
+        operands_.clear();
+    }
+
+    void handleEOF() override {}
+
+private:
+    void paint(const std::string& name)
+    {
+        QPDFObjectHandle xobjects = resources_.isDictionary() ? resources_.getKey("/XObject") : QPDFObjectHandle::newNull();
+        QPDFObjectHandle x = xobjects.isDictionary() ? xobjects.getKey(name) : QPDFObjectHandle::newNull();
+        if (IsImage(x)) {
+            found_.image = x;
+            found_.drawnWidth = std::hypot(ctm_.a, ctm_.b);
+            found_.drawnHeight = std::hypot(ctm_.c, ctm_.d);
+            terminateParsing();
+        } else if (IsForm(x) && depth_ < kMaxFormDepth && budget_.formsSeen.insert(x.getObjGen()).second) {
+            followForm(x);
+            if (found_.image.isInitialized())
+                terminateParsing();
+        }
+    }
+
+    void followForm(QPDFObjectHandle form)
+    {
+        Matrix formMatrix;
+        std::vector<QPDFObjectHandle> numbers;
+        QPDFObjectHandle m = form.getDict().getKey("/Matrix");
+        if (m.isArray())
+            numbers = m.getArrayAsVector();
+        if (!MatrixFrom(numbers, 0, formMatrix))
+            formMatrix = {};
+        QPDFObjectHandle resources = form.getDict().getKey("/Resources");
+        if (!resources.isDictionary())
+            resources = resources_;
+
+        ContentScanner inner(pdf_, resources, formMatrix.then(ctm_), budget_, depth_ + 1, found_);
+        inner.scan(ContentOf({form}, budget_));
+    }
+
+    QPDF* pdf_;
+    QPDFObjectHandle resources_;
+    Matrix ctm_;
+    ScanBudget& budget_;
+    int depth_;
+    PdfPageImage& found_;
+    std::vector<QPDFObjectHandle> operands_;
+    std::vector<Matrix> saved_;
+};
+
+QPDFObjectHandle FirstImageInResources(QPDFObjectHandle resources)
+{
+    QPDFObjectHandle xobjects = resources.isDictionary() ? resources.getKey("/XObject") : QPDFObjectHandle::newNull();
+    if (!xobjects.isDictionary())
+        return {};
+    for (const std::string& key : xobjects.getKeys()) {
+        QPDFObjectHandle x = xobjects.getKey(key);
+        if (IsImage(x))
+            return x;
+    }
+    return {};
+}
+
+}  // namespace
+
+bool FindPageImage(QPDFPageObjectHelper page, PdfPageImage& found)
+{
+    QPDFObjectHandle pageObject = page.getObjectHandle();
+    QPDFObjectHandle resources = page.getAttribute("/Resources", false);
+    ScanBudget budget;
+    ContentScanner scanner(pageObject.getOwningQPDF(), resources, {}, budget, 0, found);
+    scanner.scan(ContentOf(page.getPageContents(), budget));
+    if (found.image.isInitialized())
+        return true;
+    found.image = FirstImageInResources(resources);
+    return found.image.isInitialized();
+}

@@ -91,6 +91,9 @@ TEST(App, EveryWayOfClosingTheViewerEndsTheProgram) {
         {"close box", [](CBeforeAfter& v) { v.GetWidget()->close(); }},
         {"Enter in the settings box",
          [](CBeforeAfter& v) {
+             // With no file chosen, each keystroke asks for one: cancel, and take the reports.
+             OpenFileAnswers cancelEveryPrompt({});
+             MessageBoxRecorder reports;
              QWidget* settings = ControlWidget(v, IDC_SETTINGS);
              settings->setFocus();
              QTest::keyClicks(settings, "output=bw");

@@ -34,6 +34,7 @@
 #include "quillon/image/box_sums.h"
 #include "quillon/image/grey.h"
 #include "quillon/image/histogram.h"
+#include "quillon/image/vector_kernels.h"
 
 namespace quillon {
 namespace {
@@ -164,6 +165,16 @@ Axis axisWeights(int pixels, int cell, int cells) {
     return a;
 }
 
+QUILLON_VECTOR_KERNEL
+void flattenRow(const std::uint8_t* __restrict in, const float* __restrict up, const float* __restrict down,
+                float wy, int width, std::uint8_t* __restrict out) {
+    for (int x = 0; x < width; ++x) {
+        float v = static_cast<float>(in[x]) * (up[x] + (down[x] - up[x]) * wy);
+        v = v < 255.0f ? v : 255.0f;
+        out[x] = static_cast<std::uint8_t>(static_cast<int>(v));
+    }
+}
+
 // Flattening, one row at a time: level x 255 / paper, clamped to 255. The reciprocal of
 // the paper estimate is interpolated between cell centres; the two cell rows around the
 // current pixel row are expanded to full width once per cell row.
@@ -180,16 +191,7 @@ public:
         const int cy = ay_.index[y];
         if (cy != cachedRow_)
             expand(cy);
-        const float wy = ay_.weight[y];
-        const std::uint8_t* in = grey_.row(y);
-        const float* up = upper_.data();
-        const float* down = lower_.data();
-        const int width = grey_.width;
-        for (int x = 0; x < width; ++x) {
-            float v = static_cast<float>(in[x]) * (up[x] + (down[x] - up[x]) * wy);
-            v = v < 255.0f ? v : 255.0f;
-            out[x] = static_cast<std::uint8_t>(static_cast<int>(v));
-        }
+        flattenRow(grey_.row(y), upper_.data(), lower_.data(), ay_.weight[y], grey_.width, out);
     }
 
 private:
@@ -213,7 +215,9 @@ private:
 
 // 3x3 maximum and minimum along a row. Edge pixels are kept out of the loop so that it
 // vectorizes.
-void horizontalRange(const std::uint8_t* r, int w, std::uint8_t* mx, std::uint8_t* mn) {
+QUILLON_VECTOR_KERNEL
+void horizontalRange(const std::uint8_t* __restrict r, int w, std::uint8_t* __restrict mx,
+                     std::uint8_t* __restrict mn) {
     if (w == 1) {
         mx[0] = mn[0] = r[0];
         return;
@@ -221,11 +225,24 @@ void horizontalRange(const std::uint8_t* r, int w, std::uint8_t* mx, std::uint8_
     mx[0] = std::max(r[0], r[1]);
     mn[0] = std::min(r[0], r[1]);
     for (int x = 1; x < w - 1; ++x) {
-        mx[x] = std::max(std::max(r[x - 1], r[x]), r[x + 1]);
-        mn[x] = std::min(std::min(r[x - 1], r[x]), r[x + 1]);
+        const std::uint8_t a = r[x - 1], b = r[x], c = r[x + 1];
+        const std::uint8_t high = a > b ? a : b, low = a < b ? a : b;
+        mx[x] = high > c ? high : c;
+        mn[x] = low < c ? low : c;
     }
     mx[w - 1] = std::max(r[w - 2], r[w - 1]);
     mn[w - 1] = std::min(r[w - 2], r[w - 1]);
+}
+
+// The 3x3 range from the horizontal ranges of three rows.
+QUILLON_VECTOR_KERNEL
+void verticalRange(const std::uint8_t* __restrict x0, const std::uint8_t* __restrict x1,
+                   const std::uint8_t* __restrict x2, const std::uint8_t* __restrict n0,
+                   const std::uint8_t* __restrict n1, const std::uint8_t* __restrict n2, int w,
+                   std::uint8_t* __restrict out) {
+    for (int x = 0; x < w; ++x)
+        out[x] = static_cast<std::uint8_t>(std::max(std::max(x0[x], x1[x]), x2[x]) -
+                                           std::min(std::min(n0[x], n1[x]), n2[x]));
 }
 
 // Rows of the flattened page with their horizontal ranges, and the contrast rows (3x3
@@ -263,10 +280,7 @@ private:
         flat(below);
         const std::uint8_t *x0 = slot(hmax_, above), *x1 = slot(hmax_, y), *x2 = slot(hmax_, below);
         const std::uint8_t *n0 = slot(hmin_, above), *n1 = slot(hmin_, y), *n2 = slot(hmin_, below);
-        std::uint8_t* out = slot(contrast_, y);
-        for (int x = 0; x < w_; ++x)
-            out[x] = static_cast<std::uint8_t>(std::max(std::max(x0[x], x1[x]), x2[x]) -
-                                               std::min(std::min(n0[x], n1[x]), n2[x]));
+        verticalRange(x0, x1, x2, n0, n1, n2, w_, slot(contrast_, y));
     }
 
     Flattener flattener_;
@@ -349,21 +363,77 @@ int edgeThreshold(Histogram h) {
     return std::max(floor, static_cast<int>(strong * kEdgeShare));
 }
 
+// Marks the pixels whose contrast passes `edge` and keeps their levels; returns how many.
+QUILLON_VECTOR_KERNEL
+int markEdges(const std::uint8_t* __restrict f, const std::uint8_t* __restrict c, int edge, int w,
+              std::uint8_t* __restrict marks, std::uint8_t* __restrict levels) {
+    if (edge >= 255) {
+        std::memset(marks, 0, w);
+        std::memset(levels, 0, w);
+        return 0;
+    }
+    const auto limit = static_cast<std::uint8_t>(edge);
+    int found = 0;
+    for (int x = 0; x < w; ++x) {
+        const std::uint8_t isEdge = c[x] > limit ? 1 : 0;
+        marks[x] = isEdge;
+        levels[x] = static_cast<std::uint8_t>(f[x] & (0u - isEdge));
+        found += isEdge;
+    }
+    return found;
+}
+
 // Count, levels and squared levels of the edge pixels, in column sums over the window's
 // rows. Windows are at most 2 * kMaxStroke + 1 wide, so every window sum fits 31 bits.
-struct EdgeWindow {
-    ColumnSums count, sum, squares;
-    explicit EdgeWindow(int width) : count(width), sum(width), squares(width) {}
+// Each row is reduced once, as it enters, to its edge marks and its levels kept only at
+// edges; rows without an edge leave the sums alone, and a window with too few edges in
+// all of it makes its row white without any per-pixel work.
+class EdgeWindow {
+public:
+    EdgeWindow(int width, int height, int edge, int depth)
+        : w_(width), edge_(edge), depth_(depth), count_(width), sum_(width), squares_(width),
+          marks_(ringBytes()), levels_(ringBytes()), zeros_(width, 0), rowEdges_(height, 0) {}
 
-    template <typename Update>
-    void update(const std::uint8_t* f, const std::uint8_t* c, int edge, Update apply) {
-        const auto isEdge = [c, edge](int x) { return c[x] > edge ? 1u : 0u; };
-        apply(count, isEdge);
-        apply(sum, [f, isEdge](int x) { return f[x] * isEdge(x); });
-        apply(squares, [f, isEdge](int x) { return std::uint32_t{f[x]} * f[x] * isEdge(x); });
+    void enter(int y, const std::uint8_t* flat, const std::uint8_t* contrast) {
+        std::uint8_t* marks = slot(marks_, y);
+        std::uint8_t* levels = slot(levels_, y);
+        rowEdges_[y] = markEdges(flat, contrast, edge_, w_, marks, levels);
+        if (rowEdges_[y] == 0)
+            return;
+        slideLevels(sum_, squares_, levels, zeros_.data());
+        slideCounts(count_, marks, zeros_.data());
+        edges_ += rowEdges_[y];
     }
+
+    void leave(int y) {
+        if (rowEdges_[y] == 0)
+            return;
+        slideLevels(sum_, squares_, zeros_.data(), slot(levels_, y));
+        slideCounts(count_, zeros_.data(), slot(marks_, y));
+        edges_ -= rowEdges_[y];
+    }
+
+    std::int64_t edges() const { return edges_; }
+
+    void sums(int radius, std::int32_t* n, std::int32_t* s, std::int32_t* q) {
+        windowSums<3>({&count_, &sum_, &squares_}, radius, prefix_, {n, s, q});
+    }
+
+private:
+    std::size_t ringBytes() const { return static_cast<std::size_t>(depth_) * w_; }
+    std::uint8_t* slot(std::vector<std::uint8_t>& ring, int y) {
+        return ring.data() + static_cast<std::size_t>(y % depth_) * w_;
+    }
+
+    int w_, edge_, depth_;
+    ColumnSums count_, sum_, squares_;
+    std::vector<std::uint8_t> marks_, levels_, zeros_;
+    std::vector<int> rowEdges_;
+    std::vector<std::uint32_t> prefix_;
+    std::int64_t edges_ = 0;
 };
 
+QUILLON_VECTOR_KERNEL
 void thresholdRow(const std::int32_t* n, const std::int32_t* s, const std::int32_t* q, int width,
                   std::int32_t minEdges, std::int16_t* threshold) {
     for (int x = 0; x < width; ++x) {
@@ -375,20 +445,17 @@ void thresholdRow(const std::int32_t* n, const std::int32_t* s, const std::int32
     }
 }
 
+void whiteRow(int width, std::uint8_t* bits) { std::memset(bits, 0xff, (width + 7) / 8); }
+
 Page strokeThreshold(const Page& grey, const Grid& paper, int cell, int edge, int side) {
     Page bw = makePage(grey.width, grey.height, 1, grey.xDpi, grey.yDpi);
     if (!bw.pixels)
         return bw;
     const int w = grey.width, h = grey.height, r = side / 2;
-    RowSource rows(grey, paper, cell, side + 3);
-    EdgeWindow window(w);
-    const auto enter = [&](int y) {
-        window.update(rows.flat(y), rows.contrast(y), edge, [](ColumnSums& c, auto v) { addRow(c, v); });
-    };
-    const auto leave = [&](int y) {
-        window.update(rows.flat(y), rows.contrast(y), edge, [](ColumnSums& c, auto v) { removeRow(c, v); });
-    };
-    std::vector<std::uint32_t> prefix;
+    const int depth = side + 3;
+    RowSource rows(grey, paper, cell, depth);
+    EdgeWindow window(w, h, edge, depth);
+    const auto enter = [&](int y) { window.enter(y, rows.flat(y), rows.contrast(y)); };
     std::vector<std::int32_t> n(w), s(w), q(w);
     std::vector<std::int16_t> threshold(w);
     const std::int32_t minEdges = kEdgesPerSide * side;
@@ -398,13 +465,15 @@ Page strokeThreshold(const Page& grey, const Grid& paper, int cell, int edge, in
         if (y + r < h)
             enter(y + r);
         if (y - r - 1 >= 0)
-            leave(y - r - 1);
-        windowSums(window.count, r, prefix, n.data());
-        windowSums(window.sum, r, prefix, s.data());
-        windowSums(window.squares, r, prefix, q.data());
-        thresholdRow(n.data(), s.data(), q.data(), w, minEdges, threshold.data());
+            window.leave(y - r - 1);
         std::uint8_t* out = bw.row(y);
         std::memset(out, 0, bw.stride);
+        if (window.edges() < minEdges) {
+            whiteRow(w, out);
+            continue;
+        }
+        window.sums(r, n.data(), s.data(), q.data());
+        thresholdRow(n.data(), s.data(), q.data(), w, minEdges, threshold.data());
         packRowPerPixel(rows.flat(y), threshold.data(), w, out);
     }
     return bw;

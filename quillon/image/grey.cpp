@@ -14,6 +14,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "quillon/image/vector_kernels.h"
+
 namespace quillon {
 namespace {
 
@@ -31,8 +33,8 @@ constexpr auto kReverse = [] {
     return table;
 }();
 
-__attribute__((target_clones("avx2", "default"))) void luminanceRow(const std::uint8_t* __restrict bgr,
-                                                                     std::uint8_t* __restrict out, int width) {
+QUILLON_VECTOR_KERNEL
+void luminanceRow(const std::uint8_t* __restrict bgr, std::uint8_t* __restrict out, int width) {
     for (int x = 0; x < width; ++x) {
         const auto sum = static_cast<std::uint16_t>(kBlueWeight * bgr[3 * x] + kGreenWeight * bgr[3 * x + 1] +
                                                     kRedWeight * bgr[3 * x + 2] + 128);

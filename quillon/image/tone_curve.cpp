@@ -10,7 +10,7 @@
 
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
 #include <immintrin.h>
 #define QUILLON_HAVE_AVX2_KERNEL 1
 #endif

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "quillon/image/vector_kernels.h"
 #include "quillon/ops/ops.h"
 
 namespace quillon {
@@ -26,20 +27,19 @@ constexpr int kRingRows = 3;     // originals of rows y-2, y-1 and y
 constexpr int kHighHalfScale = 16;
 
 // col[i] = r0 + 4 r1 + 6 r2 + 4 r3 + r4 for every sample of the row.
-__attribute__((target_clones("avx2", "default"))) void columnSums(
-    const std::uint8_t* __restrict r0, const std::uint8_t* __restrict r1, const std::uint8_t* __restrict r2,
-    const std::uint8_t* __restrict r3, const std::uint8_t* __restrict r4, std::uint16_t* __restrict col,
-    int samples) {
+QUILLON_VECTOR_KERNEL
+void columnSums(const std::uint8_t* __restrict r0, const std::uint8_t* __restrict r1,
+                const std::uint8_t* __restrict r2, const std::uint8_t* __restrict r3,
+                const std::uint8_t* __restrict r4, std::uint16_t* __restrict col, int samples) {
     for (int i = 0; i < samples; ++i)
         col[i] = static_cast<std::uint16_t>(r0[i] + r4[i] + 4 * (r1[i] + r3[i]) + 6 * r2[i]);
 }
 
 // Blurs the column sums across (neighbours `d` samples apart; col[-2d] .. col[samples +
 // 2d - 1] are valid) and writes the sharpened original to `out`.
-__attribute__((target_clones("avx2", "default"))) void sharpenRow(const std::uint16_t* __restrict col,
-                                                                   const std::uint8_t* __restrict original,
-                                                                   std::uint8_t* __restrict out, int samples,
-                                                                   int d, int amount) {
+QUILLON_VECTOR_KERNEL
+void sharpenRow(const std::uint16_t* __restrict col, const std::uint8_t* __restrict original,
+                std::uint8_t* __restrict out, int samples, int d, int amount) {
     const auto scaledAmount = static_cast<std::int16_t>(amount * kHighHalfScale);
     for (int i = 0; i < samples; ++i) {
         const auto sum = static_cast<std::uint16_t>(col[i - 2 * d] + col[i + 2 * d] +

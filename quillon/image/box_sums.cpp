@@ -37,8 +37,8 @@ void slideCounts(ColumnSums& count, const std::uint8_t* entering, const std::uin
 namespace {
 
 // prefix[0] = 0, prefix[x + 1] = column sums 0 .. x, wrapping in 32 bits. Four columns at a
-// time with SSE2: two shifted adds make the sums within the vector, and the carry from the
-// vector before is added to all four.
+// time with SSE2: two shifted adds make the sums within the vector, and the running total
+// of the vectors before is added to all four.
 void prefixSums(const std::uint32_t* cols, int w, std::uint32_t* prefix) {
     prefix[0] = 0;
     int x = 0;
@@ -49,9 +49,9 @@ void prefixSums(const std::uint32_t* cols, int w, std::uint32_t* prefix) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cols + x));
         v = _mm_add_epi32(v, _mm_slli_si128(v, 4));
         v = _mm_add_epi32(v, _mm_slli_si128(v, 8));
-        v = _mm_add_epi32(v, carry);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(prefix + x + 1), v);
-        carry = _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(prefix + x + 1), _mm_add_epi32(v, carry));
+        // The carry waits only on the carry before it, not on this vector's sums.
+        carry = _mm_add_epi32(carry, _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 3)));
     }
     running = static_cast<std::uint32_t>(_mm_cvtsi128_si32(carry));
 #endif

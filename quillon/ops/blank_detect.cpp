@@ -10,6 +10,7 @@
 // paper's level less a margin that grows with the paper's grain, so an empty sheet's
 // grain never counts.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -107,6 +108,16 @@ int inkDepth(const Histogram& levels, int paper) {
     return std::max(kInkDepth, 2 * (paper - edge));
 }
 
+// Set bits of each byte; the baseline x86-64 has no popcount instruction, and the
+// library call costs more than the table.
+constexpr auto kBlackPixels = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (unsigned b = 0; b < 256; ++b)
+        for (unsigned v = b; v; v &= v - 1)
+            ++table[b];
+    return table;
+}();
+
 void countBits(const Page& page, Grid& g) {
     const int lastBits = g.width % kCellWidth;
     for (int y = g.top; y < g.top + g.height; y += kRowStep) {
@@ -116,7 +127,7 @@ void countBits(const Page& page, Grid& g) {
             unsigned black = static_cast<std::uint8_t>(~row[c]);
             if (c == g.cellsX - 1 && lastBits)
                 black &= 0xffu << (kCellWidth - lastBits);
-            cells[c] += static_cast<std::uint32_t>(__builtin_popcount(black));
+            cells[c] += kBlackPixels[black];
         }
     }
 }

@@ -37,8 +37,8 @@ void slideCounts(ColumnSums& count, const std::uint8_t* entering, const std::uin
 namespace {
 
 // prefix[0] = 0, prefix[x + 1] = column sums 0 .. x, wrapping in 32 bits. Four columns at a
-// time with SSE2: two shifted adds make the sums within the vector, and the carry from the
-// vector before is added to all four.
+// time with SSE2: two shifted adds make the sums within the vector, and the running total
+// of the vectors before is added to all four.
 void prefixSums(const std::uint32_t* cols, int w, std::uint32_t* prefix) {
     prefix[0] = 0;
     int x = 0;
@@ -49,9 +49,9 @@ void prefixSums(const std::uint32_t* cols, int w, std::uint32_t* prefix) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cols + x));
         v = _mm_add_epi32(v, _mm_slli_si128(v, 4));
         v = _mm_add_epi32(v, _mm_slli_si128(v, 8));
-        v = _mm_add_epi32(v, carry);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(prefix + x + 1), v);
-        carry = _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(prefix + x + 1), _mm_add_epi32(v, carry));
+        // The carry waits only on the carry before it, not on this vector's sums.
+        carry = _mm_add_epi32(carry, _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 3)));
     }
     running = static_cast<std::uint32_t>(_mm_cvtsi128_si32(carry));
 #endif
@@ -61,35 +61,42 @@ void prefixSums(const std::uint32_t* cols, int w, std::uint32_t* prefix) {
     }
 }
 
-void differences(const std::uint32_t* p, int w, int radius, std::int32_t* out) {
-    const int innerFrom = std::min(radius, w), innerTo = std::max(innerFrom, w - radius - 1);
-    for (int x = 0; x < innerFrom; ++x)
-        out[x] = static_cast<std::int32_t>(p[std::min(w, x + radius + 1)] - p[0]);
+// Window sums of x in from .. to - 1 from prefix sums that start at column `base`.
+void differences(const std::uint32_t* p, int base, int w, int radius, int from, int to, std::int32_t* out) {
+    const int innerFrom = std::clamp(radius, from, to), innerTo = std::clamp(w - radius - 1, innerFrom, to);
+    const auto at = [p, base](int x) { return p[x - base]; };
+    for (int x = from; x < innerFrom; ++x)
+        out[x] = static_cast<std::int32_t>(at(std::min(w, x + radius + 1)) - at(std::max(0, x - radius)));
     for (int x = innerFrom; x < innerTo; ++x)
-        out[x] = static_cast<std::int32_t>(p[x + radius + 1] - p[x - radius]);
-    for (int x = innerTo; x < w; ++x)
-        out[x] = static_cast<std::int32_t>(p[std::min(w, x + radius + 1)] - p[std::max(0, x - radius)]);
+        out[x] = static_cast<std::int32_t>(p[x + radius + 1 - base] - p[x - radius - base]);
+    for (int x = innerTo; x < to; ++x)
+        out[x] = static_cast<std::int32_t>(at(std::min(w, x + radius + 1)) - at(std::max(0, x - radius)));
 }
 
 }  // namespace
 
 template <std::size_t N>
 void windowSums(const std::array<const ColumnSums*, N>& cols, int radius,
-                std::vector<std::uint32_t>& prefix, const std::array<std::int32_t*, N>& out) {
+                std::vector<std::uint32_t>& prefix, const std::array<std::int32_t*, N>& out,
+                int from, int to) {
     const int w = static_cast<int>(cols[0]->sum.size());
-    prefix.resize(static_cast<std::size_t>(w) + 1);
+    if (from >= to)
+        return;
+    // Only the prefix sums from the leftmost to the rightmost column the windows reach.
+    const int base = std::max(0, from - radius), end = std::min(w, to + radius);
+    prefix.resize(static_cast<std::size_t>(end - base) + 1);
     for (std::size_t k = 0; k < N; ++k) {
-        prefixSums(cols[k]->sum.data(), w, prefix.data());
-        differences(prefix.data(), w, radius, out[k]);
+        prefixSums(cols[k]->sum.data() + base, end - base, prefix.data());
+        differences(prefix.data(), base, w, radius, from, to, out[k]);
     }
 }
 
 template void windowSums<1>(const std::array<const ColumnSums*, 1>&, int, std::vector<std::uint32_t>&,
-                            const std::array<std::int32_t*, 1>&);
+                            const std::array<std::int32_t*, 1>&, int, int);
 template void windowSums<2>(const std::array<const ColumnSums*, 2>&, int, std::vector<std::uint32_t>&,
-                            const std::array<std::int32_t*, 2>&);
+                            const std::array<std::int32_t*, 2>&, int, int);
 template void windowSums<3>(const std::array<const ColumnSums*, 3>&, int, std::vector<std::uint32_t>&,
-                            const std::array<std::int32_t*, 3>&);
+                            const std::array<std::int32_t*, 3>&, int, int);
 
 void windowSums64(const ColumnSums& cols, int radius, std::vector<std::uint64_t>& prefix, double* out) {
     const int w = static_cast<int>(cols.sum.size());

@@ -4,9 +4,10 @@
 //   slideLevels(sum, squares, in, out)  a row of levels enters the window and another
 //                                       leaves it: column sums of levels and their squares
 //   slideCounts(count, in, out)         the same for a row of small counts (0 or 1 marks)
-//   windowSums(cols, radius, scratch, out)   out[k][x] = sum over columns x - r .. x + r
-//                                       (cut at the edges) of cols[k]'s column sums, for
-//                                       one to three quantities in one pass
+//   windowSums(cols, radius, scratch, out, from, to)   out[k][x] = sum over columns
+//                                       x - r .. x + r (cut at the edges) of cols[k]'s
+//                                       column sums, for x in from .. to - 1 and one to
+//                                       three quantities
 //   windowSums64(cols, radius, scratch, out) the same in 64 bits, one quantity
 //   windowColumns(width, radius, out)   how many columns each x's window holds
 //
@@ -34,10 +35,12 @@ void slideLevels(ColumnSums& sum, ColumnSums& squares, const std::uint8_t* enter
                  const std::uint8_t* leaving);
 void slideCounts(ColumnSums& count, const std::uint8_t* entering, const std::uint8_t* leaving);
 
-// `scratch` is resized as needed; each out[k] holds the columns' width entries.
+// `scratch` is resized as needed; each out[k] holds the columns' width entries, of which
+// those outside from .. to - 1 are left as they were.
 template <std::size_t N>
 void windowSums(const std::array<const ColumnSums*, N>& cols, int radius,
-                std::vector<std::uint32_t>& scratch, const std::array<std::int32_t*, N>& out);
+                std::vector<std::uint32_t>& scratch, const std::array<std::int32_t*, N>& out,
+                int from, int to);
 // The same in 64 bits, for windows whose sums can pass 2^31.
 void windowSums64(const ColumnSums& cols, int radius, std::vector<std::uint64_t>& scratch,
                   double* out);

@@ -26,6 +26,7 @@
 // Steps 2, 3 and 5 run as one pass down the page over rings of a window's rows, so the
 // flattened and contrast pages are never held whole and stay in the cache.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -89,43 +90,67 @@ Grid cellMaxima(const Page& grey, int cell) {
     return g;
 }
 
-// Separable minimum or maximum filter over (2r+1) cells, cut at the grid's edges.
+// Separable minimum or maximum filter over (2r+1) cells, cut at the grid's edges. Each
+// offset is one pass over a whole row or column of rows, which vectorizes; cutting the
+// window at an edge picks the same as repeating the edge cell, which is what the clamped
+// indices do.
 template <typename Pick>
 Grid rankFilter(const Grid& in, int r, Pick pick) {
-    Grid tmp = in, out = in;
-    for (int y = 0; y < in.height; ++y)
-        for (int x = 0; x < in.width; ++x) {
-            float m = in.at(x, y);
-            for (int d = std::max(0, x - r); d <= std::min(in.width - 1, x + r); ++d)
-                m = pick(m, in.at(d, y));
-            tmp.at(x, y) = m;
+    Grid tmp = in, out;
+    const int w = in.width, h = in.height;
+    for (int y = 0; y < h; ++y) {
+        const float* src = &in.v[static_cast<std::size_t>(y) * w];
+        float* dst = &tmp.v[static_cast<std::size_t>(y) * w];
+        for (int d = 1; d <= r; ++d) {
+            for (int x = 0; x < w; ++x) {
+                const float left = src[x >= d ? x - d : 0], right = src[x + d < w ? x + d : w - 1];
+                dst[x] = pick(dst[x], pick(left, right));
+            }
         }
-    for (int y = 0; y < in.height; ++y)
-        for (int x = 0; x < in.width; ++x) {
-            float m = tmp.at(x, y);
-            for (int d = std::max(0, y - r); d <= std::min(in.height - 1, y + r); ++d)
-                m = pick(m, tmp.at(x, d));
-            out.at(x, y) = m;
+    }
+    out = tmp;
+    for (int d = 1; d <= r; ++d)
+        for (int y = 0; y < h; ++y) {
+            const float* above = &tmp.v[static_cast<std::size_t>(std::max(0, y - d)) * w];
+            const float* below = &tmp.v[static_cast<std::size_t>(std::min(h - 1, y + d)) * w];
+            float* dst = &out.v[static_cast<std::size_t>(y) * w];
+            for (int x = 0; x < w; ++x)
+                dst[x] = pick(dst[x], pick(above[x], below[x]));
         }
     return out;
 }
 
+// Mean of each cell's 3x3 neighbourhood, cut at the grid's edges.
 Grid boxBlur(const Grid& in) {
     Grid out = in;
-    for (int y = 0; y < in.height; ++y)
+    const auto cutMean = [&in](int x, int y) {
+        float s = 0;
+        int n = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int xx = x + dx, yy = y + dy;
+                if (xx < 0 || yy < 0 || xx >= in.width || yy >= in.height)
+                    continue;
+                s += in.at(xx, yy);
+                ++n;
+            }
+        return s / static_cast<float>(n);
+    };
+    for (int y = 0; y < in.height; ++y) {
+        const bool inner = y > 0 && y < in.height - 1;
         for (int x = 0; x < in.width; ++x) {
+            if (!inner || x == 0 || x == in.width - 1) {
+                out.at(x, y) = cutMean(x, y);
+                continue;
+            }
+            // Summed in the same order as cutMean, so inner and edge cells agree exactly.
             float s = 0;
-            int n = 0;
             for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int xx = x + dx, yy = y + dy;
-                    if (xx < 0 || yy < 0 || xx >= in.width || yy >= in.height)
-                        continue;
-                    s += in.at(xx, yy);
-                    ++n;
-                }
-            out.at(x, y) = s / static_cast<float>(n);
+                for (int dx = -1; dx <= 1; ++dx)
+                    s += in.at(x + dx, y + dy);
+            out.at(x, y) = s / 9.0f;
         }
+    }
     return out;
 }
 
@@ -182,35 +207,45 @@ class Flattener {
 public:
     Flattener(const Page& grey, const Grid& paper, int cell)
         : grey_(grey), gain_(paper), ax_(axisWeights(grey.width, cell, paper.width)),
-          ay_(axisWeights(grey.height, cell, paper.height)), upper_(grey.width), lower_(grey.width) {
+          ay_(axisWeights(grey.height, cell, paper.height)) {
         for (auto& v : gain_.v)
             v = 255.0f / std::max(v, 1.0f);
+        for (auto& slot : expanded_)
+            slot.gain.resize(grey.width);
     }
 
     void row(int y, std::uint8_t* out) {
         const int cy = ay_.index[y];
-        if (cy != cachedRow_)
-            expand(cy);
-        flattenRow(grey_.row(y), upper_.data(), lower_.data(), ay_.weight[y], grey_.width, out);
+        const float* upper = expandedRow(cy);
+        const float* lower = expandedRow(std::min(cy + 1, gain_.height - 1));
+        flattenRow(grey_.row(y), upper, lower, ay_.weight[y], grey_.width, out);
     }
 
 private:
-    void expand(int cy) {
-        const int cy1 = std::min(cy + 1, gain_.height - 1);
-        for (int x = 0; x < grey_.width; ++x) {
-            const int cx = ax_.index[x], cx1 = std::min(cx + 1, gain_.width - 1);
-            const float w = ax_.weight[x];
-            upper_[x] = gain_.at(cx, cy) * (1 - w) + gain_.at(cx1, cy) * w;
-            lower_[x] = gain_.at(cx, cy1) * (1 - w) + gain_.at(cx1, cy1) * w;
+    // A cell row interpolated to full width. Three are kept, enough for the two cell rows
+    // that rows y - 1 .. y + 1 lie between, so each is made once however rows are visited.
+    struct Expanded {
+        int cellRow = -1;
+        std::vector<float> gain;
+    };
+
+    const float* expandedRow(int cy) {
+        Expanded& slot = expanded_[cy % 3];
+        if (slot.cellRow != cy) {
+            for (int x = 0; x < grey_.width; ++x) {
+                const int cx = ax_.index[x], cx1 = std::min(cx + 1, gain_.width - 1);
+                const float w = ax_.weight[x];
+                slot.gain[x] = gain_.at(cx, cy) * (1 - w) + gain_.at(cx1, cy) * w;
+            }
+            slot.cellRow = cy;
         }
-        cachedRow_ = cy;
+        return slot.gain.data();
     }
 
     const Page& grey_;
     Grid gain_;
     Axis ax_, ay_;
-    std::vector<float> upper_, lower_;
-    int cachedRow_ = -1;
+    std::array<Expanded, 3> expanded_;
 };
 
 // 3x3 maximum and minimum along a row. Edge pixels are kept out of the loop so that it
@@ -320,6 +355,25 @@ int strokeWidth(const std::vector<std::uint8_t>& rows, int w, const Histogram& l
     return best;
 }
 
+// Adds a row to a histogram through four partial tables, so that runs of equal values
+// (paper, mostly) do not wait on one counter.
+void countRow(const std::uint8_t* values, int w, std::array<std::array<std::uint32_t, 256>, 4>& parts) {
+    int x = 0;
+    for (; x + 4 <= w; x += 4) {
+        ++parts[0][values[x]];
+        ++parts[1][values[x + 1]];
+        ++parts[2][values[x + 2]];
+        ++parts[3][values[x + 3]];
+    }
+    for (; x < w; ++x)
+        ++parts[0][values[x]];
+}
+
+void addParts(const std::array<std::array<std::uint32_t, 256>, 4>& parts, Histogram& h) {
+    for (int i = 0; i < 256; ++i)
+        h.count[i] += std::uint64_t{parts[0][i]} + parts[1][i] + parts[2][i] + parts[3][i];
+}
+
 Survey survey(const Page& grey, const Grid& paper, int cell) {
     const int w = grey.width, h = grey.height;
     Flattener flattener(grey, paper, cell);
@@ -329,22 +383,23 @@ Survey survey(const Page& grey, const Grid& paper, int cell) {
         hmax[i].resize(w);
         hmin[i].resize(w);
     }
-    Survey result;
-    Histogram levels;
+    // Sampled rows number at most a page's height over kSampleStep, so 32-bit parts hold.
+    std::array<std::array<std::uint32_t, 256>, 4> contrastParts{}, levelParts{};
     for (int y = 0; y < h; y += kSampleStep) {
         for (int i = 0; i < 3; ++i) {
             flattener.row(std::clamp(y - 1 + i, 0, h - 1), rows[i].data());
             horizontalRange(rows[i].data(), w, hmax[i].data(), hmin[i].data());
         }
-        for (int x = 0; x < w; ++x) {
-            const auto c = static_cast<std::uint8_t>(
-                std::max(std::max(hmax[0][x], hmax[1][x]), hmax[2][x]) -
-                std::min(std::min(hmin[0][x], hmin[1][x]), hmin[2][x]));
-            ++result.contrast.count[c];
-            ++levels.count[rows[1][x]];
-        }
+        verticalRange(hmax[0].data(), hmax[1].data(), hmax[2].data(), hmin[0].data(), hmin[1].data(),
+                      hmin[2].data(), w, contrast.data());
+        countRow(contrast.data(), w, contrastParts);
+        countRow(rows[1].data(), w, levelParts);
         sampled.insert(sampled.end(), rows[1].begin(), rows[1].end());
     }
+    Survey result;
+    Histogram levels;
+    addParts(contrastParts, result.contrast);
+    addParts(levelParts, levels);
     result.strokeWidth = strokeWidth(sampled, w, levels);
     return result;
 }
@@ -394,29 +449,40 @@ public:
         : w_(width), edge_(edge), depth_(depth), count_(width), sum_(width), squares_(width),
           marks_(ringBytes()), levels_(ringBytes()), zeros_(width, 0), rowEdges_(height, 0) {}
 
-    void enter(int y, const std::uint8_t* flat, const std::uint8_t* contrast) {
-        std::uint8_t* marks = slot(marks_, y);
-        std::uint8_t* levels = slot(levels_, y);
-        rowEdges_[y] = markEdges(flat, contrast, edge_, w_, marks, levels);
-        if (rowEdges_[y] == 0)
-            return;
-        slideLevels(sum_, squares_, levels, zeros_.data());
-        slideCounts(count_, marks, zeros_.data());
-        edges_ += rowEdges_[y];
+    // Reduces row y to its marks and edge levels; call before the row enters.
+    void mark(int y, const std::uint8_t* flat, const std::uint8_t* contrast) {
+        rowEdges_[y] = markEdges(flat, contrast, edge_, w_, slot(marks_, y), slot(levels_, y));
     }
 
-    void leave(int y) {
-        if (rowEdges_[y] == 0)
+    // Row `entering` joins the window and row `leaving` drops out; -1 for none.
+    void slide(int entering, int leaving) {
+        const int in = entering >= 0 ? rowEdges_[entering] : 0;
+        const int out = leaving >= 0 ? rowEdges_[leaving] : 0;
+        if (in == 0 && out == 0)
             return;
-        slideLevels(sum_, squares_, zeros_.data(), slot(levels_, y));
-        slideCounts(count_, zeros_.data(), slot(marks_, y));
-        edges_ -= rowEdges_[y];
+        const std::uint8_t* zeros = zeros_.data();
+        slideLevels(sum_, squares_, in ? slot(levels_, entering) : zeros, out ? slot(levels_, leaving) : zeros);
+        slideCounts(count_, in ? slot(marks_, entering) : zeros, out ? slot(marks_, leaving) : zeros);
+        edges_ += in - out;
     }
 
     std::int64_t edges() const { return edges_; }
 
-    void sums(int radius, std::int32_t* n, std::int32_t* s, std::int32_t* q) {
-        windowSums<3>({&count_, &sum_, &squares_}, radius, prefix_, {n, s, q});
+    // The columns whose windows hold an edge, [from, to); empty when none does.
+    std::pair<int, int> reach(int radius) const {
+        const std::uint32_t* c = count_.sum.data();
+        int first = 0, last = w_ - 1;
+        while (first < w_ && c[first] == 0)
+            ++first;
+        if (first == w_)
+            return {0, 0};
+        while (c[last] == 0)
+            --last;
+        return {std::max(0, first - radius), std::min(w_, last + radius + 1)};
+    }
+
+    void sums(int radius, int from, int to, std::int32_t* n, std::int32_t* s, std::int32_t* q) {
+        windowSums<3>({&count_, &sum_, &squares_}, radius, prefix_, {n, s, q}, from, to);
     }
 
 private:
@@ -455,25 +521,29 @@ Page strokeThreshold(const Page& grey, const Grid& paper, int cell, int edge, in
     const int depth = side + 3;
     RowSource rows(grey, paper, cell, depth);
     EdgeWindow window(w, h, edge, depth);
-    const auto enter = [&](int y) { window.enter(y, rows.flat(y), rows.contrast(y)); };
+    const auto marked = [&](int y) {
+        window.mark(y, rows.flat(y), rows.contrast(y));
+        return y;
+    };
     std::vector<std::int32_t> n(w), s(w), q(w);
     std::vector<std::int16_t> threshold(w);
     const std::int32_t minEdges = kEdgesPerSide * side;
     for (int y = 0; y < r && y < h; ++y)
-        enter(y);
+        window.slide(marked(y), -1);
     for (int y = 0; y < h; ++y) {
-        if (y + r < h)
-            enter(y + r);
-        if (y - r - 1 >= 0)
-            window.leave(y - r - 1);
+        window.slide(y + r < h ? marked(y + r) : -1, y - r - 1);
         std::uint8_t* out = bw.row(y);
         std::memset(out, 0, bw.stride);
         if (window.edges() < minEdges) {
             whiteRow(w, out);
             continue;
         }
-        window.sums(r, n.data(), s.data(), q.data());
-        thresholdRow(n.data(), s.data(), q.data(), w, minEdges, threshold.data());
+        // Beyond the outermost edges every window is short of edges: white, as -1 gives.
+        const auto [from, to] = window.reach(r);
+        std::fill(threshold.begin(), threshold.end(), std::int16_t{-1});
+        window.sums(r, from, to, n.data(), s.data(), q.data());
+        thresholdRow(n.data() + from, s.data() + from, q.data() + from, to - from, minEdges,
+                     threshold.data() + from);
         packRowPerPixel(rows.flat(y), threshold.data(), w, out);
     }
     return bw;

@@ -36,7 +36,7 @@ public:
     void sums(float* s, float* q) {
         const int w = static_cast<int>(sum32_.size());
         if (narrow_) {
-            windowSums<2>({&sum_, &squares_}, radius_, prefix32_, {sum32_.data(), sq32_.data()});
+            windowSums<2>({&sum_, &squares_}, radius_, prefix32_, {sum32_.data(), sq32_.data()}, 0, w);
             for (int x = 0; x < w; ++x) {
                 s[x] = static_cast<float>(sum32_[x]);
                 q[x] = static_cast<float>(sq32_[x]);

@@ -1,5 +1,10 @@
 // grey.cpp — see grey.h. packRow compares sixteen levels at a time with SSE2 and takes the
 // sign bits as the packed row, which is what makes a global threshold cost a memory pass.
+//
+// Luminance is computed in 16-bit lanes (the weighted sum plus rounding is at most 65408)
+// by a plain loop built twice, for AVX2 and for the baseline, and chosen when the library
+// loads: with AVX2's byte shuffles the compiler takes the three channels apart and runs
+// thirty-two pixels per step; the baseline (SSE2 has no byte shuffle) stays scalar.
 #include "quillon/image/grey.h"
 
 #include <array>
@@ -8,6 +13,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "quillon/image/vector_kernels.h"
 
 namespace quillon {
 namespace {
@@ -26,6 +33,15 @@ constexpr auto kReverse = [] {
     return table;
 }();
 
+QUILLON_VECTOR_KERNEL
+void luminanceRow(const std::uint8_t* __restrict bgr, std::uint8_t* __restrict out, int width) {
+    for (int x = 0; x < width; ++x) {
+        const auto sum = static_cast<std::uint16_t>(kBlueWeight * bgr[3 * x] + kGreenWeight * bgr[3 * x + 1] +
+                                                    kRedWeight * bgr[3 * x + 2] + 128);
+        out[x] = static_cast<std::uint8_t>(sum >> 8);
+    }
+}
+
 }  // namespace
 
 Page toGrey(const Page& page) {
@@ -39,8 +55,7 @@ Page toGrey(const Page& page) {
         if (page.bpp == 8) {
             std::memcpy(out, in, width);
         } else if (page.bpp == 24) {
-            for (int x = 0; x < width; ++x)
-                out[x] = luminance(in + 3 * x);
+            luminanceRow(in, out, width);
         } else {
             for (int x = 0; x < width; ++x)
                 out[x] = bitAt(in, x) ? 255 : 0;

@@ -27,11 +27,17 @@ void slideLevels(ColumnSums& sum, ColumnSums& squares, const std::uint8_t* enter
 }
 
 QUILLON_VECTOR_KERNEL
-void slideCounts(ColumnSums& count, const std::uint8_t* entering, const std::uint8_t* leaving) {
-    std::uint32_t* c = count.sum.data();
-    const int n = static_cast<int>(count.sum.size());
-    for (int x = 0; x < n; ++x)
-        c[x] += std::uint32_t{entering[x]} - leaving[x];
+void slideMarkedLevels(ColumnSums& packed, ColumnSums& squares, const std::uint8_t* levelsIn,
+                       const std::uint8_t* marksIn, const std::uint8_t* levelsOut,
+                       const std::uint8_t* marksOut) {
+    std::uint32_t* p = packed.sum.data();
+    std::uint32_t* q = squares.sum.data();
+    const int n = static_cast<int>(packed.sum.size());
+    for (int x = 0; x < n; ++x) {
+        const std::uint32_t a = levelsIn[x], b = levelsOut[x];
+        p[x] += ((std::uint32_t{marksIn[x]} << kMarkShift) | a) - ((std::uint32_t{marksOut[x]} << kMarkShift) | b);
+        q[x] += a * a - b * b;
+    }
 }
 
 namespace {
@@ -91,12 +97,8 @@ void windowSums(const std::array<const ColumnSums*, N>& cols, int radius,
     }
 }
 
-template void windowSums<1>(const std::array<const ColumnSums*, 1>&, int, std::vector<std::uint32_t>&,
-                            const std::array<std::int32_t*, 1>&, int, int);
 template void windowSums<2>(const std::array<const ColumnSums*, 2>&, int, std::vector<std::uint32_t>&,
                             const std::array<std::int32_t*, 2>&, int, int);
-template void windowSums<3>(const std::array<const ColumnSums*, 3>&, int, std::vector<std::uint32_t>&,
-                            const std::array<std::int32_t*, 3>&, int, int);
 
 void windowSums64(const ColumnSums& cols, int radius, std::vector<std::uint64_t>& prefix, double* out) {
     const int w = static_cast<int>(cols.sum.size());

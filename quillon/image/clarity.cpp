@@ -51,6 +51,9 @@ constexpr int kMinWindow = 9;
 constexpr float kStdShare = 0.25f;  // of the edge levels' deviation, added to their mean
 constexpr int kEdgesPerSide = 2;  // a window needs this many edge pixels per pixel of its side
 constexpr int kMaxStroke = 60;
+// The window's radius of 31 still reaches an edge from the middle of a stroke kMaxStroke
+// wide, and keeps the edge count and level sum of a window packed in one 32-bit sum.
+constexpr int kMaxWindow = 63;
 constexpr int kSampleStep = 8;  // rows between those the survey looks at
 
 struct Grid {
@@ -200,6 +203,14 @@ void flattenRow(const std::uint8_t* __restrict in, const float* __restrict up, c
     }
 }
 
+// One cell row of gains interpolated to every pixel column.
+QUILLON_VECTOR_KERNEL
+void interpolateRow(const float* __restrict cells, const int* __restrict left, const int* __restrict right,
+                    const float* __restrict weight, int width, float* __restrict out) {
+    for (int x = 0; x < width; ++x)
+        out[x] = cells[left[x]] * (1 - weight[x]) + cells[right[x]] * weight[x];
+}
+
 // Flattening, one row at a time: level x 255 / paper, clamped to 255. The reciprocal of
 // the paper estimate is interpolated between cell centres; the two cell rows around the
 // current pixel row are expanded to full width once per cell row.
@@ -212,6 +223,9 @@ public:
             v = 255.0f / std::max(v, 1.0f);
         for (auto& slot : expanded_)
             slot.gain.resize(grey.width);
+        nextIndex_.resize(grey.width);
+        for (int x = 0; x < grey.width; ++x)
+            nextIndex_[x] = std::min(ax_.index[x] + 1, gain_.width - 1);
     }
 
     void row(int y, std::uint8_t* out) {
@@ -232,11 +246,8 @@ private:
     const float* expandedRow(int cy) {
         Expanded& slot = expanded_[cy % 3];
         if (slot.cellRow != cy) {
-            for (int x = 0; x < grey_.width; ++x) {
-                const int cx = ax_.index[x], cx1 = std::min(cx + 1, gain_.width - 1);
-                const float w = ax_.weight[x];
-                slot.gain[x] = gain_.at(cx, cy) * (1 - w) + gain_.at(cx1, cy) * w;
-            }
+            interpolateRow(&gain_.at(0, cy), ax_.index.data(), nextIndex_.data(), ax_.weight.data(), grey_.width,
+                           slot.gain.data());
             slot.cellRow = cy;
         }
         return slot.gain.data();
@@ -245,6 +256,7 @@ private:
     const Page& grey_;
     Grid gain_;
     Axis ax_, ay_;
+    std::vector<int> nextIndex_;  // the cell right of ax_.index, cut at the last one
     std::array<Expanded, 3> expanded_;
 };
 
@@ -439,14 +451,15 @@ int markEdges(const std::uint8_t* __restrict f, const std::uint8_t* __restrict c
 }
 
 // Count, levels and squared levels of the edge pixels, in column sums over the window's
-// rows. Windows are at most 2 * kMaxStroke + 1 wide, so every window sum fits 31 bits.
-// Each row is reduced once, as it enters, to its edge marks and its levels kept only at
-// edges; rows without an edge leave the sums alone, and a window with too few edges in
-// all of it makes its row white without any per-pixel work.
+// rows. The count and the levels share one sum (box_sums.h): at most kMaxWindow
+// squared edges of at most 255 each stay below the count's bits. Each row is reduced once,
+// as it enters, to its edge marks and its levels kept only at edges; rows without an edge
+// leave the sums alone, and a window with too few edges in all of it makes its row white
+// without any per-pixel work.
 class EdgeWindow {
 public:
     EdgeWindow(int width, int height, int edge, int depth)
-        : w_(width), edge_(edge), depth_(depth), count_(width), sum_(width), squares_(width),
+        : w_(width), edge_(edge), depth_(depth), packed_(width), squares_(width),
           marks_(ringBytes()), levels_(ringBytes()), zeros_(width, 0), rowEdges_(height, 0) {}
 
     // Reduces row y to its marks and edge levels; call before the row enters.
@@ -461,8 +474,8 @@ public:
         if (in == 0 && out == 0)
             return;
         const std::uint8_t* zeros = zeros_.data();
-        slideLevels(sum_, squares_, in ? slot(levels_, entering) : zeros, out ? slot(levels_, leaving) : zeros);
-        slideCounts(count_, in ? slot(marks_, entering) : zeros, out ? slot(marks_, leaving) : zeros);
+        slideMarkedLevels(packed_, squares_, in ? slot(levels_, entering) : zeros, in ? slot(marks_, entering) : zeros,
+                          out ? slot(levels_, leaving) : zeros, out ? slot(marks_, leaving) : zeros);
         edges_ += in - out;
     }
 
@@ -470,7 +483,7 @@ public:
 
     // The columns whose windows hold an edge, [from, to); empty when none does.
     std::pair<int, int> reach(int radius) const {
-        const std::uint32_t* c = count_.sum.data();
+        const std::uint32_t* c = packed_.sum.data();
         int first = 0, last = w_ - 1;
         while (first < w_ && c[first] == 0)
             ++first;
@@ -481,8 +494,8 @@ public:
         return {std::max(0, first - radius), std::min(w_, last + radius + 1)};
     }
 
-    void sums(int radius, int from, int to, std::int32_t* n, std::int32_t* s, std::int32_t* q) {
-        windowSums<3>({&count_, &sum_, &squares_}, radius, prefix_, {n, s, q}, from, to);
+    void sums(int radius, int from, int to, std::int32_t* packed, std::int32_t* squares) {
+        windowSums<2>({&packed_, &squares_}, radius, prefix_, {packed, squares}, from, to);
     }
 
 private:
@@ -492,7 +505,7 @@ private:
     }
 
     int w_, edge_, depth_;
-    ColumnSums count_, sum_, squares_;
+    ColumnSums packed_, squares_;
     std::vector<std::uint8_t> marks_, levels_, zeros_;
     std::vector<int> rowEdges_;
     std::vector<std::uint32_t> prefix_;
@@ -500,14 +513,17 @@ private:
 };
 
 QUILLON_VECTOR_KERNEL
-void thresholdRow(const std::int32_t* n, const std::int32_t* s, const std::int32_t* q, int width,
-                  std::int32_t minEdges, std::int16_t* threshold) {
+void thresholdRow(const std::int32_t* packed, const std::int32_t* q, int width, std::int32_t minEdges,
+                  std::int16_t* threshold) {
     for (int x = 0; x < width; ++x) {
-        const float inverse = 1.0f / static_cast<float>(std::max(n[x], 1));
-        const float mean = static_cast<float>(s[x]) * inverse;
+        const auto v = static_cast<std::uint32_t>(packed[x]);
+        const auto n = static_cast<std::int32_t>(v >> kMarkShift);
+        const auto s = static_cast<std::int32_t>(v & kLevelMask);
+        const float inverse = 1.0f / static_cast<float>(std::max(n, 1));
+        const float mean = static_cast<float>(s) * inverse;
         const float var = std::max(0.0f, static_cast<float>(q[x]) * inverse - mean * mean);
         const float t = std::min(255.0f, mean + std::sqrt(var) * kStdShare);
-        threshold[x] = static_cast<std::int16_t>(n[x] >= minEdges ? static_cast<int>(t) : -1);
+        threshold[x] = static_cast<std::int16_t>(n >= minEdges ? static_cast<int>(t) : -1);
     }
 }
 
@@ -525,7 +541,7 @@ Page strokeThreshold(const Page& grey, const Grid& paper, int cell, int edge, in
         window.mark(y, rows.flat(y), rows.contrast(y));
         return y;
     };
-    std::vector<std::int32_t> n(w), s(w), q(w);
+    std::vector<std::int32_t> packed(w), q(w);
     std::vector<std::int16_t> threshold(w);
     const std::int32_t minEdges = kEdgesPerSide * side;
     for (int y = 0; y < r && y < h; ++y)
@@ -541,9 +557,8 @@ Page strokeThreshold(const Page& grey, const Grid& paper, int cell, int edge, in
         // Beyond the outermost edges every window is short of edges: white, as -1 gives.
         const auto [from, to] = window.reach(r);
         std::fill(threshold.begin(), threshold.end(), std::int16_t{-1});
-        window.sums(r, from, to, n.data(), s.data(), q.data());
-        thresholdRow(n.data() + from, s.data() + from, q.data() + from, to - from, minEdges,
-                     threshold.data() + from);
+        window.sums(r, from, to, packed.data(), q.data());
+        thresholdRow(packed.data() + from, q.data() + from, to - from, minEdges, threshold.data() + from);
         packRowPerPixel(rows.flat(y), threshold.data(), w, out);
     }
     return bw;
@@ -556,7 +571,7 @@ Page binarizeClarity(const Page& grey, int dpi) {
     const int closingCells = std::max(1, static_cast<int>(std::lround(dpi * kClosingInches / cell)));
     const Grid paper = paperEstimate(grey, cell, closingCells);
     const Survey look = survey(grey, paper, cell);
-    const int side = std::max(kMinWindow, 2 * look.strokeWidth + 1) | 1;
+    const int side = std::min(kMaxWindow, std::max(kMinWindow, 2 * look.strokeWidth + 1) | 1);
     return strokeThreshold(grey, paper, cell, edgeThreshold(look.contrast), side);
 }
 

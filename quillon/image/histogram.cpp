@@ -3,6 +3,10 @@
 // Otsu's method: for every candidate threshold t, the between-class variance
 // w0 * w1 * (m0 - m1)^2 of the levels <= t and > t; the t that maximises it wins (the
 // lowest such t on ties). Sums are kept in doubles exactly as integers up to 2^53.
+//
+// The sampled histogram reads every step-th row and column. Neighbouring samples are
+// counted into four tables, since a page is mostly paper of one level and increments of
+// one counter would wait on each other.
 #include "quillon/image/histogram.h"
 
 #include <algorithm>

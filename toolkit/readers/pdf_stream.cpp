@@ -187,23 +187,9 @@ bool PipeRawCapped(QPDFObjectHandle stream, std::size_t cap, std::string& out, b
     return ok || capped;
 }
 
-// A copy of a filter's parameters that another document can hold: the numbers, flags and
-// names the filters read, resolved; anything else is left out.
-QPDFObjectHandle DirectParms(QPDFObjectHandle parms)
-{
-    if (!parms.isDictionary())
-        return QPDFObjectHandle::newNull();
-    QPDFObjectHandle copy = QPDFObjectHandle::newDictionary();
-    for (const std::string& key : parms.getKeys()) {
-        QPDFObjectHandle value = parms.getKey(key);
-        if (value.isNumber() || value.isBool() || value.isName())
-            copy.replaceKey(key, value.unsafeShallowCopy());
-    }
-    return copy;
-}
-
 // Holds bytes, as a stream of a scratch document, for qpdf's filters to decode from memory.
-// The bytes must outlive the object.
+// The bytes must outlive the object, and so must the file's document: indirect filter
+// parameters are still read from it.
 class ScratchStream {
 public:
     ScratchStream(std::string& bytes, const std::vector<Filter>& chain)
@@ -215,7 +201,7 @@ public:
         QPDFObjectHandle parms = QPDFObjectHandle::newArray();
         for (const Filter& f : chain) {
             filters.appendItem(QPDFObjectHandle::newName(f.name));
-            parms.appendItem(DirectParms(f.parms));
+            parms.appendItem(f.parms);
         }
         auto data = std::make_shared<Buffer>(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size());
         stream_.replaceStreamData(data, filters, parms);

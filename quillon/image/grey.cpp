@@ -19,6 +19,8 @@
 #define QUILLON_HAVE_AVX2_KERNEL 1
 #endif
 
+#include "quillon/image/vector_kernels.h"
+
 namespace quillon {
 namespace {
 
@@ -35,6 +37,13 @@ constexpr auto kReverse = [] {
         table[i] = reverseBits(i);
     return table;
 }();
+
+// Every third byte; with AVX2 the compiler gathers them with byte shuffles.
+QUILLON_VECTOR_KERNEL
+void channelRow(const std::uint8_t* __restrict in, std::uint8_t* __restrict out, int width) {
+    for (int x = 0; x < width; ++x)
+        out[x] = in[3 * x];
+}
 
 void luminanceRowScalar(const std::uint8_t* bgr, std::uint8_t* out, int width) {
     for (int x = 0; x < width; ++x)
@@ -117,13 +126,8 @@ Page channelToGrey(const Page& page, int channel) {
     Page grey = makePage(page.width, page.height, 8, page.xDpi, page.yDpi);
     if (!grey.pixels)
         return grey;
-    const int width = page.width;
-    for (int y = 0; y < page.height; ++y) {
-        const std::uint8_t* in = page.row(y) + channel;
-        std::uint8_t* out = grey.row(y);
-        for (int x = 0; x < width; ++x)
-            out[x] = in[3 * x];
-    }
+    for (int y = 0; y < page.height; ++y)
+        channelRow(page.row(y) + channel, grey.row(y), page.width);
     return grey;
 }
 

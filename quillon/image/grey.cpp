@@ -68,7 +68,7 @@ __attribute__((target("avx2"))) inline __m256i weightedSums8(const std::uint8_t*
 
 __attribute__((target("avx2"))) void luminanceRowAvx2(const std::uint8_t* bgr, std::uint8_t* out, int width) {
     constexpr int kBlock = 32;
-    // The last block's load ends 35 pixels' bytes (3 x 24 + 32) past its start.
+    // A block's last load ends 3 x 24 + 32 = 104 bytes, just under 35 pixels, past its start.
     constexpr int kBlockReach = 35;
     const __m256i half = _mm256_set1_epi16(128);
     const __m256i inOrder = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);

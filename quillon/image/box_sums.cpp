@@ -7,11 +7,19 @@
 
 #include "quillon/image/vector_kernels.h"
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace quillon {
+namespace {
+// A level's square fits 16 bits; saying so lets the loops multiply sixteen lanes at a time.
+inline std::uint16_t square(std::uint8_t v) {
+    return static_cast<std::uint16_t>(static_cast<std::uint16_t>(v) * static_cast<std::uint16_t>(v));
+}
+}  // namespace
 
 QUILLON_VECTOR_KERNEL
 void slideLevels(ColumnSums& sum, ColumnSums& squares, const std::uint8_t* entering,
@@ -22,7 +30,7 @@ void slideLevels(ColumnSums& sum, ColumnSums& squares, const std::uint8_t* enter
     for (int x = 0; x < n; ++x) {
         const std::uint32_t a = entering[x], b = leaving[x];
         s[x] += a - b;
-        q[x] += a * a - b * b;
+        q[x] += std::uint32_t{square(entering[x])} - square(leaving[x]);
     }
 }
 
@@ -36,30 +44,64 @@ void slideMarkedLevels(ColumnSums& packed, ColumnSums& squares, const std::uint8
     for (int x = 0; x < n; ++x) {
         const std::uint32_t a = levelsIn[x], b = levelsOut[x];
         p[x] += ((std::uint32_t{marksIn[x]} << kMarkShift) | a) - ((std::uint32_t{marksOut[x]} << kMarkShift) | b);
-        q[x] += a * a - b * b;
+        q[x] += std::uint32_t{square(levelsIn[x])} - square(levelsOut[x]);
     }
 }
 
 namespace {
 
-// prefix[0] = 0, prefix[x + 1] = column sums 0 .. x, wrapping in 32 bits. Four columns at a
-// time with SSE2: two shifted adds make the sums within the vector, and the running total
-// of the vectors before is added to all four.
-void prefixSums(const std::uint32_t* cols, int w, std::uint32_t* prefix) {
-    prefix[0] = 0;
+// Prefix sums of whole vectors of columns: two shifted adds make the sums within a vector,
+// and the running total of the vectors before is added to all of its lanes. The carry
+// waits only on the carry before it, not on the vector's own sums. Each returns how many
+// columns it did and leaves their total in `running`.
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) int prefixEights(const std::uint32_t* cols, int w, std::uint32_t* prefix,
+                                                 std::uint32_t& running) {
+    __m256i carry = _mm256_setzero_si256();
     int x = 0;
-    std::uint32_t running = 0;
+    for (; x + 8 <= w; x += 8) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + x));
+        v = _mm256_add_epi32(v, _mm256_slli_si256(v, 4));
+        v = _mm256_add_epi32(v, _mm256_slli_si256(v, 8));
+        // The shifts stay within 128-bit halves: the upper half still needs the lower's total.
+        v = _mm256_add_epi32(v, _mm256_shuffle_epi32(_mm256_permute2x128_si256(v, v, 0x08), 0xff));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(prefix + x), _mm256_add_epi32(v, carry));
+        carry = _mm256_add_epi32(carry, _mm256_permutevar8x32_epi32(v, _mm256_set1_epi32(7)));
+    }
+    running = static_cast<std::uint32_t>(_mm256_cvtsi256_si32(carry));
+    return x;
+}
+#endif
+
 #if defined(__SSE2__)
+int prefixFours(const std::uint32_t* cols, int w, std::uint32_t* prefix, std::uint32_t& running) {
     __m128i carry = _mm_setzero_si128();
+    int x = 0;
     for (; x + 4 <= w; x += 4) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cols + x));
         v = _mm_add_epi32(v, _mm_slli_si128(v, 4));
         v = _mm_add_epi32(v, _mm_slli_si128(v, 8));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(prefix + x + 1), _mm_add_epi32(v, carry));
-        // The carry waits only on the carry before it, not on this vector's sums.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(prefix + x), _mm_add_epi32(v, carry));
         carry = _mm_add_epi32(carry, _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 3)));
     }
     running = static_cast<std::uint32_t>(_mm_cvtsi128_si32(carry));
+    return x;
+}
+#endif
+
+// prefix[0] = 0, prefix[x + 1] = column sums 0 .. x, wrapping in 32 bits.
+void prefixSums(const std::uint32_t* cols, int w, std::uint32_t* prefix) {
+    prefix[0] = 0;
+    int x = 0;
+    std::uint32_t running = 0;
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        x = prefixEights(cols, w, prefix + 1, running);
+    else
+#endif
+#if defined(__SSE2__)
+        x = prefixFours(cols, w, prefix + 1, running);
 #endif
     for (; x < w; ++x) {
         running += cols[x];
@@ -68,6 +110,7 @@ void prefixSums(const std::uint32_t* cols, int w, std::uint32_t* prefix) {
 }
 
 // Window sums of x in from .. to - 1 from prefix sums that start at column `base`.
+QUILLON_VECTOR_KERNEL
 void differences(const std::uint32_t* p, int base, int w, int radius, int from, int to, std::int32_t* out) {
     const int innerFrom = std::clamp(radius, from, to), innerTo = std::clamp(w - radius - 1, innerFrom, to);
     const auto at = [p, base](int x) { return p[x - base]; };

@@ -203,6 +203,14 @@ void flattenRow(const std::uint8_t* __restrict in, const float* __restrict up, c
     }
 }
 
+// One cell row of gains interpolated to every pixel column.
+QUILLON_VECTOR_KERNEL
+void interpolateRow(const float* __restrict cells, const int* __restrict left, const int* __restrict right,
+                    const float* __restrict weight, int width, float* __restrict out) {
+    for (int x = 0; x < width; ++x)
+        out[x] = cells[left[x]] * (1 - weight[x]) + cells[right[x]] * weight[x];
+}
+
 // Flattening, one row at a time: level x 255 / paper, clamped to 255. The reciprocal of
 // the paper estimate is interpolated between cell centres; the two cell rows around the
 // current pixel row are expanded to full width once per cell row.
@@ -215,6 +223,9 @@ public:
             v = 255.0f / std::max(v, 1.0f);
         for (auto& slot : expanded_)
             slot.gain.resize(grey.width);
+        nextIndex_.resize(grey.width);
+        for (int x = 0; x < grey.width; ++x)
+            nextIndex_[x] = std::min(ax_.index[x] + 1, gain_.width - 1);
     }
 
     void row(int y, std::uint8_t* out) {
@@ -235,11 +246,8 @@ private:
     const float* expandedRow(int cy) {
         Expanded& slot = expanded_[cy % 3];
         if (slot.cellRow != cy) {
-            for (int x = 0; x < grey_.width; ++x) {
-                const int cx = ax_.index[x], cx1 = std::min(cx + 1, gain_.width - 1);
-                const float w = ax_.weight[x];
-                slot.gain[x] = gain_.at(cx, cy) * (1 - w) + gain_.at(cx1, cy) * w;
-            }
+            interpolateRow(&gain_.at(0, cy), ax_.index.data(), nextIndex_.data(), ax_.weight.data(), grey_.width,
+                           slot.gain.data());
             slot.cellRow = cy;
         }
         return slot.gain.data();
@@ -248,6 +256,7 @@ private:
     const Page& grey_;
     Grid gain_;
     Axis ax_, ay_;
+    std::vector<int> nextIndex_;  // the cell right of ax_.index, cut at the last one
     std::array<Expanded, 3> expanded_;
 };
 

@@ -79,9 +79,7 @@ void countGrey(const Page& page, int ink, Grid& g) {
     for (int y = g.top; y < g.top + g.height; y += kRowStep) {
         const std::uint8_t* row = page.row(y) + static_cast<std::size_t>(g.left) * (page.bpp / 8);
         if (page.bpp == 24) {
-            const int w = g.width;
-            for (int x = 0; x < w; ++x)
-                grey[x] = luminance(row + 3 * x);
+            luminanceRow(row, grey.data(), g.width);
             row = grey.data();
         }
         countRow(row, g.width, ink, &g.at(0, (y - g.top) / g.cellHeight));

@@ -92,6 +92,8 @@ bool hasAvx2() {
 }
 #endif
 
+}  // namespace
+
 void luminanceRow(const std::uint8_t* bgr, std::uint8_t* out, int width) {
 #if QUILLON_HAVE_AVX2_KERNEL
     if (hasAvx2())
@@ -99,8 +101,6 @@ void luminanceRow(const std::uint8_t* bgr, std::uint8_t* out, int width) {
 #endif
     luminanceRowScalar(bgr, out, width);
 }
-
-}  // namespace
 
 Page toGrey(const Page& page) {
     Page grey = makePage(page.width, page.height, 8, page.xDpi, page.yDpi);

@@ -17,6 +17,7 @@
 #include "quillon/image/grey.h"
 #include "quillon/image/histogram.h"
 #include "quillon/image/paper.h"
+#include "quillon/image/vector_kernels.h"
 #include "quillon/ops/ops.h"
 
 #if defined(__x86_64__)
@@ -60,8 +61,8 @@ Grid makeGrid(const Page& page) {
 
 // Dark pixels of whole vectors of a row of levels, added to their cells (eight levels a
 // cell, one sum of absolute differences each); each returns how many levels it did.
-#if defined(__x86_64__)
-__attribute__((target("avx2"))) int countThirtyTwos(const std::uint8_t* levels, int width, std::uint8_t ink,
+#if QUILLON_HAVE_AVX2_KERNELS
+QUILLON_AVX2_KERNEL int countThirtyTwos(const std::uint8_t* levels, int width, std::uint8_t ink,
                                                     std::uint32_t* cells) {
     const __m256i limit = _mm256_set1_epi8(static_cast<char>(ink));
     const __m256i one = _mm256_set1_epi8(1);
@@ -103,9 +104,8 @@ void countRow(const std::uint8_t* levels, int width, int ink, std::uint32_t* cel
         return;
     const auto limit = static_cast<std::uint8_t>(std::min(ink, 255));
     int x = 0;
-#if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2)
+#if QUILLON_HAVE_AVX2_KERNELS
+    if (cpuHasAvx2())
         x = countThirtyTwos(levels, width, limit, cells);
     else
 #endif

@@ -58,7 +58,7 @@ constexpr int kMaxStroke = 60;
 // The window's radius of 31 still reaches an edge from the middle of a stroke kMaxStroke
 // wide, and keeps the edge count and level sum of a window packed in one 32-bit sum.
 constexpr int kMaxWindow = 63;
-constexpr int kSampleStep = 8;  // rows between those the survey looks at
+constexpr int kSampleStep = 16;  // rows between those the survey looks at
 
 struct Grid {
     int width = 0, height = 0;

@@ -16,15 +16,17 @@
 //      a clean page stays clean) and a share of the strong strokes' contrast (so
 //      bleed-through stays out while faint ink on a page without strong ink gets in).
 //   4. Stroke width. Horizontal dark runs of a global split of the flattened page give the
-//      most common stroke width; the local window is about twice that. Steps 3 and 4 read
-//      their statistics from every eighth row.
+//      most common stroke width; the local window is about twice that, at most 63 pixels.
+//      Steps 3 and 4 read their statistics from every sixteenth row.
 //   5. Local threshold. A pixel is ink when its window holds at least two edge pixels per
 //      pixel of its side and its level is at most the mean of those edge pixels plus a
 //      quarter of their deviation: edges sit halfway between ink and paper, so their mean
 //      is the right threshold for the contrast found here, faint or strong.
 //
 // Steps 2, 3 and 5 run as one pass down the page over rings of a window's rows, so the
-// flattened and contrast pages are never held whole and stay in the cache.
+// flattened and contrast pages are never held whole and stay in the cache. The window's
+// edge count, level sum and squared levels are running column sums (box_sums.h); rows
+// and columns that no edge reaches are skipped, and the row loops are vector kernels.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -36,6 +38,10 @@
 #include "quillon/image/grey.h"
 #include "quillon/image/histogram.h"
 #include "quillon/image/vector_kernels.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quillon {
 namespace {
@@ -54,7 +60,7 @@ constexpr int kMaxStroke = 60;
 // The window's radius of 31 still reaches an edge from the middle of a stroke kMaxStroke
 // wide, and keeps the edge count and level sum of a window packed in one 32-bit sum.
 constexpr int kMaxWindow = 63;
-constexpr int kSampleStep = 8;  // rows between those the survey looks at
+constexpr int kSampleStep = 16;  // rows between those the survey looks at
 
 struct Grid {
     int width = 0, height = 0;
@@ -343,23 +349,57 @@ struct Survey {
     int strokeWidth = 2;
 };
 
+// Bit i set where levels[i] <= split, for n <= 64 levels.
+std::uint64_t darkMask(const std::uint8_t* levels, int n, std::uint8_t split) {
+    std::uint64_t mask = 0;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i limit = _mm_set1_epi8(static_cast<char>(split));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + i));
+        const auto dark = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, limit), v)));
+        mask |= std::uint64_t{dark} << i;
+    }
+#endif
+    for (; i < n; ++i)
+        mask |= std::uint64_t{levels[i] <= split} << i;
+    return mask;
+}
+
+// Adds the lengths of one row's dark runs to `runs`. Runs are found from the changes
+// between neighbouring pixels, 64 at a time, so the cost follows the runs.
+void countRuns(const std::uint8_t* row, int w, std::uint8_t split, std::vector<std::uint64_t>& runs) {
+    int start = -1;
+    std::uint64_t before = 0;  // the pixel left of the word: 1 when dark
+    const auto record = [&](int end) {
+        if (end - start <= kMaxStroke)
+            ++runs[end - start];
+        start = -1;
+    };
+    for (int x0 = 0; x0 < w; x0 += 64) {
+        const int n = std::min(64, w - x0);
+        const std::uint64_t dark = darkMask(row + x0, n, split);
+        for (std::uint64_t changes = dark ^ ((dark << 1) | before); changes; changes &= changes - 1) {
+            const int at = __builtin_ctzll(changes);
+            if (at >= n)
+                break;
+            if ((dark >> at) & 1)
+                start = x0 + at;
+            else
+                record(x0 + at);
+        }
+        before = (dark >> (n - 1)) & 1;
+    }
+    if (start >= 0)
+        record(w);
+}
+
 // The most common horizontal run of dark pixels under a global split of the flattened rows.
 int strokeWidth(const std::vector<std::uint8_t>& rows, int w, const Histogram& levels) {
-    const int split = otsuThreshold(levels);
+    const auto split = static_cast<std::uint8_t>(otsuThreshold(levels));
     std::vector<std::uint64_t> runs(kMaxStroke + 1, 0);
-    for (std::size_t start = 0; start + w <= rows.size(); start += w) {
-        const std::uint8_t* r = rows.data() + start;
-        int run = 0;
-        for (int x = 0; x <= w; ++x) {
-            if (x < w && r[x] <= split) {
-                ++run;
-            } else if (run > 0) {
-                if (run <= kMaxStroke)
-                    ++runs[run];
-                run = 0;
-            }
-        }
-    }
+    for (std::size_t start = 0; start + w <= rows.size(); start += w)
+        countRuns(rows.data() + start, w, split, runs);
     int best = 2;
     for (int i = 2; i <= kMaxStroke; ++i)
         if (runs[i] > runs[best])
@@ -460,23 +500,38 @@ class EdgeWindow {
 public:
     EdgeWindow(int width, int height, int edge, int depth)
         : w_(width), edge_(edge), depth_(depth), packed_(width), squares_(width),
-          marks_(ringBytes()), levels_(ringBytes()), zeros_(width, 0), rowEdges_(height, 0) {}
+          marks_(ringBytes()), levels_(ringBytes()), zeros_(width, 0), rows_(height) {}
 
     // Reduces row y to its marks and edge levels; call before the row enters.
     void mark(int y, const std::uint8_t* flat, const std::uint8_t* contrast) {
-        rowEdges_[y] = markEdges(flat, contrast, edge_, w_, slot(marks_, y), slot(levels_, y));
+        const std::uint8_t* marks = slot(marks_, y);
+        RowEdges& row = rows_[y];
+        row.count = markEdges(flat, contrast, edge_, w_, slot(marks_, y), slot(levels_, y));
+        if (row.count == 0)
+            return;
+        row.from = 0;
+        row.to = w_;
+        while (marks[row.from] == 0)
+            ++row.from;
+        while (marks[row.to - 1] == 0)
+            --row.to;
     }
 
-    // Row `entering` joins the window and row `leaving` drops out; -1 for none.
+    // Row `entering` joins the window and row `leaving` drops out; -1 for none. Only the
+    // columns between the two rows' outermost edges change.
     void slide(int entering, int leaving) {
-        const int in = entering >= 0 ? rowEdges_[entering] : 0;
-        const int out = leaving >= 0 ? rowEdges_[leaving] : 0;
-        if (in == 0 && out == 0)
+        const RowEdges none;
+        const RowEdges& in = entering >= 0 ? rows_[entering] : none;
+        const RowEdges& out = leaving >= 0 ? rows_[leaving] : none;
+        if (in.count == 0 && out.count == 0)
             return;
+        const int from = std::min(in.count ? in.from : w_, out.count ? out.from : w_);
+        const int to = std::max(in.count ? in.to : 0, out.count ? out.to : 0);
         const std::uint8_t* zeros = zeros_.data();
-        slideMarkedLevels(packed_, squares_, in ? slot(levels_, entering) : zeros, in ? slot(marks_, entering) : zeros,
-                          out ? slot(levels_, leaving) : zeros, out ? slot(marks_, leaving) : zeros);
-        edges_ += in - out;
+        slideMarkedLevels(packed_, squares_, in.count ? slot(levels_, entering) : zeros,
+                          in.count ? slot(marks_, entering) : zeros, out.count ? slot(levels_, leaving) : zeros,
+                          out.count ? slot(marks_, leaving) : zeros, from, to);
+        edges_ += in.count - out.count;
     }
 
     std::int64_t edges() const { return edges_; }
@@ -507,7 +562,11 @@ private:
     int w_, edge_, depth_;
     ColumnSums packed_, squares_;
     std::vector<std::uint8_t> marks_, levels_, zeros_;
-    std::vector<int> rowEdges_;
+    struct RowEdges {
+        int count = 0;
+        int from = 0, to = 0;  // the columns from the first edge to past the last
+    };
+    std::vector<RowEdges> rows_;
     std::vector<std::uint32_t> prefix_;
     std::int64_t edges_ = 0;
 };

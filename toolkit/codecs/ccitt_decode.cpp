@@ -1,6 +1,7 @@
 // ccitt_decode.cpp — CCITT fax data through libtiff's fax decoder.
 //
 //   CcittDecode(data, size, params, out, error)
+//   CcittDecodeInto(data, size, params, out, outSize, error)
 //
 // libtiff decodes fax data only from inside a TIFF file, so the data is put behind a
 // small one-strip TIFF header in memory and read back as one strip. The PDF parameters
@@ -166,10 +167,11 @@ struct TiffOptions {
     ~TiffOptions() { TIFFOpenOptionsFree(options); }
 };
 
-}  // namespace
-
-bool CcittDecode(const std::uint8_t* data, std::size_t size, const CcittParams& params,
-                 std::vector<std::uint8_t>& out, std::string& error)
+// Decodes into the buffer `provide(bytes)` hands out once the parameters have passed
+// their checks; it is zero-filled, so rows the data does not reach stay white.
+template <typename Provide>
+bool Decode(const std::uint8_t* data, std::size_t size, const CcittParams& params, Provide provide,
+            std::string& error)
 {
     if (params.columns <= 0 || params.rows <= 0 || size == 0) {
         error = "CCITT image without rows, columns or data";
@@ -210,16 +212,46 @@ bool CcittDecode(const std::uint8_t* data, std::size_t size, const CcittParams& 
     if (compression == COMPRESSION_CCITTRLE)
         TIFFSetField(tif, TIFFTAG_FAXMODE, faxMode);
 
-    out.assign(rowBytes * static_cast<std::size_t>(params.rows), 0);
-    const tmsize_t got = TIFFReadEncodedStrip(tif, 0, out.data(), static_cast<tmsize_t>(out.size()));
+    const std::size_t bytes = rowBytes * static_cast<std::size_t>(params.rows);
+    std::uint8_t* out = provide(bytes);
+    if (!out) {
+        TIFFClose(tif);
+        error = "no room for the CCITT image";
+        return false;
+    }
+    const tmsize_t got = TIFFReadEncodedStrip(tif, 0, out, static_cast<tmsize_t>(bytes));
     TIFFClose(tif);
     if (got < 0) {
         error = file.message.empty() ? "CCITT data cannot be decoded" : file.message;
         return false;
     }
     if (!params.blackIs1) {
-        for (std::uint8_t& b : out)
-            b = static_cast<std::uint8_t>(~b);
+        for (std::size_t i = 0; i < bytes; ++i)
+            out[i] = static_cast<std::uint8_t>(~out[i]);
     }
     return true;
+}
+
+}  // namespace
+
+bool CcittDecode(const std::uint8_t* data, std::size_t size, const CcittParams& params,
+                 std::vector<std::uint8_t>& out, std::string& error)
+{
+    auto provide = [&](std::size_t bytes) {
+        out.assign(bytes, 0);
+        return out.data();
+    };
+    return Decode(data, size, params, provide, error);
+}
+
+bool CcittDecodeInto(const std::uint8_t* data, std::size_t size, const CcittParams& params, std::uint8_t* out,
+                     std::size_t outSize, std::string& error)
+{
+    auto provide = [&](std::size_t bytes) -> std::uint8_t* {
+        if (bytes > outSize)
+            return nullptr;
+        std::memset(out, 0, bytes);
+        return out;
+    };
+    return Decode(data, size, params, provide, error);
 }

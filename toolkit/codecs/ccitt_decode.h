@@ -2,6 +2,9 @@
 //
 //   CcittDecode(data, size, params, out, error)   decodes `params.rows` rows of
 //                                                 `params.columns` pixels into `out`
+//   CcittDecodeInto(data, size, params, out, outSize, error)
+//                                                 the same into memory of the caller's,
+//                                                 which must hold all the rows
 //
 // The rows come out packed, (columns + 7) / 8 bytes each, most significant bit first,
 // with 1 for black when `blackIs1` is set and 0 for black otherwise (the PDF filter's
@@ -23,3 +26,5 @@ struct CcittParams {
 
 bool CcittDecode(const std::uint8_t* data, std::size_t size, const CcittParams& params,
                  std::vector<std::uint8_t>& out, std::string& error);
+bool CcittDecodeInto(const std::uint8_t* data, std::size_t size, const CcittParams& params, std::uint8_t* out,
+                     std::size_t outSize, std::string& error);

@@ -8,7 +8,8 @@
 // only unpacks and looks up. One-bit pages are copied a row at a time. DCT data goes to
 // the shared JPEG decoder; only the inversions matter there: a reversed /Decode, and the
 // Adobe convention of CMYK stored inverted (the decoder undoes it for plain JPEG files,
-// a PDF says through /Decode whether to).
+// a PDF says through /Decode whether to). One-bit fax pages are decoded straight into the
+// bitmap, which is then top-down, without a buffer of samples between.
 
 #include "toolkit/readers/pdf_image.h"
 
@@ -24,6 +25,7 @@
 #include "toolkit/readers/jpeg_decode.h"
 #include "toolkit/readers/pdf_colour.h"
 #include "toolkit/readers/pdf_stream.h"
+#include "toolkit/readers/reader_support.h"
 
 namespace {
 
@@ -216,6 +218,14 @@ inline unsigned Sample(const std::uint8_t* row, std::size_t index, int bits)
     }
 }
 
+// Whether one-bit samples are stored in the bitmap inverted: sample 0 is white (by the
+// /Decode mapping or the ink) while the bitmap's table puts black at 0, or the other way.
+bool OneBitInverted(const ImageHeader& h, HDIB dib)
+{
+    const bool zeroIsWhite = ComponentLut(h, 0, 1)[0] == 1;
+    return zeroIsWhite == DIB_IsBlackZero(dib);
+}
+
 // Turns rows of samples into rows of the bitmap. One-bit rows are copied (inverted when
 // the bitmap's table and the image disagree on which value is black); eight-bit grey
 // without a /Decode mapping is copied; everything else goes through the tables.
@@ -226,9 +236,7 @@ public:
           sampleBytes_(format.depth == 16 || format.depth == 48 ? 2 : 1)
     {
         if (format.depth == 1) {
-            // Sample 0 is white when /Decode or the ink turns it round.
-            const bool zeroIsWhite = ComponentLut(h, 0, 1)[0] == 1;
-            mode_ = zeroIsWhite == DIB_IsBlackZero(dib) ? Mode::kInvert : Mode::kCopy;
+            mode_ = OneBitInverted(h, dib) ? Mode::kInvert : Mode::kCopy;
             return;
         }
         if (h.bits == 8 && h.space.components == 1 && h.space.family == PdfFamily::kGray && h.decode[0] == 0.0 &&
@@ -342,8 +350,7 @@ HDIB StreamSamplesToDib(QPDFObjectHandle image, const ImageHeader& h, ReaderErro
     return nullptr;
 }
 
-bool DecodeCcitt(const ImageHeader& h, const PdfImageData& data, std::vector<std::uint8_t>& samples,
-                 ReaderError& error)
+bool CcittParamsFor(const ImageHeader& h, const PdfImageData& data, CcittParams& p, ReaderError& error)
 {
     if (h.bits != 1 || h.space.components != 1) {
         error.set(kErrPdfInvalid, "CCITT image that is not one bit deep");
@@ -357,7 +364,6 @@ bool DecodeCcitt(const ImageHeader& h, const PdfImageData& data, std::vector<std
     auto integer = [&](const char* key, int fallback) {
         return parms.isDictionary() ? IntOr(parms.getKey(key), fallback) : fallback;
     };
-    CcittParams p;
     p.k = integer("/K", 0);
     p.columns = integer("/Columns", h.width);
     p.rows = h.height;
@@ -367,13 +373,59 @@ bool DecodeCcitt(const ImageHeader& h, const PdfImageData& data, std::vector<std
         error.set(kErrPdfInvalid, "CCITT columns differ from the image width");
         return false;
     }
+    return true;
+}
+
+void SetCcittError(const std::string& message, ReaderError& error)
+{
+    error.set(kErrPdfCompression, "CCITT data: " + message);
+}
+
+// Fax data for a palette bitmap goes through samples and the palette lookup.
+HDIB DecodeCcittThroughSamples(const ImageHeader& h, const PdfImageData& data, const CcittParams& p,
+                               ReaderError& error)
+{
+    std::vector<std::uint8_t> samples;
     std::string message;
     if (!CcittDecode(reinterpret_cast<const std::uint8_t*>(data.bytes.data()), data.bytes.size(), p, samples,
                      message)) {
-        error.set(kErrPdfCompression, "CCITT data: " + message);
-        return false;
+        SetCcittError(message, error);
+        return nullptr;
     }
-    return true;
+    return SamplesToDib(h, samples.data(), error);
+}
+
+// Fax data for a one-bit bitmap is decoded straight into the bitmap, made top-down for
+// it: the rows arrive packed at the start of its pixels and are spread out to its padded
+// rows in place, last row first so that no row is overwritten before it has moved.
+HDIB DecodeCcittIntoDib(const ImageHeader& h, const PdfImageData& data, const CcittParams& p, ReaderError& error)
+{
+    DibFormat format;
+    readers::PageOwner page(AllocateFor(h, format, error));
+    if (!page.get())
+        return nullptr;
+    readers::MakeTopDown(page.get());
+    const bool invert = OneBitInverted(h, page.get());
+    platform::LockedBlock lock(page.get());
+    std::uint8_t* pixels = DIB_RowPointer(page.get(), 0);
+    const auto stride = static_cast<std::size_t>(DIB_RowBytes(page.get()));
+    const std::size_t rowBytes = SampleRowBytes(h);
+    std::string message;
+    if (!pixels || !CcittDecodeInto(reinterpret_cast<const std::uint8_t*>(data.bytes.data()), data.bytes.size(), p,
+                                    pixels, stride * static_cast<std::size_t>(h.height), message)) {
+        SetCcittError(message, error);
+        return nullptr;
+    }
+    for (std::size_t y = static_cast<std::size_t>(h.height); y-- > 0;) {
+        std::uint8_t* row = pixels + y * stride;
+        std::memmove(row, pixels + y * rowBytes, rowBytes);
+        if (invert) {
+            for (std::size_t i = 0; i < rowBytes; ++i)
+                row[i] = static_cast<std::uint8_t>(~row[i]);
+        }
+        std::memset(row + rowBytes, 0, stride - rowBytes);
+    }
+    return page.release();
 }
 
 }  // namespace
@@ -397,8 +449,10 @@ HDIB DecodePdfImage(QPDFObjectHandle image, ReaderError& error)
     }
     if (codec == PdfCodec::kDct)
         return DecodeDct(header, data.bytes, error);
-    std::vector<std::uint8_t> samples;
-    if (!DecodeCcitt(header, data, samples, error))
+    CcittParams params;
+    if (!CcittParamsFor(header, data, params, error))
         return nullptr;
-    return SamplesToDib(header, samples.data(), error);
+    if (OutputFormat(header).depth == 1)
+        return DecodeCcittIntoDib(header, data, params, error);
+    return DecodeCcittThroughSamples(header, data, params, error);
 }

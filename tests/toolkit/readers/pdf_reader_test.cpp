@@ -364,6 +364,33 @@ TEST(PdfCcitt, FaxDataOfEveryKindDecodes)
     }
 }
 
+// A fax page is decoded into its bitmap directly; turning it, or a palette over its
+// samples, must see the same pixels.
+TEST(PdfCcitt, FaxPagesTurnAndTakeAPalette)
+{
+    constexpr int w = 12, h = 5;
+    std::vector<std::uint8_t> rows((w + 7) / 8 * h, 0);
+    rows[0] = 0x80;  // only the top left pixel black
+    const std::string fax = EncodeFax(rows, w, h, FaxKind::kGroup4);
+    const std::string parms = "/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 12 >>";
+
+    Loaded turned(OnePage(w, h, "/ColorSpace /DeviceGray /BitsPerComponent 1 " + parms, fax, "/Rotate 90"));
+    ASSERT_NE(turned.dib, nullptr) << turned.error.text;
+    ASSERT_EQ(DIB_Width(turned.dib), h);
+    ASSERT_EQ(DIB_Height(turned.dib), w);
+    EXPECT_TRUE(IsBlack(turned.dib, h - 1, 0));
+    EXPECT_FALSE(IsBlack(turned.dib, 0, 0));
+    EXPECT_FALSE(IsBlack(turned.dib, h - 1, w - 1));
+
+    // Sample 0 is black in the fax data's convention: index 0 of the palette.
+    Loaded indexed(OnePage(w, h, "/ColorSpace [/Indexed /DeviceRGB 1 <ff0000 0000ff>] /BitsPerComponent 1 " + parms,
+                           fax));
+    ASSERT_NE(indexed.dib, nullptr) << indexed.error.text;
+    EXPECT_EQ(DIB_PixelType(indexed.dib), kPixelPalette);
+    EXPECT_EQ(RowBytes(indexed.dib, 0, 3), (std::vector<std::uint8_t>{0, 1, 1}));
+    EXPECT_EQ(RowBytes(indexed.dib, h - 1, 1), (std::vector<std::uint8_t>{1}));
+}
+
 TEST(PdfCcitt, StencilMaskWithFaxData)
 {
     std::vector<std::uint8_t> rows(2 * 8, 0);

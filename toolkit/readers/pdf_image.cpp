@@ -153,15 +153,26 @@ bool HasAdobeMarker(const std::string& jpeg)
     return false;
 }
 
+// A word at a time: a page of fax rows is a megabyte.
+void InvertBytes(std::uint8_t* bytes, std::size_t count)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        word = ~word;
+        std::memcpy(bytes + i, &word, 8);
+    }
+    for (; i < count; ++i)
+        bytes[i] = static_cast<std::uint8_t>(~bytes[i]);
+}
+
 void InvertRows(HDIB dib)
 {
     platform::LockedBlock lock(dib);
     const std::size_t bytes = (static_cast<std::size_t>(DIB_Width(dib)) * DIB_Depth(dib) + 7) / 8;
-    for (int y = 0; y < DIB_Height(dib); ++y) {
-        std::uint8_t* row = DIB_RowPointer(dib, y);
-        for (std::size_t i = 0; i < bytes; ++i)
-            row[i] = static_cast<std::uint8_t>(~row[i]);
-    }
+    for (int y = 0; y < DIB_Height(dib); ++y)
+        InvertBytes(DIB_RowPointer(dib, y), bytes);
 }
 
 HDIB DecodeDct(const ImageHeader& h, const std::string& jpeg, ReaderError& error)
@@ -405,25 +416,27 @@ HDIB DecodeCcittIntoDib(const ImageHeader& h, const PdfImageData& data, const Cc
     if (!page.get())
         return nullptr;
     readers::MakeTopDown(page.get());
-    const bool invert = OneBitInverted(h, page.get());
+    // The decoder is asked for its own convention (1 for black) and the one pass below
+    // applies both BlackIs1 and the bitmap's convention.
+    CcittParams decoderRows = p;
+    decoderRows.blackIs1 = true;
+    const bool invert = !p.blackIs1 != OneBitInverted(h, page.get());
     platform::LockedBlock lock(page.get());
     std::uint8_t* pixels = DIB_RowPointer(page.get(), 0);
     const auto stride = static_cast<std::size_t>(DIB_RowBytes(page.get()));
     const std::size_t rowBytes = SampleRowBytes(h);
     std::string message;
-    if (!pixels || !CcittDecodeInto(reinterpret_cast<const std::uint8_t*>(data.bytes.data()), data.bytes.size(), p,
-                                    pixels, stride * static_cast<std::size_t>(h.height), message)) {
+    if (!pixels || !CcittDecodeInto(reinterpret_cast<const std::uint8_t*>(data.bytes.data()), data.bytes.size(),
+                                    decoderRows, pixels, stride * static_cast<std::size_t>(h.height), message)) {
         SetCcittError(message, error);
         return nullptr;
     }
     for (std::size_t y = static_cast<std::size_t>(h.height); y-- > 0;) {
         std::uint8_t* row = pixels + y * stride;
         std::memmove(row, pixels + y * rowBytes, rowBytes);
-        if (invert) {
-            for (std::size_t i = 0; i < rowBytes; ++i)
-                row[i] = static_cast<std::uint8_t>(~row[i]);
-        }
         std::memset(row + rowBytes, 0, stride - rowBytes);
+        if (invert)
+            InvertBytes(row, rowBytes);
     }
     return page.release();
 }

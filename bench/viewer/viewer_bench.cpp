@@ -7,16 +7,19 @@
 // The cycle is timed on the real viewer window on the offscreen platform, with the file
 // opened as if chosen. One keystroke: the settings text is set, which runs the edit's
 // change handler (settings line, LoadPageA, the processing cycle), and then events are
-// processed until both panes have received their paint event, so the backing images are
-// on the window's surface. The line alternates between the typical line and the same line
-// with a trailing blank, as typing and deleting a blank would; the engine reads both alike.
+// processed until both panes have received their paint event, so their backing images
+// are on the window's surface. The line alternates between the typical line and the same
+// line with a trailing blank, as typing and deleting a blank would; the engine reads both
+// alike.
 //
-// Beside it, in the same run: LoadPageA and Quill_Process alone on the same page with the
-// same line. The closing table gives the viewer's own share of the cycle (the copy of the
-// page, the fills, the fitted drawing, the texts and the painting): cycle less load and
-// engine, over the cycle. The goal is below 20 %. Times are processor time of the one
-// thread that does all the work, best of the repetitions, so builds running beside the
-// benchmark on the shared machine count as little as possible.
+// Each keystroke is followed, outside the benchmark's timing, by LoadPageA and
+// Quill_Process alone on the same page with the same line, so both are measured under
+// the same load of a machine shared with builds. Both are processor time of the one
+// thread that does all the work. The viewer's own share of the cycle (the copy of the
+// page, the fills, the fitted drawing, the texts and the painting) is cycle less load and
+// engine, over the cycle; the table gives the median of the repetitions, and beside it
+// the best times of two parts on their own: DibCopy of the page, and the fitted drawing of
+// both bitmaps into surfaces of the panes' size. The goal is a share below 20 %.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -26,6 +29,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,6 +37,7 @@
 #include "bridge/quill.h"
 #include "platform/qt/qt_services.h"
 #include "platform/services.h"
+#include "toolkit/draw/draw.h"
 #include "toolkit/error_state.h"
 #include "toolkit/pages.h"
 #include "toolkit/toolkit.h"
@@ -83,6 +88,12 @@ bool CheckSamplePages() {
     return true;
 }
 
+double ThreadMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 // Counts the paint events a widget receives.
 class PaintCounter : public QObject {
 public:
@@ -107,79 +118,171 @@ Interruptions& Seen() {
     return seen;
 }
 
-void EngineAlone(benchmark::State& state, std::size_t index) {
-    const SamplePage& p = Pages()[index];
-    Quill_LoadSettings(kTypicalLine);
-    for (auto _ : state) {
-        HDIB dib = LoadPageA(p.path.c_str(), p.page);
-        ClearError();
-        if (!Quill_Process(&dib)) state.SkipWithError("Quill_Process failed");
-        DIB_Free(dib);
+// The viewer showing one sample page, typed into keystroke by keystroke.
+class TypingViewer {
+public:
+    explicit TypingViewer(const SamplePage& p) : viewer_(nullptr) {
+        if (!viewer_.Create()) return;
+        viewer_.OpenFile(p.path);
+        for (int i = 0; i < p.page; ++i) viewer_.OnNextPage();
+        edit_ = qobject_cast<QLineEdit*>(viewer_.GetDlgItem(IDC_SETTINGS)->GetWidget());
+        before_ = new PaintCounter(viewer_.m_paneBefore.GetWidget());
+        after_ = new PaintCounter(viewer_.m_paneAfter.GetWidget());
     }
+
+    bool Ready() const { return edit_ != nullptr; }
+    HDIB After() const { return viewer_.m_hAfter; }
+
+    // One keystroke, until both panes are painted; false if they never are.
+    bool Keystroke() {
+        const QString line = QString::fromLatin1(kTypicalLine);
+        edit_->setText(++keystrokes_ % 2 ? line + ' ' : line);
+        before_->count = after_->count = 0;
+        for (int spins = 0; before_->count == 0 || after_->count == 0; ++spins) {
+            if (spins == kPaintSpinLimit) return false;
+            QApplication::processEvents();
+        }
+        return true;
+    }
+
+private:
+    CBeforeAfter viewer_;
+    QLineEdit* edit_ = nullptr;
+    PaintCounter* before_ = nullptr;
+    PaintCounter* after_ = nullptr;
+    int keystrokes_ = 0;
+};
+
+bool LoadAndProcess(const SamplePage& p) {
+    HDIB dib = LoadPageA(p.path.c_str(), p.page);
+    ClearError();
+    const bool processed = dib && Quill_Process(&dib);
+    DIB_Free(dib);
+    return processed;
 }
 
 void KeystrokeCycle(benchmark::State& state, std::size_t index) {
     const SamplePage& p = Pages()[index];
-    CBeforeAfter viewer(nullptr);
-    if (!viewer.Create()) return state.SkipWithError("the viewer did not open");
-    viewer.OpenFile(p.path);
-    for (int i = 0; i < p.page; ++i) viewer.OnNextPage();
-    auto* edit = qobject_cast<QLineEdit*>(viewer.GetDlgItem(IDC_SETTINGS)->GetWidget());
-    auto* before = new PaintCounter(viewer.m_paneBefore.GetWidget());
-    auto* after = new PaintCounter(viewer.m_paneAfter.GetWidget());
-    const QString lines[2] = {QString::fromLatin1(kTypicalLine), QString::fromLatin1(kTypicalLine) + ' '};
+    TypingViewer viewer(p);
+    if (!viewer.Ready()) return state.SkipWithError("the viewer did not open");
     const Interruptions start = Seen();
 
-    int keystroke = 0;
+    double cycle = 0, engine = 0;
     for (auto _ : state) {
-        edit->setText(lines[++keystroke % 2]);
-        before->count = after->count = 0;
-        for (int spins = 0; before->count == 0 || after->count == 0; ++spins) {
-            if (spins == kPaintSpinLimit) return state.SkipWithError("the panes were not painted");
-            QApplication::processEvents();
-        }
+        const double t0 = ThreadMilliseconds();
+        if (!viewer.Keystroke()) return state.SkipWithError("the panes were not painted");
+        const double t1 = ThreadMilliseconds();
+        state.PauseTiming();
+        // The keystroke left the same line held, so the engine sees what the viewer sent.
+        const double t2 = ThreadMilliseconds();
+        if (!LoadAndProcess(p)) return state.SkipWithError("Quill_Process failed");
+        engine += ThreadMilliseconds() - t2;
+        cycle += t1 - t0;
+        state.ResumeTiming();
     }
     if (Seen().boxes != start.boxes || Seen().prompts != start.prompts)
         return state.SkipWithError("a message box or a prompt opened during the cycle");
-    if (DIB_Depth(viewer.m_hAfter) != 1) state.SkipWithError("the line did not binarize the page");
+    if (DIB_Depth(viewer.After()) != 1) return state.SkipWithError("the line did not binarize the page");
+    using benchmark::Counter;
+    state.counters["cycle_ms"] = Counter(cycle, Counter::kAvgIterations);
+    state.counters["load+engine_ms"] = Counter(engine, Counter::kAvgIterations);
+    state.counters["share_%"] = Counter(cycle > 0 ? 100.0 * (cycle - engine) / cycle : 0);
 }
 
-// Keeps each benchmark's best processor time per iteration for the closing table.
-class TableReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min" && !run.error_occurred)
-                best_[run.run_name.function_name] = run.GetAdjustedCPUTime();
+// The bitmaps of one finished cycle.
+struct CycleBitmaps {
+    HDIB before = nullptr;
+    HDIB after = nullptr;
+    ~CycleBitmaps() {
+        DIB_Free(before);
+        DIB_Free(after);
     }
-
-    void PrintTable() const {
-        std::printf("\nKeystroke cycle, settings line \"%s\"\n", kTypicalLine);
-        std::printf("(processor time in ms, best of %d; share = (cycle - load+engine) / cycle)\n", kRepetitions);
-        std::printf("%-24s %10s %14s %14s\n", "page", "cycle", "load+engine", "viewer share");
-        for (const SamplePage& p : Pages()) {
-            const auto cycle = best_.find(std::string("cycle/") + p.label);
-            const auto engine = best_.find(std::string("load+engine/") + p.label);
-            if (cycle == best_.end() || engine == best_.end()) {
-                std::printf("%-24s %10s\n", p.label, "(not run or failed)");
-                continue;
-            }
-            const double share = 100.0 * (cycle->second - engine->second) / cycle->second;
-            std::printf("%-24s %10.1f %14.1f %13.1f%%%s\n", p.label, cycle->second, engine->second, share,
-                        share < kGoalShare ? "" : "  (over the 20 % goal)");
-        }
-    }
-
-private:
-    std::map<std::string, double> best_;
 };
+
+bool ProcessedPage(const SamplePage& p, CycleBitmaps& bitmaps) {
+    Quill_LoadSettings(kTypicalLine);
+    bitmaps.before = LoadPageA(p.path.c_str(), p.page);
+    bitmaps.after = DibCopy(bitmaps.before);
+    ClearError();
+    return bitmaps.after && Quill_Process(&bitmaps.after);
+}
+
+platform::SIZE PaneSize() {
+    CBeforeAfter viewer(nullptr);
+    platform::RECT client{};
+    if (viewer.Create()) viewer.m_paneBefore.GetClientRect(&client);
+    return platform::SIZE{client.Width(), client.Height()};
+}
+
+void PageCopy(benchmark::State& state, std::size_t index) {
+    CycleBitmaps bitmaps;
+    if (!ProcessedPage(Pages()[index], bitmaps)) return state.SkipWithError("the page was not processed");
+    for (auto _ : state) DIB_Free(DibCopy(bitmaps.before));
+}
+
+void FittedDrawing(benchmark::State& state, std::size_t index) {
+    CycleBitmaps bitmaps;
+    if (!ProcessedPage(Pages()[index], bitmaps)) return state.SkipWithError("the page was not processed");
+    const platform::SIZE pane = PaneSize();
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(pane.cx) * static_cast<std::size_t>(pane.cy));
+    platform::CDC dc(platform::PixelSurface{pixels.data(), pane.cx, pane.cx, pane.cy});
+    for (auto _ : state) {
+        for (HDIB dib : {bitmaps.before, bitmaps.after}) {
+            const platform::SIZE drawn = DIB_FittedSize(dib, pane.cx, pane.cy);
+            DrawToDC(dib, &dc, 0, 0, drawn.cx, drawn.cy);
+        }
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
 
 double Minimum(const std::vector<double>& values) {
     double best = values.empty() ? 0 : values.front();
     for (double v : values) best = v < best ? v : best;
     return best;
 }
+
+// Keeps the medians of the keystroke counters and the parts' best processor times.
+class TableReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Aggregate || run.error_occurred) continue;
+            const std::string name = run.run_name.function_name;
+            if (run.aggregate_name == "median")
+                for (const auto& [counter, value] : run.counters) values_[name + "/" + counter] = value.value;
+            if (run.aggregate_name == "min") values_[name] = run.GetAdjustedCPUTime();
+        }
+    }
+
+    void PrintTable() const {
+        std::printf("\nKeystroke cycle, settings line \"%s\"\n", kTypicalLine);
+        std::printf("(processor time in ms, medians of %d repetitions; share = (cycle - load+engine) / cycle;\n"
+                    " copy and drawing, best of %d: DibCopy of the page, fitted drawing of both bitmaps)\n",
+                    kRepetitions, kRepetitions);
+        std::printf("%-24s %8s %12s %13s %7s %9s\n", "page", "cycle", "load+engine", "viewer share", "copy",
+                    "drawing");
+        for (const SamplePage& p : Pages()) {
+            const std::string cycle = std::string("cycle/") + p.label;
+            if (!values_.count(cycle + "/share_%")) {
+                std::printf("%-24s %8s\n", p.label, "(not run or failed)");
+                continue;
+            }
+            const double share = values_.at(cycle + "/share_%");
+            std::printf("%-24s %8.1f %12.1f %12.1f%% %7.1f %9.1f%s\n", p.label, values_.at(cycle + "/cycle_ms"),
+                        values_.at(cycle + "/load+engine_ms"), share, Value(std::string("copy/") + p.label),
+                        Value(std::string("drawing/") + p.label), share < kGoalShare ? "" : "  (over the 20 % goal)");
+        }
+    }
+
+private:
+    double Value(const std::string& name) const {
+        const auto found = values_.find(name);
+        return found == values_.end() ? 0 : found->second;
+    }
+
+    std::map<std::string, double> values_;
+};
 
 }  // namespace
 
@@ -204,11 +307,14 @@ int main(int argc, char** argv) {
 
     for (std::size_t i = 0; i < Pages().size(); ++i) {
         const std::string label = Pages()[i].label;
-        for (auto* b : {benchmark::RegisterBenchmark(("load+engine/" + label).c_str(), EngineAlone, i),
-                        benchmark::RegisterBenchmark(("cycle/" + label).c_str(), KeystrokeCycle, i)})
+        for (auto* b : {benchmark::RegisterBenchmark(("cycle/" + label).c_str(), KeystrokeCycle, i),
+                        benchmark::RegisterBenchmark(("copy/" + label).c_str(), PageCopy, i),
+                        benchmark::RegisterBenchmark(("drawing/" + label).c_str(), FittedDrawing, i)})
             b->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ComputeStatistics("min", Minimum);
     }
     benchmark::Initialize(&argc, argv);
+    const platform::SIZE pane = PaneSize();
+    std::printf("The viewer at its opening size: panes of %d x %d pixels\n", pane.cx, pane.cy);
     TableReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintTable();

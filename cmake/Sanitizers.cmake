@@ -5,3 +5,10 @@ if(TAMBLIN_SANITIZE)
                         -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 endif()
+
+# The fuzz build instruments every library too, so that the fuzzer's coverage feedback
+# reaches the code under test and not only the small fuzz entry points.
+if(TAMBLIN_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()

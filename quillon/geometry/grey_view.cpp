@@ -130,10 +130,19 @@ GreyImage reduceToGrey(const Page& page, int factor) {
 std::array<std::uint32_t, 256> greyHistogram(const Page& page, int step) {
     std::array<std::uint32_t, 256> histogram{};
     step = std::max(1, step);
-    std::vector<std::uint8_t> grey(page.width);
+    // Only the sampled pixels are converted: a whole colour row would cost `step` times more.
     for (int y = 0; y < page.height; y += step) {
-        greyRow(page, y, grey.data());
-        for (int x = 0; x < page.width; x += step) ++histogram[grey[x]];
+        const std::uint8_t* row = page.row(y);
+        switch (page.bpp) {
+        case 8:
+            for (int x = 0; x < page.width; x += step) ++histogram[row[x]];
+            break;
+        case 24:
+            for (int x = 0; x < page.width; x += step) ++histogram[luminance(row + 3 * x)];
+            break;
+        default:
+            for (int x = 0; x < page.width; x += step) ++histogram[(row[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0];
+        }
     }
     return histogram;
 }

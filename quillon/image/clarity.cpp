@@ -26,6 +26,7 @@
 // Steps 2, 3 and 5 run as one pass down the page over rings of a window's rows, so the
 // flattened and contrast pages are never held whole and stay in the cache.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "quillon/image/box_sums.h"
 #include "quillon/image/grey.h"
 #include "quillon/image/histogram.h"
+#include "quillon/image/vector_kernels.h"
 
 namespace quillon {
 namespace {
@@ -49,6 +51,9 @@ constexpr int kMinWindow = 9;
 constexpr float kStdShare = 0.25f;  // of the edge levels' deviation, added to their mean
 constexpr int kEdgesPerSide = 2;  // a window needs this many edge pixels per pixel of its side
 constexpr int kMaxStroke = 60;
+// The window's radius of 31 still reaches an edge from the middle of a stroke kMaxStroke
+// wide, and keeps the edge count and level sum of a window packed in one 32-bit sum.
+constexpr int kMaxWindow = 63;
 constexpr int kSampleStep = 8;  // rows between those the survey looks at
 
 struct Grid {
@@ -88,43 +93,67 @@ Grid cellMaxima(const Page& grey, int cell) {
     return g;
 }
 
-// Separable minimum or maximum filter over (2r+1) cells, cut at the grid's edges.
+// Separable minimum or maximum filter over (2r+1) cells, cut at the grid's edges. Each
+// offset is one pass over a whole row or column of rows, which vectorizes; cutting the
+// window at an edge picks the same as repeating the edge cell, which is what the clamped
+// indices do.
 template <typename Pick>
 Grid rankFilter(const Grid& in, int r, Pick pick) {
-    Grid tmp = in, out = in;
-    for (int y = 0; y < in.height; ++y)
-        for (int x = 0; x < in.width; ++x) {
-            float m = in.at(x, y);
-            for (int d = std::max(0, x - r); d <= std::min(in.width - 1, x + r); ++d)
-                m = pick(m, in.at(d, y));
-            tmp.at(x, y) = m;
+    Grid tmp = in, out;
+    const int w = in.width, h = in.height;
+    for (int y = 0; y < h; ++y) {
+        const float* src = &in.v[static_cast<std::size_t>(y) * w];
+        float* dst = &tmp.v[static_cast<std::size_t>(y) * w];
+        for (int d = 1; d <= r; ++d) {
+            for (int x = 0; x < w; ++x) {
+                const float left = src[x >= d ? x - d : 0], right = src[x + d < w ? x + d : w - 1];
+                dst[x] = pick(dst[x], pick(left, right));
+            }
         }
-    for (int y = 0; y < in.height; ++y)
-        for (int x = 0; x < in.width; ++x) {
-            float m = tmp.at(x, y);
-            for (int d = std::max(0, y - r); d <= std::min(in.height - 1, y + r); ++d)
-                m = pick(m, tmp.at(x, d));
-            out.at(x, y) = m;
+    }
+    out = tmp;
+    for (int d = 1; d <= r; ++d)
+        for (int y = 0; y < h; ++y) {
+            const float* above = &tmp.v[static_cast<std::size_t>(std::max(0, y - d)) * w];
+            const float* below = &tmp.v[static_cast<std::size_t>(std::min(h - 1, y + d)) * w];
+            float* dst = &out.v[static_cast<std::size_t>(y) * w];
+            for (int x = 0; x < w; ++x)
+                dst[x] = pick(dst[x], pick(above[x], below[x]));
         }
     return out;
 }
 
+// Mean of each cell's 3x3 neighbourhood, cut at the grid's edges.
 Grid boxBlur(const Grid& in) {
     Grid out = in;
-    for (int y = 0; y < in.height; ++y)
+    const auto cutMean = [&in](int x, int y) {
+        float s = 0;
+        int n = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int xx = x + dx, yy = y + dy;
+                if (xx < 0 || yy < 0 || xx >= in.width || yy >= in.height)
+                    continue;
+                s += in.at(xx, yy);
+                ++n;
+            }
+        return s / static_cast<float>(n);
+    };
+    for (int y = 0; y < in.height; ++y) {
+        const bool inner = y > 0 && y < in.height - 1;
         for (int x = 0; x < in.width; ++x) {
+            if (!inner || x == 0 || x == in.width - 1) {
+                out.at(x, y) = cutMean(x, y);
+                continue;
+            }
+            // Summed in the same order as cutMean, so inner and edge cells agree exactly.
             float s = 0;
-            int n = 0;
             for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int xx = x + dx, yy = y + dy;
-                    if (xx < 0 || yy < 0 || xx >= in.width || yy >= in.height)
-                        continue;
-                    s += in.at(xx, yy);
-                    ++n;
-                }
-            out.at(x, y) = s / static_cast<float>(n);
+                for (int dx = -1; dx <= 1; ++dx)
+                    s += in.at(x + dx, y + dy);
+            out.at(x, y) = s / 9.0f;
         }
+    }
     return out;
 }
 
@@ -164,6 +193,16 @@ Axis axisWeights(int pixels, int cell, int cells) {
     return a;
 }
 
+QUILLON_VECTOR_KERNEL
+void flattenRow(const std::uint8_t* __restrict in, const float* __restrict up, const float* __restrict down,
+                float wy, int width, std::uint8_t* __restrict out) {
+    for (int x = 0; x < width; ++x) {
+        float v = static_cast<float>(in[x]) * (up[x] + (down[x] - up[x]) * wy);
+        v = v < 255.0f ? v : 255.0f;
+        out[x] = static_cast<std::uint8_t>(static_cast<int>(v));
+    }
+}
+
 // Flattening, one row at a time: level x 255 / paper, clamped to 255. The reciprocal of
 // the paper estimate is interpolated between cell centres; the two cell rows around the
 // current pixel row are expanded to full width once per cell row.
@@ -171,49 +210,52 @@ class Flattener {
 public:
     Flattener(const Page& grey, const Grid& paper, int cell)
         : grey_(grey), gain_(paper), ax_(axisWeights(grey.width, cell, paper.width)),
-          ay_(axisWeights(grey.height, cell, paper.height)), upper_(grey.width), lower_(grey.width) {
+          ay_(axisWeights(grey.height, cell, paper.height)) {
         for (auto& v : gain_.v)
             v = 255.0f / std::max(v, 1.0f);
+        for (auto& slot : expanded_)
+            slot.gain.resize(grey.width);
     }
 
     void row(int y, std::uint8_t* out) {
         const int cy = ay_.index[y];
-        if (cy != cachedRow_)
-            expand(cy);
-        const float wy = ay_.weight[y];
-        const std::uint8_t* in = grey_.row(y);
-        const float* up = upper_.data();
-        const float* down = lower_.data();
-        const int width = grey_.width;
-        for (int x = 0; x < width; ++x) {
-            float v = static_cast<float>(in[x]) * (up[x] + (down[x] - up[x]) * wy);
-            v = v < 255.0f ? v : 255.0f;
-            out[x] = static_cast<std::uint8_t>(static_cast<int>(v));
-        }
+        const float* upper = expandedRow(cy);
+        const float* lower = expandedRow(std::min(cy + 1, gain_.height - 1));
+        flattenRow(grey_.row(y), upper, lower, ay_.weight[y], grey_.width, out);
     }
 
 private:
-    void expand(int cy) {
-        const int cy1 = std::min(cy + 1, gain_.height - 1);
-        for (int x = 0; x < grey_.width; ++x) {
-            const int cx = ax_.index[x], cx1 = std::min(cx + 1, gain_.width - 1);
-            const float w = ax_.weight[x];
-            upper_[x] = gain_.at(cx, cy) * (1 - w) + gain_.at(cx1, cy) * w;
-            lower_[x] = gain_.at(cx, cy1) * (1 - w) + gain_.at(cx1, cy1) * w;
+    // A cell row interpolated to full width. Three are kept, enough for the two cell rows
+    // that rows y - 1 .. y + 1 lie between, so each is made once however rows are visited.
+    struct Expanded {
+        int cellRow = -1;
+        std::vector<float> gain;
+    };
+
+    const float* expandedRow(int cy) {
+        Expanded& slot = expanded_[cy % 3];
+        if (slot.cellRow != cy) {
+            for (int x = 0; x < grey_.width; ++x) {
+                const int cx = ax_.index[x], cx1 = std::min(cx + 1, gain_.width - 1);
+                const float w = ax_.weight[x];
+                slot.gain[x] = gain_.at(cx, cy) * (1 - w) + gain_.at(cx1, cy) * w;
+            }
+            slot.cellRow = cy;
         }
-        cachedRow_ = cy;
+        return slot.gain.data();
     }
 
     const Page& grey_;
     Grid gain_;
     Axis ax_, ay_;
-    std::vector<float> upper_, lower_;
-    int cachedRow_ = -1;
+    std::array<Expanded, 3> expanded_;
 };
 
 // 3x3 maximum and minimum along a row. Edge pixels are kept out of the loop so that it
 // vectorizes.
-void horizontalRange(const std::uint8_t* r, int w, std::uint8_t* mx, std::uint8_t* mn) {
+QUILLON_VECTOR_KERNEL
+void horizontalRange(const std::uint8_t* __restrict r, int w, std::uint8_t* __restrict mx,
+                     std::uint8_t* __restrict mn) {
     if (w == 1) {
         mx[0] = mn[0] = r[0];
         return;
@@ -221,11 +263,24 @@ void horizontalRange(const std::uint8_t* r, int w, std::uint8_t* mx, std::uint8_
     mx[0] = std::max(r[0], r[1]);
     mn[0] = std::min(r[0], r[1]);
     for (int x = 1; x < w - 1; ++x) {
-        mx[x] = std::max(std::max(r[x - 1], r[x]), r[x + 1]);
-        mn[x] = std::min(std::min(r[x - 1], r[x]), r[x + 1]);
+        const std::uint8_t a = r[x - 1], b = r[x], c = r[x + 1];
+        const std::uint8_t high = a > b ? a : b, low = a < b ? a : b;
+        mx[x] = high > c ? high : c;
+        mn[x] = low < c ? low : c;
     }
     mx[w - 1] = std::max(r[w - 2], r[w - 1]);
     mn[w - 1] = std::min(r[w - 2], r[w - 1]);
+}
+
+// The 3x3 range from the horizontal ranges of three rows.
+QUILLON_VECTOR_KERNEL
+void verticalRange(const std::uint8_t* __restrict x0, const std::uint8_t* __restrict x1,
+                   const std::uint8_t* __restrict x2, const std::uint8_t* __restrict n0,
+                   const std::uint8_t* __restrict n1, const std::uint8_t* __restrict n2, int w,
+                   std::uint8_t* __restrict out) {
+    for (int x = 0; x < w; ++x)
+        out[x] = static_cast<std::uint8_t>(std::max(std::max(x0[x], x1[x]), x2[x]) -
+                                           std::min(std::min(n0[x], n1[x]), n2[x]));
 }
 
 // Rows of the flattened page with their horizontal ranges, and the contrast rows (3x3
@@ -263,10 +318,7 @@ private:
         flat(below);
         const std::uint8_t *x0 = slot(hmax_, above), *x1 = slot(hmax_, y), *x2 = slot(hmax_, below);
         const std::uint8_t *n0 = slot(hmin_, above), *n1 = slot(hmin_, y), *n2 = slot(hmin_, below);
-        std::uint8_t* out = slot(contrast_, y);
-        for (int x = 0; x < w_; ++x)
-            out[x] = static_cast<std::uint8_t>(std::max(std::max(x0[x], x1[x]), x2[x]) -
-                                               std::min(std::min(n0[x], n1[x]), n2[x]));
+        verticalRange(x0, x1, x2, n0, n1, n2, w_, slot(contrast_, y));
     }
 
     Flattener flattener_;
@@ -306,6 +358,25 @@ int strokeWidth(const std::vector<std::uint8_t>& rows, int w, const Histogram& l
     return best;
 }
 
+// Adds a row to a histogram through four partial tables, so that runs of equal values
+// (paper, mostly) do not wait on one counter.
+void countRow(const std::uint8_t* values, int w, std::array<std::array<std::uint32_t, 256>, 4>& parts) {
+    int x = 0;
+    for (; x + 4 <= w; x += 4) {
+        ++parts[0][values[x]];
+        ++parts[1][values[x + 1]];
+        ++parts[2][values[x + 2]];
+        ++parts[3][values[x + 3]];
+    }
+    for (; x < w; ++x)
+        ++parts[0][values[x]];
+}
+
+void addParts(const std::array<std::array<std::uint32_t, 256>, 4>& parts, Histogram& h) {
+    for (int i = 0; i < 256; ++i)
+        h.count[i] += std::uint64_t{parts[0][i]} + parts[1][i] + parts[2][i] + parts[3][i];
+}
+
 Survey survey(const Page& grey, const Grid& paper, int cell) {
     const int w = grey.width, h = grey.height;
     Flattener flattener(grey, paper, cell);
@@ -315,22 +386,23 @@ Survey survey(const Page& grey, const Grid& paper, int cell) {
         hmax[i].resize(w);
         hmin[i].resize(w);
     }
-    Survey result;
-    Histogram levels;
+    // Sampled rows number at most a page's height over kSampleStep, so 32-bit parts hold.
+    std::array<std::array<std::uint32_t, 256>, 4> contrastParts{}, levelParts{};
     for (int y = 0; y < h; y += kSampleStep) {
         for (int i = 0; i < 3; ++i) {
             flattener.row(std::clamp(y - 1 + i, 0, h - 1), rows[i].data());
             horizontalRange(rows[i].data(), w, hmax[i].data(), hmin[i].data());
         }
-        for (int x = 0; x < w; ++x) {
-            const auto c = static_cast<std::uint8_t>(
-                std::max(std::max(hmax[0][x], hmax[1][x]), hmax[2][x]) -
-                std::min(std::min(hmin[0][x], hmin[1][x]), hmin[2][x]));
-            ++result.contrast.count[c];
-            ++levels.count[rows[1][x]];
-        }
+        verticalRange(hmax[0].data(), hmax[1].data(), hmax[2].data(), hmin[0].data(), hmin[1].data(),
+                      hmin[2].data(), w, contrast.data());
+        countRow(contrast.data(), w, contrastParts);
+        countRow(rows[1].data(), w, levelParts);
         sampled.insert(sampled.end(), rows[1].begin(), rows[1].end());
     }
+    Survey result;
+    Histogram levels;
+    addParts(contrastParts, result.contrast);
+    addParts(levelParts, levels);
     result.strokeWidth = strokeWidth(sampled, w, levels);
     return result;
 }
@@ -349,62 +421,135 @@ int edgeThreshold(Histogram h) {
     return std::max(floor, static_cast<int>(strong * kEdgeShare));
 }
 
-// Count, levels and squared levels of the edge pixels, in column sums over the window's
-// rows. Windows are at most 2 * kMaxStroke + 1 wide, so every window sum fits 31 bits.
-struct EdgeWindow {
-    ColumnSums count, sum, squares;
-    explicit EdgeWindow(int width) : count(width), sum(width), squares(width) {}
-
-    template <typename Update>
-    void update(const std::uint8_t* f, const std::uint8_t* c, int edge, Update apply) {
-        const auto isEdge = [c, edge](int x) { return c[x] > edge ? 1u : 0u; };
-        apply(count, isEdge);
-        apply(sum, [f, isEdge](int x) { return f[x] * isEdge(x); });
-        apply(squares, [f, isEdge](int x) { return std::uint32_t{f[x]} * f[x] * isEdge(x); });
+// Marks the pixels whose contrast passes `edge` and keeps their levels; returns how many.
+QUILLON_VECTOR_KERNEL
+int markEdges(const std::uint8_t* __restrict f, const std::uint8_t* __restrict c, int edge, int w,
+              std::uint8_t* __restrict marks, std::uint8_t* __restrict levels) {
+    if (edge >= 255) {
+        std::memset(marks, 0, w);
+        std::memset(levels, 0, w);
+        return 0;
     }
+    const auto limit = static_cast<std::uint8_t>(edge);
+    int found = 0;
+    for (int x = 0; x < w; ++x) {
+        const std::uint8_t isEdge = c[x] > limit ? 1 : 0;
+        marks[x] = isEdge;
+        levels[x] = static_cast<std::uint8_t>(f[x] & (0u - isEdge));
+        found += isEdge;
+    }
+    return found;
+}
+
+// Count, levels and squared levels of the edge pixels, in column sums over the window's
+// rows. The count and the levels share one sum (box_sums.h): at most kMaxWindow
+// squared edges of at most 255 each stay below the count's bits. Each row is reduced once,
+// as it enters, to its edge marks and its levels kept only at edges; rows without an edge
+// leave the sums alone, and a window with too few edges in all of it makes its row white
+// without any per-pixel work.
+class EdgeWindow {
+public:
+    EdgeWindow(int width, int height, int edge, int depth)
+        : w_(width), edge_(edge), depth_(depth), packed_(width), squares_(width),
+          marks_(ringBytes()), levels_(ringBytes()), zeros_(width, 0), rowEdges_(height, 0) {}
+
+    // Reduces row y to its marks and edge levels; call before the row enters.
+    void mark(int y, const std::uint8_t* flat, const std::uint8_t* contrast) {
+        rowEdges_[y] = markEdges(flat, contrast, edge_, w_, slot(marks_, y), slot(levels_, y));
+    }
+
+    // Row `entering` joins the window and row `leaving` drops out; -1 for none.
+    void slide(int entering, int leaving) {
+        const int in = entering >= 0 ? rowEdges_[entering] : 0;
+        const int out = leaving >= 0 ? rowEdges_[leaving] : 0;
+        if (in == 0 && out == 0)
+            return;
+        const std::uint8_t* zeros = zeros_.data();
+        slideMarkedLevels(packed_, squares_, in ? slot(levels_, entering) : zeros, in ? slot(marks_, entering) : zeros,
+                          out ? slot(levels_, leaving) : zeros, out ? slot(marks_, leaving) : zeros);
+        edges_ += in - out;
+    }
+
+    std::int64_t edges() const { return edges_; }
+
+    // The columns whose windows hold an edge, [from, to); empty when none does.
+    std::pair<int, int> reach(int radius) const {
+        const std::uint32_t* c = packed_.sum.data();
+        int first = 0, last = w_ - 1;
+        while (first < w_ && c[first] == 0)
+            ++first;
+        if (first == w_)
+            return {0, 0};
+        while (c[last] == 0)
+            --last;
+        return {std::max(0, first - radius), std::min(w_, last + radius + 1)};
+    }
+
+    void sums(int radius, int from, int to, std::int32_t* packed, std::int32_t* squares) {
+        windowSums<2>({&packed_, &squares_}, radius, prefix_, {packed, squares}, from, to);
+    }
+
+private:
+    std::size_t ringBytes() const { return static_cast<std::size_t>(depth_) * w_; }
+    std::uint8_t* slot(std::vector<std::uint8_t>& ring, int y) {
+        return ring.data() + static_cast<std::size_t>(y % depth_) * w_;
+    }
+
+    int w_, edge_, depth_;
+    ColumnSums packed_, squares_;
+    std::vector<std::uint8_t> marks_, levels_, zeros_;
+    std::vector<int> rowEdges_;
+    std::vector<std::uint32_t> prefix_;
+    std::int64_t edges_ = 0;
 };
 
-void thresholdRow(const std::int32_t* n, const std::int32_t* s, const std::int32_t* q, int width,
-                  std::int32_t minEdges, std::int16_t* threshold) {
+QUILLON_VECTOR_KERNEL
+void thresholdRow(const std::int32_t* packed, const std::int32_t* q, int width, std::int32_t minEdges,
+                  std::int16_t* threshold) {
     for (int x = 0; x < width; ++x) {
-        const float inverse = 1.0f / static_cast<float>(std::max(n[x], 1));
-        const float mean = static_cast<float>(s[x]) * inverse;
+        const auto v = static_cast<std::uint32_t>(packed[x]);
+        const auto n = static_cast<std::int32_t>(v >> kMarkShift);
+        const auto s = static_cast<std::int32_t>(v & kLevelMask);
+        const float inverse = 1.0f / static_cast<float>(std::max(n, 1));
+        const float mean = static_cast<float>(s) * inverse;
         const float var = std::max(0.0f, static_cast<float>(q[x]) * inverse - mean * mean);
         const float t = std::min(255.0f, mean + std::sqrt(var) * kStdShare);
-        threshold[x] = static_cast<std::int16_t>(n[x] >= minEdges ? static_cast<int>(t) : -1);
+        threshold[x] = static_cast<std::int16_t>(n >= minEdges ? static_cast<int>(t) : -1);
     }
 }
+
+void whiteRow(int width, std::uint8_t* bits) { std::memset(bits, 0xff, (width + 7) / 8); }
 
 Page strokeThreshold(const Page& grey, const Grid& paper, int cell, int edge, int side) {
     Page bw = makePage(grey.width, grey.height, 1, grey.xDpi, grey.yDpi);
     if (!bw.pixels)
         return bw;
     const int w = grey.width, h = grey.height, r = side / 2;
-    RowSource rows(grey, paper, cell, side + 3);
-    EdgeWindow window(w);
-    const auto enter = [&](int y) {
-        window.update(rows.flat(y), rows.contrast(y), edge, [](ColumnSums& c, auto v) { addRow(c, v); });
+    const int depth = side + 3;
+    RowSource rows(grey, paper, cell, depth);
+    EdgeWindow window(w, h, edge, depth);
+    const auto marked = [&](int y) {
+        window.mark(y, rows.flat(y), rows.contrast(y));
+        return y;
     };
-    const auto leave = [&](int y) {
-        window.update(rows.flat(y), rows.contrast(y), edge, [](ColumnSums& c, auto v) { removeRow(c, v); });
-    };
-    std::vector<std::uint32_t> prefix;
-    std::vector<std::int32_t> n(w), s(w), q(w);
+    std::vector<std::int32_t> packed(w), q(w);
     std::vector<std::int16_t> threshold(w);
     const std::int32_t minEdges = kEdgesPerSide * side;
     for (int y = 0; y < r && y < h; ++y)
-        enter(y);
+        window.slide(marked(y), -1);
     for (int y = 0; y < h; ++y) {
-        if (y + r < h)
-            enter(y + r);
-        if (y - r - 1 >= 0)
-            leave(y - r - 1);
-        windowSums(window.count, r, prefix, n.data());
-        windowSums(window.sum, r, prefix, s.data());
-        windowSums(window.squares, r, prefix, q.data());
-        thresholdRow(n.data(), s.data(), q.data(), w, minEdges, threshold.data());
+        window.slide(y + r < h ? marked(y + r) : -1, y - r - 1);
         std::uint8_t* out = bw.row(y);
         std::memset(out, 0, bw.stride);
+        if (window.edges() < minEdges) {
+            whiteRow(w, out);
+            continue;
+        }
+        // Beyond the outermost edges every window is short of edges: white, as -1 gives.
+        const auto [from, to] = window.reach(r);
+        std::fill(threshold.begin(), threshold.end(), std::int16_t{-1});
+        window.sums(r, from, to, packed.data(), q.data());
+        thresholdRow(packed.data() + from, q.data() + from, to - from, minEdges, threshold.data() + from);
         packRowPerPixel(rows.flat(y), threshold.data(), w, out);
     }
     return bw;
@@ -417,7 +562,7 @@ Page binarizeClarity(const Page& grey, int dpi) {
     const int closingCells = std::max(1, static_cast<int>(std::lround(dpi * kClosingInches / cell)));
     const Grid paper = paperEstimate(grey, cell, closingCells);
     const Survey look = survey(grey, paper, cell);
-    const int side = std::max(kMinWindow, 2 * look.strokeWidth + 1) | 1;
+    const int side = std::min(kMaxWindow, std::max(kMinWindow, 2 * look.strokeWidth + 1) | 1);
     return strokeThreshold(grey, paper, cell, edgeThreshold(look.contrast), side);
 }
 

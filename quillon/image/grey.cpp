@@ -1,5 +1,11 @@
 // grey.cpp — see grey.h. packRow compares sixteen levels at a time with SSE2 and takes the
 // sign bits as the packed row, which is what makes a global threshold cost a memory pass.
+//
+// Luminance: the weighted sum plus rounding is at most 65408, so it fits 16 bits. With
+// AVX2 (checked once at run time) eight pixels are loaded at a time, their 24 bytes spread
+// over the two 128-bit lanes, and each pixel shuffled into b g r g; one multiply-add of
+// bytes gives 29 b + 99 g and 77 r + 51 g (green's 150 split so that neither half passes
+// the signed 16-bit limit) and a second adds the halves. Elsewhere a plain loop.
 #include "quillon/image/grey.h"
 
 #include <array>
@@ -7,6 +13,10 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define QUILLON_HAVE_AVX2_KERNEL 1
 #endif
 
 namespace quillon {
@@ -26,6 +36,61 @@ constexpr auto kReverse = [] {
     return table;
 }();
 
+void luminanceRowScalar(const std::uint8_t* bgr, std::uint8_t* out, int width) {
+    for (int x = 0; x < width; ++x)
+        out[x] = luminance(bgr + 3 * x);
+}
+
+#if QUILLON_HAVE_AVX2_KERNEL
+constexpr int kGreenWithBlue = 99;  // kGreenWeight split so that each pair sum stays below 2^15
+constexpr int kGreenWithRed = kGreenWeight - kGreenWithBlue;
+
+// Luminance of eight pixels as eight 32-bit sums; reads 32 bytes from `bgr`.
+__attribute__((target("avx2"))) inline __m256i weightedSums8(const std::uint8_t* bgr) {
+    const __m256i spread = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);  // bytes 0..15 | 12..27
+    const __m256i bgrg = _mm256_setr_epi8(0, 1, 2, 1, 3, 4, 5, 4, 6, 7, 8, 7, 9, 10, 11, 10,  //
+                                          0, 1, 2, 1, 3, 4, 5, 4, 6, 7, 8, 7, 9, 10, 11, 10);
+    const __m256i weights = _mm256_set1_epi32(kBlueWeight | kGreenWithBlue << 8 | kRedWeight << 16 |
+                                              kGreenWithRed << 24);
+    const __m256i v = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bgr)), spread);
+    const __m256i halves = _mm256_maddubs_epi16(_mm256_shuffle_epi8(v, bgrg), weights);
+    return _mm256_madd_epi16(halves, _mm256_set1_epi16(1));
+}
+
+__attribute__((target("avx2"))) void luminanceRowAvx2(const std::uint8_t* bgr, std::uint8_t* out, int width) {
+    constexpr int kBlock = 32;
+    // The last block's load ends 35 pixels' bytes (3 x 24 + 32) past its start.
+    constexpr int kBlockReach = 35;
+    const __m256i half = _mm256_set1_epi16(128);
+    const __m256i inOrder = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    int x = 0;
+    for (; x + kBlockReach <= width; x += kBlock) {
+        const std::uint8_t* p = bgr + 3 * x;
+        // Packing works per lane: the words hold pixels 0-3 8-11 | 4-7 12-15 (and 16.. alike).
+        __m256i low = _mm256_packus_epi32(weightedSums8(p), weightedSums8(p + 24));
+        __m256i high = _mm256_packus_epi32(weightedSums8(p + 48), weightedSums8(p + 72));
+        low = _mm256_srli_epi16(_mm256_add_epi16(low, half), 8);
+        high = _mm256_srli_epi16(_mm256_add_epi16(high, half), 8);
+        const __m256i levels = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(low, high), inOrder);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), levels);
+    }
+    luminanceRowScalar(bgr + 3 * x, out + x, width - x);
+}
+
+bool hasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+void luminanceRow(const std::uint8_t* bgr, std::uint8_t* out, int width) {
+#if QUILLON_HAVE_AVX2_KERNEL
+    if (hasAvx2())
+        return luminanceRowAvx2(bgr, out, width);
+#endif
+    luminanceRowScalar(bgr, out, width);
+}
+
 }  // namespace
 
 Page toGrey(const Page& page) {
@@ -39,8 +104,7 @@ Page toGrey(const Page& page) {
         if (page.bpp == 8) {
             std::memcpy(out, in, width);
         } else if (page.bpp == 24) {
-            for (int x = 0; x < width; ++x)
-                out[x] = luminance(in + 3 * x);
+            luminanceRow(in, out, width);
         } else {
             for (int x = 0; x < width; ++x)
                 out[x] = bitAt(in, x) ? 255 : 0;

@@ -23,8 +23,13 @@ inline void setBit(std::uint8_t* row, int x) {
     row[x >> 3] = static_cast<std::uint8_t>(row[x >> 3] | (0x80 >> (x & 7)));
 }
 
+// Weights out of 256.
+constexpr int kBlueWeight = 29;
+constexpr int kGreenWeight = 150;
+constexpr int kRedWeight = 77;
+
 inline std::uint8_t luminance(const std::uint8_t* bgr) {
-    return static_cast<std::uint8_t>((29 * bgr[0] + 150 * bgr[1] + 77 * bgr[2] + 128) >> 8);
+    return static_cast<std::uint8_t>((kBlueWeight * bgr[0] + kGreenWeight * bgr[1] + kRedWeight * bgr[2] + 128) >> 8);
 }
 
 Page toGrey(const Page& page);

@@ -3,6 +3,10 @@
 // Otsu's method: for every candidate threshold t, the between-class variance
 // w0 * w1 * (m0 - m1)^2 of the levels <= t and > t; the t that maximises it wins (the
 // lowest such t on ties). Sums are kept in doubles exactly as integers up to 2^53.
+//
+// The sampled histogram reads every step-th row and column. Neighbouring samples are
+// counted into four tables, since a page is mostly paper of one level and increments of
+// one counter would wait on each other.
 #include "quillon/image/histogram.h"
 
 #include <algorithm>
@@ -12,6 +16,7 @@
 namespace quillon {
 namespace {
 constexpr std::int64_t kSampleTarget = 1 << 20;  // points a sampled histogram looks at
+constexpr int kPartTables = 4;
 }
 
 std::uint64_t Histogram::total() const {
@@ -40,22 +45,42 @@ Histogram levelHistogram(const Page& page) {
     int step = 1;
     while (pixels / (static_cast<std::int64_t>(step) * step) > kSampleTarget)
         ++step;
+    // Four neighbouring samples go to four tables: a page is mostly paper of one level, and
+    // consecutive increments of one counter would wait on each other.
+    std::array<std::array<std::uint32_t, 256>, kPartTables> part{};
+    const int pixelBytes = page.bpp / 8;
     for (int y = 0; y < page.height; y += step) {
         const std::uint8_t* row = page.row(y);
+        int x = 0;
         if (page.bpp == 8) {
-            for (int x = 0; x < page.width; x += step)
-                ++h.count[row[x]];
+            for (; x + 3 * step < page.width; x += 4 * step) {
+                ++part[0][row[x]];
+                ++part[1][row[x + step]];
+                ++part[2][row[x + 2 * step]];
+                ++part[3][row[x + 3 * step]];
+            }
         } else {
-            for (int x = 0; x < page.width; x += step)
-                ++h.count[luminance(row + 3 * x)];
+            const int s = step * pixelBytes;
+            for (; x + 3 * step < page.width; x += 4 * step) {
+                const std::uint8_t* p = row + x * pixelBytes;
+                ++part[0][luminance(p)];
+                ++part[1][luminance(p + s)];
+                ++part[2][luminance(p + 2 * s)];
+                ++part[3][luminance(p + 3 * s)];
+            }
         }
+        for (; x < page.width; x += step)
+            ++part[0][pixelBytes == 1 ? row[x] : luminance(row + 3 * x)];
     }
+    for (int i = 0; i < 256; ++i)
+        for (const auto& table : part)
+            h.count[i] += table[i];
     return h;
 }
 
 Histogram fullLevelHistogram(const Page& page) {
     // Four tables break the store-to-load chain when neighbouring pixels share a level.
-    std::array<std::array<std::uint32_t, 256>, 4> part{};
+    std::array<std::array<std::uint32_t, 256>, kPartTables> part{};
     Histogram h;
     for (int y = 0; y < page.height; ++y) {
         const std::uint8_t* row = page.row(y);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "quillon/image/binarize.h"
+#include "quillon/image/bit_order.h"
 #include "quillon/image/grey.h"
 #include "quillon/image/histogram.h"
 
@@ -61,15 +62,15 @@ void packRowPerPixel(const std::uint8_t* levels, const std::int16_t* thresholds,
     int x = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    for (; x + 8 <= width; x += 8) {
-        const __m128i v = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(levels + x)), zero);
-        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(thresholds + x));
-        const __m128i white = _mm_cmpgt_epi16(v, t);
-        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(white, zero)));
-        unsigned byte = 0;
-        for (int i = 0; i < 8; ++i)
-            byte |= ((mask >> i) & 1u) << (7 - i);
-        bits[x >> 3] = static_cast<std::uint8_t>(byte);
+    for (; x + 16 <= width; x += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + x));
+        const __m128i t0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(thresholds + x));
+        const __m128i t1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(thresholds + x + 8));
+        const __m128i white0 = _mm_cmpgt_epi16(_mm_unpacklo_epi8(v, zero), t0);
+        const __m128i white1 = _mm_cmpgt_epi16(_mm_unpackhi_epi8(v, zero), t1);
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(white0, white1)));
+        bits[x >> 3] = kReversedBits[mask & 0xff];
+        bits[(x >> 3) + 1] = kReversedBits[mask >> 8];
     }
 #endif
     for (; x < width; x += 8) {

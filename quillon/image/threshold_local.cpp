@@ -13,30 +13,55 @@
 
 #include "quillon/image/binarize.h"
 #include "quillon/image/box_sums.h"
+#include "quillon/image/vector_kernels.h"
 
 namespace quillon {
 namespace {
 constexpr int kLargest32BitSide = 181;  // 181^2 * 255^2 < 2^31: window sums of squares fit
 constexpr float kDynamicRange = 128.0f;
 
-// Sums of levels and squares over the window's rows, kept as the window moves down.
-struct RowWindow {
-    ColumnSums sum, squares;
-    int rows = 0;
-    explicit RowWindow(int width) : sum(width), squares(width) {}
+// The levels' sums and squares of a row's windows, in floats, from 32-bit sums where the
+// window is small enough and from 64-bit ones where it is not.
+class WindowMoments {
+public:
+    WindowMoments(int width, int radius)
+        : radius_(radius), narrow_(2 * radius + 1 <= kLargest32BitSide), sum_(width), squares_(width),
+          sum32_(width), sq32_(width), sum64_(narrow_ ? 0 : width), sq64_(narrow_ ? 0 : width) {}
 
-    void enter(const std::uint8_t* row) {
-        addRow(sum, [row](int x) { return std::uint32_t{row[x]}; });
-        addRow(squares, [row](int x) { return std::uint32_t{row[x]} * row[x]; });
-        ++rows;
+    void slide(const std::uint8_t* entering, const std::uint8_t* leaving) {
+        slideLevels(sum_, squares_, entering, leaving);
     }
-    void leave(const std::uint8_t* row) {
-        removeRow(sum, [row](int x) { return std::uint32_t{row[x]}; });
-        removeRow(squares, [row](int x) { return std::uint32_t{row[x]} * row[x]; });
-        --rows;
+
+    // Window sums of the current rows into s and q.
+    void sums(float* s, float* q) {
+        const int w = static_cast<int>(sum32_.size());
+        if (narrow_) {
+            windowSums<2>({&sum_, &squares_}, radius_, prefix32_, {sum32_.data(), sq32_.data()}, 0, w);
+            for (int x = 0; x < w; ++x) {
+                s[x] = static_cast<float>(sum32_[x]);
+                q[x] = static_cast<float>(sq32_[x]);
+            }
+            return;
+        }
+        windowSums64(sum_, radius_, prefix64_, sum64_.data());
+        windowSums64(squares_, radius_, prefix64_, sq64_.data());
+        for (int x = 0; x < w; ++x) {
+            s[x] = static_cast<float>(sum64_[x]);
+            q[x] = static_cast<float>(sq64_[x]);
+        }
     }
+
+private:
+    int radius_;
+    bool narrow_;
+    ColumnSums sum_, squares_;
+    std::vector<std::int32_t> sum32_, sq32_;
+    std::vector<double> sum64_, sq64_;
+    std::vector<std::uint32_t> prefix32_;
+    std::vector<std::uint64_t> prefix64_;
 };
 
+QUILLON_VECTOR_KERNEL
 void sauvolaRow(const float* s, const float* q, const std::int32_t* columns, int rows, int width,
                 float k, std::int16_t* threshold) {
     for (int x = 0; x < width; ++x) {
@@ -57,40 +82,21 @@ Page binarizeSauvola(const Page& grey, int side, double k) {
     Page bw = makePage(grey.width, grey.height, 1, grey.xDpi, grey.yDpi);
     if (!bw.pixels)
         return bw;
-    const int w = grey.width, r = side / 2;
-    const bool narrow = side <= kLargest32BitSide;
-    RowWindow window(w);
-    std::vector<std::int32_t> columns(w), sum32(w), sq32(w);
-    std::vector<std::uint32_t> prefix32;
-    std::vector<std::uint64_t> prefix64;
-    std::vector<double> sum64(w), sq64(w);
+    const int w = grey.width, h = grey.height, r = side / 2;
+    WindowMoments window(w, r);
+    const std::vector<std::uint8_t> zeros(w, 0);
+    const auto rowOrZeros = [&](int y) { return y >= 0 && y < h ? grey.row(y) : zeros.data(); };
+    std::vector<std::int32_t> columns(w);
     std::vector<float> s(w), q(w);
     std::vector<std::int16_t> threshold(w);
     windowColumns(w, r, columns.data());
-    for (int y = 0; y < r && y < grey.height; ++y)
-        window.enter(grey.row(y));
-    for (int y = 0; y < grey.height; ++y) {
-        if (y + r < grey.height)
-            window.enter(grey.row(y + r));
-        if (y - r - 1 >= 0)
-            window.leave(grey.row(y - r - 1));
-        if (narrow) {
-            windowSums(window.sum, r, prefix32, sum32.data());
-            windowSums(window.squares, r, prefix32, sq32.data());
-            for (int x = 0; x < w; ++x) {
-                s[x] = static_cast<float>(sum32[x]);
-                q[x] = static_cast<float>(sq32[x]);
-            }
-        } else {
-            windowSums64(window.sum, r, prefix64, sum64.data());
-            windowSums64(window.squares, r, prefix64, sq64.data());
-            for (int x = 0; x < w; ++x) {
-                s[x] = static_cast<float>(sum64[x]);
-                q[x] = static_cast<float>(sq64[x]);
-            }
-        }
-        sauvolaRow(s.data(), q.data(), columns.data(), window.rows, w, static_cast<float>(k),
-                   threshold.data());
+    for (int y = 0; y < r; ++y)
+        window.slide(rowOrZeros(y), zeros.data());
+    for (int y = 0; y < h; ++y) {
+        window.slide(rowOrZeros(y + r), rowOrZeros(y - r - 1));
+        window.sums(s.data(), q.data());
+        const int rows = std::min(h - 1, y + r) - std::max(0, y - r) + 1;
+        sauvolaRow(s.data(), q.data(), columns.data(), rows, w, static_cast<float>(k), threshold.data());
         std::uint8_t* out = bw.row(y);
         std::memset(out, 0, bw.stride);
         packRowPerPixel(grey.row(y), threshold.data(), w, out);

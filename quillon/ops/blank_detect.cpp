@@ -10,6 +10,7 @@
 // paper's level less a margin that grows with the paper's grain, so an empty sheet's
 // grain never counts.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -107,6 +108,16 @@ int inkDepth(const Histogram& levels, int paper) {
     return std::max(kInkDepth, 2 * (paper - edge));
 }
 
+// Set bits of each byte; the baseline x86-64 has no popcount instruction, and the
+// library call costs more than the table.
+constexpr auto kBlackPixels = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (unsigned b = 0; b < 256; ++b)
+        for (unsigned v = b; v; v &= v - 1)
+            ++table[b];
+    return table;
+}();
+
 void countBits(const Page& page, Grid& g) {
     const int lastBits = g.width % kCellWidth;
     for (int y = g.top; y < g.top + g.height; y += kRowStep) {
@@ -116,46 +127,92 @@ void countBits(const Page& page, Grid& g) {
             unsigned black = static_cast<std::uint8_t>(~row[c]);
             if (c == g.cellsX - 1 && lastBits)
                 black &= 0xffu << (kCellWidth - lastBits);
-            cells[c] += static_cast<std::uint32_t>(__builtin_popcount(black));
+            cells[c] += kBlackPixels[black];
         }
     }
 }
 
-// Cells of groups (8-connected) whose ink is more than a speck.
-std::uint64_t contentCells(Grid& g, std::uint64_t speck) {
-    std::vector<std::int32_t> stack;
-    std::vector<std::int32_t> members;
-    std::vector<std::uint8_t> seen(g.ink.size(), 0);
-    std::uint64_t content = 0;
-    for (std::size_t start = 0; start < g.ink.size(); ++start) {
-        if (g.ink[start] == 0 || seen[start])
-            continue;
-        std::uint64_t ink = 0;
-        members.clear();
-        stack.assign(1, static_cast<std::int32_t>(start));
-        seen[start] = 1;
-        while (!stack.empty()) {
-            const int i = stack.back();
-            stack.pop_back();
-            members.push_back(i);
-            ink += g.ink[i];
-            const int cx = i % g.cellsX, cy = i / g.cellsX;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int nx = cx + dx, ny = cy + dy;
-                    if (nx < 0 || ny < 0 || nx >= g.cellsX || ny >= g.cellsY)
-                        continue;
-                    const int n = ny * g.cellsX + nx;
-                    if (g.ink[n] && !seen[n]) {
-                        seen[n] = 1;
-                        stack.push_back(n);
-                    }
-                }
-        }
-        if (ink * kRowStep > speck)
-            content += members.size();
+// Cells of groups (8-connected) whose ink is more than a speck. Each cell row is cut into
+// runs of inked cells; a run joins every run of the row above that touches it, corners
+// included, in a union-find over runs, so the cost follows the runs rather than the cells.
+class RunGroups {
+public:
+    int add(std::uint64_t ink, std::uint64_t cells) {
+        parent_.push_back(static_cast<int>(parent_.size()));
+        ink_.push_back(ink);
+        cells_.push_back(cells);
+        return parent_.back();
     }
-    return content;
+
+    void join(int a, int b) {
+        a = root(a);
+        b = root(b);
+        if (a != b)
+            parent_[std::max(a, b)] = std::min(a, b);
+    }
+
+    std::uint64_t contentCells(std::uint64_t speck) {
+        const int n = static_cast<int>(parent_.size());
+        for (int i = 0; i < n; ++i) {
+            const int r = root(i);
+            if (r != i) {
+                ink_[r] += ink_[i];
+                cells_[r] += cells_[i];
+            }
+        }
+        std::uint64_t content = 0;
+        for (int i = 0; i < n; ++i)
+            if (parent_[i] == i && ink_[i] * kRowStep > speck)
+                content += cells_[i];
+        return content;
+    }
+
+private:
+    int root(int i) {
+        while (parent_[i] != i) {
+            parent_[i] = parent_[parent_[i]];
+            i = parent_[i];
+        }
+        return i;
+    }
+
+    std::vector<int> parent_;
+    std::vector<std::uint64_t> ink_, cells_;
+};
+
+struct CellRun {
+    int from, to;  // cells [from, to)
+    int group;
+};
+
+std::uint64_t contentCells(Grid& g, std::uint64_t speck) {
+    RunGroups groups;
+    std::vector<CellRun> above, current;
+    for (int cy = 0; cy < g.cellsY; ++cy) {
+        current.clear();
+        const std::uint32_t* ink = &g.at(0, cy);
+        for (int cx = 0; cx < g.cellsX;) {
+            if (ink[cx] == 0) {
+                ++cx;
+                continue;
+            }
+            const int from = cx;
+            std::uint64_t sum = 0;
+            for (; cx < g.cellsX && ink[cx] != 0; ++cx)
+                sum += ink[cx];
+            current.push_back(CellRun{from, cx, groups.add(sum, static_cast<std::uint64_t>(cx - from))});
+        }
+        // Runs touch, corners included, when each starts no later than one past the other's end.
+        std::size_t a = 0;
+        for (const CellRun& run : current) {
+            while (a < above.size() && above[a].to < run.from)
+                ++a;
+            for (std::size_t k = a; k < above.size() && above[k].from <= run.to; ++k)
+                groups.join(run.group, above[k].group);
+        }
+        std::swap(above, current);
+    }
+    return groups.contentCells(speck);
 }
 
 std::uint64_t speckArea(const Page& page) {

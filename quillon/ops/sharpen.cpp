@@ -1,57 +1,79 @@
 // sharpen.cpp — unsharp mask: level + amount x (level - blurred level).
 //
 // The blur is the 5x5 binomial kernel (1 4 6 4 1)^2 / 256, close to a Gaussian of
-// sigma 1, in 16-bit integers: a vertical pass into one row of sums, then a horizontal
-// one. Rows are sharpened in place, so the two rows above the current one are kept in
-// a small ring as they were before sharpening. Edges repeat the outermost pixels.
-// Strength 100 is an amount of 2.
+// sigma 1, in 16-bit integers: a vertical pass into one row of column sums, then a
+// horizontal one that blurs, sharpens and clamps in the same step. Every sum fits in 16
+// bits (the largest, 255 x 256 + 128, is 65408) and the amount is applied as a 16-bit
+// high-half multiply, so both passes run eight or sixteen samples per instruction; they
+// are compiled twice, for AVX2 and for the baseline, and chosen when the library loads.
+// Rows are sharpened in place, so the originals of the current row and the two above it
+// are kept in a ring of three rows. Edges repeat the outermost pixels. Strength 100 is an
+// amount of 2.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "quillon/image/vector_kernels.h"
 #include "quillon/ops/ops.h"
 
 namespace quillon {
 namespace {
 constexpr double kAmountAtFull = 2.0;
 constexpr int kAmountOne = 256;  // fixed-point one for the amount
+constexpr int kRingRows = 3;     // originals of rows y-2, y-1 and y
+// (d x amount) >> 8 computed as (16 d x 16 amount) >> 16: both factors stay within
+// 16 bits (|d| <= 255, amount <= 512) and the product's high half is the same floor.
+constexpr int kHighHalfScale = 16;
+
+// col[i] = r0 + 4 r1 + 6 r2 + 4 r3 + r4 for every sample of the row.
+QUILLON_VECTOR_KERNEL
+void columnSums(const std::uint8_t* __restrict r0, const std::uint8_t* __restrict r1,
+                const std::uint8_t* __restrict r2, const std::uint8_t* __restrict r3,
+                const std::uint8_t* __restrict r4, std::uint16_t* __restrict col, int samples) {
+    for (int i = 0; i < samples; ++i)
+        col[i] = static_cast<std::uint16_t>(r0[i] + r4[i] + 4 * (r1[i] + r3[i]) + 6 * r2[i]);
+}
+
+// Blurs the column sums across (neighbours `d` samples apart; col[-2d] .. col[samples +
+// 2d - 1] are valid) and writes the sharpened original to `out`.
+QUILLON_VECTOR_KERNEL
+void sharpenRow(const std::uint16_t* __restrict col, const std::uint8_t* __restrict original,
+                std::uint8_t* __restrict out, int samples, int d, int amount) {
+    const auto scaledAmount = static_cast<std::int16_t>(amount * kHighHalfScale);
+    for (int i = 0; i < samples; ++i) {
+        const auto sum = static_cast<std::uint16_t>(col[i - 2 * d] + col[i + 2 * d] +
+                                                    4 * (col[i - d] + col[i + d]) + 6 * col[i] + 128);
+        const auto blurred = static_cast<std::int16_t>(sum >> 8);
+        const auto diff = static_cast<std::int16_t>((original[i] - blurred) * kHighHalfScale);
+        const auto delta = static_cast<std::int16_t>((diff * scaledAmount) >> 16);
+        const int sharpened = original[i] + delta;
+        out[i] = static_cast<std::uint8_t>(sharpened < 0 ? 0 : (sharpened > 255 ? 255 : sharpened));
+    }
+}
 
 void sharpenPage(Page& page, int amount) {
     const int channels = page.bpp / 8;
     const int samples = page.width * channels;
     const int h = page.height;
-    // Originals of rows y-2 and y-1 (already overwritten in the page), in a ring of three.
-    std::vector<std::uint8_t> ring(static_cast<std::size_t>(3) * samples);
+    std::vector<std::uint8_t> ring(static_cast<std::size_t>(kRingRows) * samples);
     std::vector<std::uint16_t> column(samples + 4 * channels);
-    std::vector<std::uint8_t> original(samples);
-    const auto saved = [&](int y) { return ring.data() + static_cast<std::size_t>((y + 3) % 3) * samples; };
+    const auto saved = [&](int y) { return ring.data() + static_cast<std::size_t>(y % kRingRows) * samples; };
+    // Rows up to the current one are already overwritten in the page: read their originals.
     const auto source = [&](int y, int current) -> const std::uint8_t* {
         y = std::clamp(y, 0, h - 1);
-        return y < current ? saved(y) : (y == current ? original.data() : page.row(y));
+        return y <= current ? saved(y) : page.row(y);
     };
+    std::uint16_t* col = column.data() + 2 * channels;
     for (int y = 0; y < h; ++y) {
-        std::memcpy(original.data(), page.row(y), samples);
-        const std::uint8_t *r0 = source(y - 2, y), *r1 = source(y - 1, y), *r3 = source(y + 1, y),
-                           *r4 = source(y + 2, y);
-        const std::uint8_t* r2 = original.data();
-        std::uint16_t* col = column.data() + 2 * channels;
-        for (int i = 0; i < samples; ++i)
-            col[i] = static_cast<std::uint16_t>(r0[i] + 4 * r1[i] + 6 * r2[i] + 4 * r3[i] + r4[i]);
+        std::memcpy(saved(y), page.row(y), samples);
+        columnSums(source(y - 2, y), source(y - 1, y), saved(y), source(y + 1, y), source(y + 2, y), col,
+                   samples);
         for (int c = 0; c < channels; ++c) {
             col[-channels + c] = col[-2 * channels + c] = col[c];
             col[samples + c] = col[samples + channels + c] = col[samples - channels + c];
         }
-        std::uint8_t* out = page.row(y);
-        const int d = channels;
-        for (int i = 0; i < samples; ++i) {
-            const int blurred =
-                (col[i - 2 * d] + 4 * col[i - d] + 6 * col[i] + 4 * col[i + d] + col[i + 2 * d] + 128) >> 8;
-            const int v = r2[i];
-            const int sharpened = v + (((v - blurred) * amount) >> 8);
-            out[i] = static_cast<std::uint8_t>(std::clamp(sharpened, 0, 255));
-        }
-        std::memcpy(saved(y), original.data(), samples);
+        sharpenRow(col, saved(y), page.row(y), samples, channels, amount);
     }
 }
 }  // namespace

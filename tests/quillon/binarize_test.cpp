@@ -77,15 +77,18 @@ TEST(Otsu, OneLevelPagesStayOneColour) {
     EXPECT_TRUE(b.black(3, 3));
 }
 
-TEST(Sauvola, FollowsItsFormula) {
+// Sides: small, typical, and one wider than the page whose sums of squares need 64 bits.
+class SauvolaSide : public ::testing::TestWithParam<int> {};
+
+TEST_P(SauvolaSide, FollowsItsFormula) {
     pages::Scene scene = pages::blankScene(90, 70);
     pages::addText(scene, 5, 5, 85, 65, 14, 2, 4);
     const pages::Image page = pages::render(
         scene, [](int x, int) { return 230.0 - x; }, [](int, int) { return 60.0; }, 6, 3);
-    const int side = 15, r = side / 2;
+    const int side = GetParam(), r = side / 2;
     const double k = 0.3;
-    const pages::Image out = pages::runOps(page, kSauvola + " binarize.window=15");
-    int undecided = 0;
+    const pages::Image out = pages::runOps(page, kSauvola + " binarize.window=" + std::to_string(side));
+    int undecided = 0, black = 0;
     for (int y = 0; y < page.height; ++y)
         for (int x = 0; x < page.width; ++x) {
             double s = 0, q = 0, n = 0;
@@ -103,9 +106,13 @@ TEST(Sauvola, FollowsItsFormula) {
                 continue;
             }
             ASSERT_EQ(out.black(x, y), page.grey(x, y) <= t) << x << "," << y;
+            black += out.black(x, y);
         }
     EXPECT_LT(undecided, 5);
+    EXPECT_GT(black, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sides, SauvolaSide, ::testing::Values(3, 15, 201));
 
 struct Scores {
     double clarity, otsu, sauvola;

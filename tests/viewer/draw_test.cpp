@@ -69,7 +69,7 @@ TEST(DrawToDC, EnlargingRepeatsPixelsWithoutBlur) {
 }
 
 TEST(DrawToDC, EachBoxIsTheRoundedMeanOfItsPixels) {
-    // A width that is no multiple of 8, box edges inside bytes, boxes taller than 255 rows;
+    // A width that is no multiple of 8, box edges inside bytes, tall and wide boxes;
     // shrunk, kept and enlarged, in the storages with their own summing: 1-bit grey under
     // the usual table and under one with other levels (0 light, 1 dark), 8-bit grey, 24-bit.
     constexpr int kWidth = 203, kHeight = 601;
@@ -99,7 +99,7 @@ TEST(DrawToDC, EachBoxIsTheRoundedMeanOfItsPixels) {
     };
     const struct {
         int width, height;
-    } sizes[] = {{50, 20}, {7, 1}, {kWidth, kHeight}, {450, 700}};
+    } sizes[] = {{50, 20}, {7, 1}, {1, 20}, {kWidth, kHeight}, {450, 700}};
     for (const auto& kind : kinds) {
         ASSERT_NE(kind.dib, nullptr) << kind.name;
         for (const auto& size : sizes) {

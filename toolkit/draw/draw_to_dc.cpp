@@ -10,14 +10,14 @@
 // The work goes column-wise first: the source rows of a box of rows are added sample by
 // sample into one total per source column (a plain loop the compiler vectorises), then a
 // running sum along those totals gives each box of columns by one subtraction, with no
-// loop whose length changes from box to box, and the destination row is written. A 1-bit grey
-// row is not decoded: each source byte adds a table entry of eight byte lanes, one per
-// pixel, so a row costs one addition per eight pixels, and a box's sum is its set pixels
-// at the "on" level plus the rest at the "off" level. Everything is integer arithmetic
-// and exact, whatever the order of the additions; a destination row whose box is the same
-// as the previous row's is copied. Only the part of the rectangle that lies on the surface
-// is computed. Pixel types without a fast decoder here (16-bit, 48-bit, masked 32-bit,
-// CMY, CMYK) are converted to 24-bit colour first.
+// loop whose length changes from box to box, and the destination row is written. A 1-bit
+// grey row is not decoded: each source byte adds a table entry of eight byte lanes, one
+// per pixel, so a row costs one addition per eight pixels; a box's mean then follows from
+// its count of set pixels alone and is looked up rather than divided. The sums are exact
+// integers whatever the order of the additions, and so is each rounded mean. A
+// destination row whose box is the same as the previous row's is copied. Only the part of
+// the rectangle that lies on the surface is computed. Pixel types without a fast decoder
+// here (16-bit, 48-bit, masked 32-bit, CMY, CMYK) are converted to 24-bit colour first.
 #include "toolkit/draw/draw.h"
 
 #include <algorithm>
@@ -60,11 +60,38 @@ constexpr std::array<std::uint64_t, 256> kBitLanes = [] {
     return table;
 }();
 
+// The rounded mean of a box: (sum + n / 2) / n. The division is done in double precision,
+// several times quicker than a 64-bit integer one and as exact here: numerator and n are
+// below 2^53, and a quotient below 256 that is not a whole number lies at least 1 / n
+// from one, far more than the rounding of a double moves it.
+std::uint32_t BoxMean(std::uint64_t sum, std::uint64_t n, std::uint64_t half) {
+    return static_cast<std::uint32_t>(static_cast<double>(sum + half) / static_cast<double>(n));
+}
+
+void WriteRow(const std::uint64_t* sums, int channels, const std::vector<Span>& columns, int rowCount,
+              std::uint32_t* out) {
+    for (const Span& span : columns) {
+        const std::uint64_t n = static_cast<std::uint64_t>(span.count) * static_cast<std::uint64_t>(rowCount);
+        const std::uint64_t half = n / 2;
+        std::uint32_t b, g, r;
+        if (channels == 1) {
+            b = g = r = BoxMean(*sums++, n, half);
+        } else {
+            b = BoxMean(*sums++, n, half);
+            g = BoxMean(*sums++, n, half);
+            r = BoxMean(*sums++, n, half);
+        }
+        *out++ = 0xFF000000u | (r << 16) | (g << 8) | b;
+    }
+}
+
 // Byte lanes count at most 31 rows, so that the eight lanes of a word still sum within a
 // byte; 32-bit totals of 8-bit samples take at most 2^24 rows.
 constexpr int kMaxRowsPerLane = 31;
 constexpr int kMaxRowsPerTotal = 1 << 24;
 constexpr std::uint64_t kLaneOnes = 0x0101010101010101;
+// Boxes of 1-bit pixels up to this size take their pixel from a table of every count.
+constexpr std::uint64_t kMaxTabledBox = 4096;
 
 // Sums the source rows of one box of rows column by column, then the columns of each box:
 // one sum per box for grey pixels, else three (blue, green, red).
@@ -86,7 +113,8 @@ public:
 
     int Channels() const { return grey_ ? 1 : 3; }
 
-    // Adds one source row; the column totals are handed on to `sums` before they could overflow.
+    // Adds one source row; the column totals are handed on to `sums` before they could
+    // overflow.
     void AddRow(const std::uint8_t* row, const std::vector<Span>& columns, std::uint64_t* sums) {
         if (rows_ == (PackedGreyBits() ? kMaxRowsPerLane : kMaxRowsPerTotal)) Collect(columns, sums);
         ++rows_;
@@ -100,14 +128,36 @@ public:
         AddSamples(totals_.data(), samples_.data(), totals_.size());
     }
 
-    // Adds the rows added since the last call to each box's sums, and starts again.
-    void Collect(const std::vector<Span>& columns, std::uint64_t* sums) {
-        if (PackedGreyBits()) CollectBits(columns, sums);
-        else CollectTotals(columns, sums);
-        rows_ = 0;
+    // Writes the destination row of a box of `rowCount` rows once its last row is added. A
+    // 1-bit grey box that was never handed on midway is looked up by its set pixels.
+    void Finish(const std::vector<Span>& columns, std::uint64_t* sums, int rowCount, std::uint32_t* out) {
+        if (PackedGreyBits() && rows_ == rowCount) {
+            ForEachBitBox(columns, [&](const Span& span, std::uint64_t set) {
+                *out++ = BitBoxPixel(static_cast<std::uint64_t>(span.count) * static_cast<std::uint64_t>(rowCount), set);
+            });
+            rows_ = 0;
+            return;
+        }
+        Collect(columns, sums);
+        WriteRow(sums, Channels(), columns, rowCount, out);
     }
 
 private:
+    // Adds the rows added since the last call to each box's sums, and starts again.
+    void Collect(const std::vector<Span>& columns, std::uint64_t* sums) {
+        if (PackedGreyBits()) {
+            const std::uint64_t off = palette_[0].red;
+            const std::uint64_t on = palette_[1].red;
+            ForEachBitBox(columns, [&](const Span& span, std::uint64_t set) {
+                const std::uint64_t pixels = static_cast<std::uint64_t>(span.count) * static_cast<std::uint64_t>(rows_);
+                *sums++ += set * on + (pixels - set) * off;
+            });
+        } else {
+            CollectTotals(columns, sums);
+        }
+        rows_ = 0;
+    }
+
     static void AddSamples(std::uint32_t* __restrict totals, const std::uint8_t* __restrict samples, std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) totals[i] += samples[i];
     }
@@ -155,11 +205,13 @@ private:
         return at(span.first + span.count) - at(span.first);
     }
 
-    // A box of a 1-bit grey page: its set pixels at the "on" level, the rest at "off".
+    // Calls visit(span, set pixels) for each box of columns of the rows added, in order.
     // Multiplying a word by kLaneOnes leaves in lane k the sum of lanes 0 to k; shifted up
     // a lane, the sum of the lanes before k. With one running sum per word, the set pixels
-    // before any column take two reads, not a pass over the row's pixels.
-    void CollectBits(const std::vector<Span>& columns, std::uint64_t* sums) {
+    // before any column take two reads, not a pass over the row's pixels; boxes that meet
+    // share the reads at their border.
+    template <typename Visit>
+    void ForEachBitBox(const std::vector<Span>& columns, Visit visit) {
         std::uint64_t running = 0;
         for (std::size_t w = 0; w < lanes_.size(); ++w) {
             const std::uint64_t inclusive = lanes_[w] * kLaneOnes;
@@ -171,15 +223,36 @@ private:
             const auto word = static_cast<std::size_t>(x >> 3);
             return prefix_[word] + ((lanes_[word] >> (8 * (x & 7))) & 0xFF);
         };
-        const std::uint64_t off = palette_[0].red;
-        const std::uint64_t on = palette_[1].red;
+        int border = -1;
+        std::uint64_t setBeforeBorder = 0;
         for (const Span& span : columns) {
-            const std::uint64_t set = setBefore(span.first + span.count) - setBefore(span.first);
-            const std::uint64_t pixels = static_cast<std::uint64_t>(span.count) * static_cast<std::uint64_t>(rows_);
-            *sums++ += set * on + (pixels - set) * off;
+            const std::uint64_t start = span.first == border ? setBeforeBorder : setBefore(span.first);
+            border = span.first + span.count;
+            setBeforeBorder = setBefore(border);
+            visit(span, setBeforeBorder - start);
         }
         std::fill(lanes_.begin(), lanes_.end(), 0);
     }
+
+    // The destination pixel of a 1-bit grey box of n pixels with `set` of them set.
+    std::uint32_t BitBoxPixel(std::uint64_t n, std::uint64_t set) {
+        if (n > kMaxTabledBox) return GreyPixel(BitBoxLevel(n, set));
+        LevelTable& table = levels_[n % levels_.size()];
+        if (table.pixels != n) {
+            table.pixels = n;
+            table.levels.resize(n + 1);
+            for (std::uint64_t k = 0; k <= n; ++k) table.levels[k] = GreyPixel(BitBoxLevel(n, k));
+        }
+        return table.levels[set];
+    }
+
+    std::uint32_t BitBoxLevel(std::uint64_t n, std::uint64_t set) const {
+        const std::uint64_t off = palette_[0].red;
+        const std::uint64_t on = palette_[1].red;
+        return BoxMean(set * on + (n - set) * off, n, n / 2);
+    }
+
+    static std::uint32_t GreyPixel(std::uint32_t level) { return 0xFF000000u | (level << 16) | (level << 8) | level; }
 
     void CollectTotals(const std::vector<Span>& columns, std::uint64_t* sums) {
         const int channels = Channels();
@@ -241,6 +314,14 @@ private:
     std::vector<std::uint32_t> totals_;    // the other types: sum per sample
     std::vector<std::uint8_t> samples_;    // a decoded row, unless SamplesAsStored()
     std::vector<std::uint64_t> prefix_;    // running sums of the lanes or the totals
+
+    // A box's pixel count takes a few values in one drawing (two widths times two heights
+    // when shrinking), so a handful of tables, each filled on first use, covers them.
+    struct LevelTable {
+        std::uint64_t pixels = 0;
+        std::vector<std::uint32_t> levels;
+    };
+    std::array<LevelTable, 16> levels_{};
 };
 
 bool DecodesDirectly(HDIB dib) {
@@ -251,31 +332,6 @@ bool DecodesDirectly(HDIB dib) {
     platform::LockedBlock block(dib);
     const auto* header = static_cast<const DibInfoHeader*>(block.data());
     return header && header->biCompression == kBiRgb;
-}
-
-// The rounded mean of a box: (sum + n / 2) / n. The division is done in double precision,
-// several times quicker than a 64-bit integer one and as exact here: numerator and n are
-// below 2^53, and a quotient below 256 that is not a whole number lies at least 1 / n
-// from one, far more than the rounding of a double moves it.
-std::uint32_t BoxMean(std::uint64_t sum, std::uint64_t n, std::uint64_t half) {
-    return static_cast<std::uint32_t>(static_cast<double>(sum + half) / static_cast<double>(n));
-}
-
-void WriteRow(const std::uint64_t* sums, int channels, const std::vector<Span>& columns, int rowCount,
-              std::uint32_t* out) {
-    for (const Span& span : columns) {
-        const std::uint64_t n = static_cast<std::uint64_t>(span.count) * static_cast<std::uint64_t>(rowCount);
-        const std::uint64_t half = n / 2;
-        std::uint32_t b, g, r;
-        if (channels == 1) {
-            b = g = r = BoxMean(*sums++, n, half);
-        } else {
-            b = BoxMean(*sums++, n, half);
-            g = BoxMean(*sums++, n, half);
-            r = BoxMean(*sums++, n, half);
-        }
-        *out++ = 0xFF000000u | (r << 16) | (g << 8) | b;
-    }
 }
 
 int DrawDirect(HDIB dib, const platform::PixelSurface& surface, int left, int top, int width, int height) {
@@ -308,11 +364,9 @@ int DrawDirect(HDIB dib, const platform::PixelSurface& surface, int left, int to
             continue;
         }
         std::fill(sums.begin(), sums.end(), 0);
-        for (int sy = span.first; sy < span.first + span.count; ++sy) {
+        for (int sy = span.first; sy < span.first + span.count; ++sy)
             summer.AddRow(DibRowAddress(base, layout, sy), columns, sums.data());
-        }
-        summer.Collect(columns, sums.data());
-        WriteRow(sums.data(), channels, columns, span.count, out);
+        summer.Finish(columns, sums.data(), span.count, out);
         previous = &span;
     }
     return 1;

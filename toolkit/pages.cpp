@@ -5,11 +5,13 @@
 //                                recorded; an empty name asks with PromptForOpenFilename first
 //   PromptForOpenFilename(buf)   the open-file prompt through the platform's prompt service
 //
-// The whole file is brought into memory and handed to the reader that its first bytes
-// name (registry.cpp); readers never touch the file system. Small files are read into a
-// buffer; large ones are mapped. Reading is preferred where it is cheap because a mapped
-// file that another program shortens while we decode (a scanner still writing into the
-// folder) kills the process with SIGBUS, while a read simply sees the shorter file.
+// The file is opened once and its first bytes name the reader (registry.cpp). A reader
+// that reads the open file itself (PDF: a page needs a small part of a large file) gets
+// the descriptor; every other reader gets the whole file in memory and never touches the
+// file system. Small files are read into a buffer; large ones are mapped. Reading is
+// preferred where it is cheap because a mapped file that another program shortens while
+// we decode (a scanner still writing into the folder) kills the process with SIGBUS,
+// while a read simply sees the shorter file.
 #include "toolkit/pages.h"
 
 #include <fcntl.h>
@@ -31,6 +33,8 @@
 namespace {
 
 constexpr std::size_t kMapThresholdBytes = std::size_t{64} << 20;
+// Enough for every reader's signature.
+constexpr std::size_t kHeadBytes = 64;
 
 constexpr const char* kOpenFileTitle = "Open";
 constexpr const char* kOpenFileFilter =
@@ -44,7 +48,81 @@ constexpr const char* kOpenFileFilter =
     "|GIF Files (*.gif)|*.gif"
     "|DCX Files (*.dcx)|*.dcx";
 
-// The bytes of one file, read or mapped, released with the object.
+void SetOpenError(int err, const char* name, ReaderError& error) {
+    if (err == ENOENT || err == ENOTDIR)
+        error.set(kErrFileNotFound, name);
+    else if (err == EACCES || err == EPERM)
+        error.set(kErrAccessDenied, name);
+    else
+        error.set(kErrReadingFile, std::string(name) + ": " + std::strerror(err));
+}
+
+// Reads up to `size` bytes at `offset`; fewer when the file ends first, -1 on an error.
+ssize_t ReadAt(int fd, std::uint8_t* into, std::size_t size, off_t offset) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = pread(fd, into + done, size - done, offset + off_t(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += std::size_t(got);
+    }
+    return ssize_t(done);
+}
+
+// A regular file open for reading, with its size and first bytes; closed with the object.
+class OpenedFile {
+public:
+    OpenedFile() = default;
+    ~OpenedFile() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    OpenedFile(const OpenedFile&) = delete;
+    OpenedFile& operator=(const OpenedFile&) = delete;
+
+    bool Open(const char* name, ReaderError& error);
+    int fd() const { return fd_; }
+    std::size_t size() const { return size_; }
+    const std::uint8_t* head() const { return head_; }
+    std::size_t headSize() const { return headSize_; }
+
+private:
+    int fd_ = -1;
+    std::size_t size_ = 0;
+    std::uint8_t head_[kHeadBytes] = {};
+    std::size_t headSize_ = 0;
+};
+
+bool OpenedFile::Open(const char* name, ReaderError& error) {
+    fd_ = open(name, O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+        SetOpenError(errno, name, error);
+        return false;
+    }
+    struct stat info {};
+    if (fstat(fd_, &info) != 0) {
+        SetOpenError(errno, name, error);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error.set(kErrReadingFile, std::string(name) + ": not a regular file");
+        return false;
+    }
+    size_ = std::size_t(info.st_size);
+    const ssize_t got = ReadAt(fd_, head_, kHeadBytes, 0);
+    if (got < 0) {
+        SetOpenError(errno, name, error);
+        return false;
+    }
+    headSize_ = std::size_t(got);
+    return true;
+}
+
+// The bytes of one open file, read or mapped, released with the object.
 class FileContents {
 public:
     FileContents() = default;
@@ -55,7 +133,7 @@ public:
     FileContents(const FileContents&) = delete;
     FileContents& operator=(const FileContents&) = delete;
 
-    bool Load(const char* name, ReaderError& error);
+    bool Load(const OpenedFile& file, const char* name, ReaderError& error);
     FileBytes Bytes(const char* name) const { return FileBytes{data_, size_, name}; }
 
 private:
@@ -67,76 +145,42 @@ private:
     std::size_t size_ = 0;
 };
 
-void SetOpenError(int err, const char* name, ReaderError& error) {
-    if (err == ENOENT || err == ENOTDIR)
-        error.set(kErrFileNotFound, name);
-    else if (err == EACCES || err == EPERM)
-        error.set(kErrAccessDenied, name);
-    else
-        error.set(kErrReadingFile, std::string(name) + ": " + std::strerror(err));
-}
-
 bool FileContents::ReadAll(int fd, const char* name, ReaderError& error) {
     buffer_.reset(new (std::nothrow) std::uint8_t[size_ ? size_ : 1]);
     if (!buffer_) {
         error.set(kErrNoMemory, "LoadPageA");
         return false;
     }
-    std::size_t done = 0;
-    while (done < size_) {
-        const ssize_t got = read(fd, buffer_.get() + done, size_ - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            SetOpenError(errno, name, error);
-            return false;
-        }
-        if (got == 0)
-            break;  // the file shrank since fstat: decode what is there
-        done += std::size_t(got);
+    // A file that shrank since fstat is decoded as far as it goes.
+    const ssize_t got = ReadAt(fd, buffer_.get(), size_, 0);
+    if (got < 0) {
+        SetOpenError(errno, name, error);
+        return false;
     }
-    size_ = done;
+    size_ = std::size_t(got);
     data_ = buffer_.get();
     return true;
 }
 
-bool FileContents::Load(const char* name, ReaderError& error) {
-    const int fd = open(name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+bool FileContents::Load(const OpenedFile& file, const char* name, ReaderError& error) {
+    size_ = file.size();
+    if (size_ < kMapThresholdBytes)
+        return ReadAll(file.fd(), name, error);
+    mapped_ = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, file.fd(), 0);
+    if (mapped_ == MAP_FAILED) {
+        mapped_ = nullptr;
         SetOpenError(errno, name, error);
         return false;
     }
-    struct stat info {};
-    bool ok = fstat(fd, &info) == 0;
-    if (!ok) {
-        SetOpenError(errno, name, error);
-    } else if (!S_ISREG(info.st_mode)) {
-        error.set(kErrReadingFile, std::string(name) + ": not a regular file");
-        ok = false;
-    } else {
-        size_ = std::size_t(info.st_size);
-        if (size_ >= kMapThresholdBytes) {
-            mapped_ = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
-            if (mapped_ == MAP_FAILED) {
-                mapped_ = nullptr;
-                SetOpenError(errno, name, error);
-                ok = false;
-            } else {
-                data_ = static_cast<const std::uint8_t*>(mapped_);
-            }
-        } else {
-            ok = ReadAll(fd, name, error);
-        }
-    }
-    close(fd);
-    return ok;
+    data_ = static_cast<const std::uint8_t*>(mapped_);
+    return true;
 }
 
 // Finds the file's reader; null with 51 when the first bytes name none.
-const ImageReader* ReaderFor(const FileBytes& file, ReaderError& error) {
-    const ImageReader* reader = FindReader(file.data, file.size);
+const ImageReader* ReaderFor(const OpenedFile& file, const char* name, ReaderError& error) {
+    const ImageReader* reader = FindReader(file.head(), file.headSize());
     if (!reader)
-        error.set(kErrUnknownFormat, file.name);
+        error.set(kErrUnknownFormat, name);
     return reader;
 }
 
@@ -145,36 +189,54 @@ void RecordReaderError(const ReaderError& error) {
     RecordToolkitError(error.code, error.text.c_str());
 }
 
-int CountPages(const char* name, ReaderError& error) {
+int ReaderCountPages(const ImageReader& reader, const OpenedFile& file, const char* name, ReaderError& error) {
+    if (reader.countPagesInFile)
+        return reader.countPagesInFile(OpenFile{file.fd(), name}, error);
     FileContents contents;
-    if (!contents.Load(name, error))
+    if (!contents.Load(file, name, error))
         return -1;
-    const FileBytes file = contents.Bytes(name);
-    const ImageReader* reader = ReaderFor(file, error);
+    return reader.countPages(contents.Bytes(name), error);
+}
+
+HDIB ReaderLoadPage(const ImageReader& reader, const OpenedFile& file, const char* name, int page,
+                    ReaderError& error) {
+    if (reader.loadPageFromFile)
+        return reader.loadPageFromFile(OpenFile{file.fd(), name}, page, error);
+    FileContents contents;
+    if (!contents.Load(file, name, error))
+        return nullptr;
+    return reader.loadPage(contents.Bytes(name), page, error);
+}
+
+int CountPages(const char* name, ReaderError& error) {
+    OpenedFile file;
+    if (!file.Open(name, error))
+        return -1;
+    const ImageReader* reader = ReaderFor(file, name, error);
     if (!reader)
         return -1;
-    const int pages = reader->countPages(file, error);
+    const int pages = ReaderCountPages(*reader, file, name, error);
     if (pages < 0)
-        error.set(kErrReadingFile, readers::FileMessage(file, "cannot count the pages"));
+        error.set(kErrReadingFile, readers::FileMessage(FileBytes{nullptr, 0, name}, "cannot count the pages"));
     return pages < 0 ? -1 : pages;
 }
 
 HDIB LoadPage(const char* name, int page, ReaderError& error) {
-    FileContents contents;
-    if (!contents.Load(name, error))
+    OpenedFile file;
+    if (!file.Open(name, error))
         return nullptr;
-    const FileBytes file = contents.Bytes(name);
-    const ImageReader* reader = ReaderFor(file, error);
+    const ImageReader* reader = ReaderFor(file, name, error);
     if (!reader)
         return nullptr;
+    const FileBytes named{nullptr, 0, name};
     if (page < 0) {
-        error.set(kErrReadingFile, readers::FileMessage(file, "there is no page " + std::to_string(page)));
+        error.set(kErrReadingFile, readers::FileMessage(named, "there is no page " + std::to_string(page)));
         return nullptr;
     }
     Toolkit_Trace("-%s reader\n", reader->name);
-    HDIB dib = reader->loadPage(file, page, error);
+    HDIB dib = ReaderLoadPage(*reader, file, name, page, error);
     if (!dib)
-        error.set(kErrReadingFile, readers::FileMessage(file, "cannot load page " + std::to_string(page)));
+        error.set(kErrReadingFile, readers::FileMessage(named, "cannot load page " + std::to_string(page)));
     return dib;
 }
 

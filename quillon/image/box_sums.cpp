@@ -37,11 +37,10 @@ void slideLevels(ColumnSums& sum, ColumnSums& squares, const std::uint8_t* enter
 QUILLON_VECTOR_KERNEL
 void slideMarkedLevels(ColumnSums& packed, ColumnSums& squares, const std::uint8_t* levelsIn,
                        const std::uint8_t* marksIn, const std::uint8_t* levelsOut,
-                       const std::uint8_t* marksOut) {
+                       const std::uint8_t* marksOut, int from, int to) {
     std::uint32_t* p = packed.sum.data();
     std::uint32_t* q = squares.sum.data();
-    const int n = static_cast<int>(packed.sum.size());
-    for (int x = 0; x < n; ++x) {
+    for (int x = from; x < to; ++x) {
         const std::uint32_t a = levelsIn[x], b = levelsOut[x];
         p[x] += ((std::uint32_t{marksIn[x]} << kMarkShift) | a) - ((std::uint32_t{marksOut[x]} << kMarkShift) | b);
         q[x] += std::uint32_t{square(levelsIn[x])} - square(levelsOut[x]);
@@ -54,8 +53,8 @@ namespace {
 // and the running total of the vectors before is added to all of its lanes. The carry
 // waits only on the carry before it, not on the vector's own sums. Each returns how many
 // columns it did and leaves their total in `running`.
-#if defined(__x86_64__)
-__attribute__((target("avx2"))) int prefixEights(const std::uint32_t* cols, int w, std::uint32_t* prefix,
+#if QUILLON_HAVE_AVX2_KERNELS
+QUILLON_AVX2_KERNEL int prefixEights(const std::uint32_t* cols, int w, std::uint32_t* prefix,
                                                  std::uint32_t& running) {
     __m256i carry = _mm256_setzero_si256();
     int x = 0;
@@ -94,9 +93,8 @@ void prefixSums(const std::uint32_t* cols, int w, std::uint32_t* prefix) {
     prefix[0] = 0;
     int x = 0;
     std::uint32_t running = 0;
-#if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2)
+#if QUILLON_HAVE_AVX2_KERNELS
+    if (cpuHasAvx2())
         x = prefixEights(cols, w, prefix + 1, running);
     else
 #endif

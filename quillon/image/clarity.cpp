@@ -37,6 +37,10 @@
 #include "quillon/image/histogram.h"
 #include "quillon/image/vector_kernels.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quillon {
 namespace {
 
@@ -203,6 +207,14 @@ void flattenRow(const std::uint8_t* __restrict in, const float* __restrict up, c
     }
 }
 
+// One cell row of gains interpolated to every pixel column.
+QUILLON_VECTOR_KERNEL
+void interpolateRow(const float* __restrict cells, const int* __restrict left, const int* __restrict right,
+                    const float* __restrict weight, int width, float* __restrict out) {
+    for (int x = 0; x < width; ++x)
+        out[x] = cells[left[x]] * (1 - weight[x]) + cells[right[x]] * weight[x];
+}
+
 // Flattening, one row at a time: level x 255 / paper, clamped to 255. The reciprocal of
 // the paper estimate is interpolated between cell centres; the two cell rows around the
 // current pixel row are expanded to full width once per cell row.
@@ -215,6 +227,9 @@ public:
             v = 255.0f / std::max(v, 1.0f);
         for (auto& slot : expanded_)
             slot.gain.resize(grey.width);
+        nextIndex_.resize(grey.width);
+        for (int x = 0; x < grey.width; ++x)
+            nextIndex_[x] = std::min(ax_.index[x] + 1, gain_.width - 1);
     }
 
     void row(int y, std::uint8_t* out) {
@@ -235,11 +250,8 @@ private:
     const float* expandedRow(int cy) {
         Expanded& slot = expanded_[cy % 3];
         if (slot.cellRow != cy) {
-            for (int x = 0; x < grey_.width; ++x) {
-                const int cx = ax_.index[x], cx1 = std::min(cx + 1, gain_.width - 1);
-                const float w = ax_.weight[x];
-                slot.gain[x] = gain_.at(cx, cy) * (1 - w) + gain_.at(cx1, cy) * w;
-            }
+            interpolateRow(&gain_.at(0, cy), ax_.index.data(), nextIndex_.data(), ax_.weight.data(), grey_.width,
+                           slot.gain.data());
             slot.cellRow = cy;
         }
         return slot.gain.data();
@@ -248,6 +260,7 @@ private:
     const Page& grey_;
     Grid gain_;
     Axis ax_, ay_;
+    std::vector<int> nextIndex_;  // the cell right of ax_.index, cut at the last one
     std::array<Expanded, 3> expanded_;
 };
 
@@ -334,23 +347,57 @@ struct Survey {
     int strokeWidth = 2;
 };
 
+// Bit i set where levels[i] <= split, for n <= 64 levels.
+std::uint64_t darkMask(const std::uint8_t* levels, int n, std::uint8_t split) {
+    std::uint64_t mask = 0;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i limit = _mm_set1_epi8(static_cast<char>(split));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + i));
+        const auto dark = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, limit), v)));
+        mask |= std::uint64_t{dark} << i;
+    }
+#endif
+    for (; i < n; ++i)
+        mask |= std::uint64_t{levels[i] <= split} << i;
+    return mask;
+}
+
+// Adds the lengths of one row's dark runs to `runs`. Runs are found from the changes
+// between neighbouring pixels, 64 at a time, so the cost follows the runs.
+void countRuns(const std::uint8_t* row, int w, std::uint8_t split, std::vector<std::uint64_t>& runs) {
+    int start = -1;
+    std::uint64_t before = 0;  // the pixel left of the word: 1 when dark
+    const auto record = [&](int end) {
+        if (end - start <= kMaxStroke)
+            ++runs[end - start];
+        start = -1;
+    };
+    for (int x0 = 0; x0 < w; x0 += 64) {
+        const int n = std::min(64, w - x0);
+        const std::uint64_t dark = darkMask(row + x0, n, split);
+        for (std::uint64_t changes = dark ^ ((dark << 1) | before); changes; changes &= changes - 1) {
+            const int at = __builtin_ctzll(changes);
+            if (at >= n)
+                break;
+            if ((dark >> at) & 1)
+                start = x0 + at;
+            else
+                record(x0 + at);
+        }
+        before = (dark >> (n - 1)) & 1;
+    }
+    if (start >= 0)
+        record(w);
+}
+
 // The most common horizontal run of dark pixels under a global split of the flattened rows.
 int strokeWidth(const std::vector<std::uint8_t>& rows, int w, const Histogram& levels) {
-    const int split = otsuThreshold(levels);
+    const auto split = static_cast<std::uint8_t>(otsuThreshold(levels));
     std::vector<std::uint64_t> runs(kMaxStroke + 1, 0);
-    for (std::size_t start = 0; start + w <= rows.size(); start += w) {
-        const std::uint8_t* r = rows.data() + start;
-        int run = 0;
-        for (int x = 0; x <= w; ++x) {
-            if (x < w && r[x] <= split) {
-                ++run;
-            } else if (run > 0) {
-                if (run <= kMaxStroke)
-                    ++runs[run];
-                run = 0;
-            }
-        }
-    }
+    for (std::size_t start = 0; start + w <= rows.size(); start += w)
+        countRuns(rows.data() + start, w, split, runs);
     int best = 2;
     for (int i = 2; i <= kMaxStroke; ++i)
         if (runs[i] > runs[best])
@@ -451,23 +498,38 @@ class EdgeWindow {
 public:
     EdgeWindow(int width, int height, int edge, int depth)
         : w_(width), edge_(edge), depth_(depth), packed_(width), squares_(width),
-          marks_(ringBytes()), levels_(ringBytes()), zeros_(width, 0), rowEdges_(height, 0) {}
+          marks_(ringBytes()), levels_(ringBytes()), zeros_(width, 0), rows_(height) {}
 
     // Reduces row y to its marks and edge levels; call before the row enters.
     void mark(int y, const std::uint8_t* flat, const std::uint8_t* contrast) {
-        rowEdges_[y] = markEdges(flat, contrast, edge_, w_, slot(marks_, y), slot(levels_, y));
+        const std::uint8_t* marks = slot(marks_, y);
+        RowEdges& row = rows_[y];
+        row.count = markEdges(flat, contrast, edge_, w_, slot(marks_, y), slot(levels_, y));
+        if (row.count == 0)
+            return;
+        row.from = 0;
+        row.to = w_;
+        while (marks[row.from] == 0)
+            ++row.from;
+        while (marks[row.to - 1] == 0)
+            --row.to;
     }
 
-    // Row `entering` joins the window and row `leaving` drops out; -1 for none.
+    // Row `entering` joins the window and row `leaving` drops out; -1 for none. Only the
+    // columns between the two rows' outermost edges change.
     void slide(int entering, int leaving) {
-        const int in = entering >= 0 ? rowEdges_[entering] : 0;
-        const int out = leaving >= 0 ? rowEdges_[leaving] : 0;
-        if (in == 0 && out == 0)
+        const RowEdges none;
+        const RowEdges& in = entering >= 0 ? rows_[entering] : none;
+        const RowEdges& out = leaving >= 0 ? rows_[leaving] : none;
+        if (in.count == 0 && out.count == 0)
             return;
+        const int from = std::min(in.count ? in.from : w_, out.count ? out.from : w_);
+        const int to = std::max(in.count ? in.to : 0, out.count ? out.to : 0);
         const std::uint8_t* zeros = zeros_.data();
-        slideMarkedLevels(packed_, squares_, in ? slot(levels_, entering) : zeros, in ? slot(marks_, entering) : zeros,
-                          out ? slot(levels_, leaving) : zeros, out ? slot(marks_, leaving) : zeros);
-        edges_ += in - out;
+        slideMarkedLevels(packed_, squares_, in.count ? slot(levels_, entering) : zeros,
+                          in.count ? slot(marks_, entering) : zeros, out.count ? slot(levels_, leaving) : zeros,
+                          out.count ? slot(marks_, leaving) : zeros, from, to);
+        edges_ += in.count - out.count;
     }
 
     std::int64_t edges() const { return edges_; }
@@ -498,7 +560,11 @@ private:
     int w_, edge_, depth_;
     ColumnSums packed_, squares_;
     std::vector<std::uint8_t> marks_, levels_, zeros_;
-    std::vector<int> rowEdges_;
+    struct RowEdges {
+        int count = 0;
+        int from = 0, to = 0;  // the columns from the first edge to past the last
+    };
+    std::vector<RowEdges> rows_;
     std::vector<std::uint32_t> prefix_;
     std::int64_t edges_ = 0;
 };

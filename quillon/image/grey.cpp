@@ -14,9 +14,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__)
+
+#include "quillon/image/vector_kernels.h"
+#if QUILLON_HAVE_AVX2_KERNELS
 #include <immintrin.h>
-#define QUILLON_HAVE_AVX2_KERNEL 1
 #endif
 
 namespace quillon {
@@ -36,17 +37,24 @@ constexpr auto kReverse = [] {
     return table;
 }();
 
+// Every third byte; with AVX2 the compiler gathers them with byte shuffles.
+QUILLON_VECTOR_KERNEL
+void channelRow(const std::uint8_t* __restrict in, std::uint8_t* __restrict out, int width) {
+    for (int x = 0; x < width; ++x)
+        out[x] = in[3 * x];
+}
+
 void luminanceRowScalar(const std::uint8_t* bgr, std::uint8_t* out, int width) {
     for (int x = 0; x < width; ++x)
         out[x] = luminance(bgr + 3 * x);
 }
 
-#if QUILLON_HAVE_AVX2_KERNEL
+#if QUILLON_HAVE_AVX2_KERNELS
 constexpr int kGreenWithBlue = 99;  // kGreenWeight split so that each pair sum stays below 2^15
 constexpr int kGreenWithRed = kGreenWeight - kGreenWithBlue;
 
 // Luminance of eight pixels as eight 32-bit sums; reads 32 bytes from `bgr`.
-__attribute__((target("avx2"))) inline __m256i weightedSums8(const std::uint8_t* bgr) {
+QUILLON_AVX2_KERNEL inline __m256i weightedSums8(const std::uint8_t* bgr) {
     const __m256i spread = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);  // bytes 0..15 | 12..27
     const __m256i bgrg = _mm256_setr_epi8(0, 1, 2, 1, 3, 4, 5, 4, 6, 7, 8, 7, 9, 10, 11, 10,  //
                                           0, 1, 2, 1, 3, 4, 5, 4, 6, 7, 8, 7, 9, 10, 11, 10);
@@ -57,9 +65,9 @@ __attribute__((target("avx2"))) inline __m256i weightedSums8(const std::uint8_t*
     return _mm256_madd_epi16(halves, _mm256_set1_epi16(1));
 }
 
-__attribute__((target("avx2"))) void luminanceRowAvx2(const std::uint8_t* bgr, std::uint8_t* out, int width) {
+QUILLON_AVX2_KERNEL void luminanceRowAvx2(const std::uint8_t* bgr, std::uint8_t* out, int width) {
     constexpr int kBlock = 32;
-    // The last block's load ends 35 pixels' bytes (3 x 24 + 32) past its start.
+    // A block's last load ends 3 x 24 + 32 = 104 bytes, just under 35 pixels, past its start.
     constexpr int kBlockReach = 35;
     const __m256i half = _mm256_set1_epi16(128);
     const __m256i inOrder = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
@@ -76,22 +84,17 @@ __attribute__((target("avx2"))) void luminanceRowAvx2(const std::uint8_t* bgr, s
     }
     luminanceRowScalar(bgr + 3 * x, out + x, width - x);
 }
-
-bool hasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
 #endif
 
+}  // namespace
+
 void luminanceRow(const std::uint8_t* bgr, std::uint8_t* out, int width) {
-#if QUILLON_HAVE_AVX2_KERNEL
-    if (hasAvx2())
+#if QUILLON_HAVE_AVX2_KERNELS
+    if (cpuHasAvx2())
         return luminanceRowAvx2(bgr, out, width);
 #endif
     luminanceRowScalar(bgr, out, width);
 }
-
-}  // namespace
 
 Page toGrey(const Page& page) {
     Page grey = makePage(page.width, page.height, 8, page.xDpi, page.yDpi);
@@ -117,13 +120,8 @@ Page channelToGrey(const Page& page, int channel) {
     Page grey = makePage(page.width, page.height, 8, page.xDpi, page.yDpi);
     if (!grey.pixels)
         return grey;
-    const int width = page.width;
-    for (int y = 0; y < page.height; ++y) {
-        const std::uint8_t* in = page.row(y) + channel;
-        std::uint8_t* out = grey.row(y);
-        for (int x = 0; x < width; ++x)
-            out[x] = in[3 * x];
-    }
+    for (int y = 0; y < page.height; ++y)
+        channelRow(page.row(y) + channel, grey.row(y), page.width);
     return grey;
 }
 

@@ -2,6 +2,7 @@
 //
 //   bitAt(row, x)              the 1-bit sample (1 white, 0 black)
 //   luminance(bgr)             grey level of a blue-green-red pixel (ITU-R BT.601 weights)
+//   luminanceRow(bgr, out, n)  the same for n pixels, vectorized where the processor allows
 //   toGrey(page)               an 8-bit page of the same size (1-bit: 0/255; colour: luminance)
 //   channelToGrey(page, c)     an 8-bit page from one channel of a colour page (0 blue..2 red)
 //   packBits(grey, threshold)  a 1-bit page: levels <= threshold become black
@@ -32,6 +33,7 @@ inline std::uint8_t luminance(const std::uint8_t* bgr) {
     return static_cast<std::uint8_t>((kBlueWeight * bgr[0] + kGreenWeight * bgr[1] + kRedWeight * bgr[2] + 128) >> 8);
 }
 
+void luminanceRow(const std::uint8_t* bgr, std::uint8_t* out, int width);
 Page toGrey(const Page& page);
 Page channelToGrey(const Page& page, int channel);
 

@@ -13,9 +13,9 @@
 
 #include <cstring>
 
-#if defined(__x86_64__)
+#include "quillon/image/vector_kernels.h"
+#if QUILLON_HAVE_AVX2_KERNELS
 #include <immintrin.h>
-#define QUILLON_HAVE_AVX2_KERNEL 1
 #endif
 
 namespace quillon {
@@ -37,7 +37,7 @@ void mapRowScalar(std::uint8_t* p, std::size_t samples, const std::uint8_t* lut)
         p[i] = lut[p[i]];
 }
 
-#if QUILLON_HAVE_AVX2_KERNEL
+#if QUILLON_HAVE_AVX2_KERNELS
 constexpr int kVector = 32;
 constexpr int kSaturatingTables = 8;  // tables 0..7 saturate, 8..15 wrap
 
@@ -71,7 +71,7 @@ struct ShuffleTables {
 }
 
 // Two vectors at a time, so that every table and offset read serves two shuffles.
-__attribute__((target("avx2"))) void mapPageAvx2(Page& page, std::size_t samples, const std::uint8_t* lut) {
+QUILLON_AVX2_KERNEL void mapPageAvx2(Page& page, std::size_t samples, const std::uint8_t* lut) {
     ShuffleTables t;
     buildShuffleTables(lut, t);
     for (int y = 0; y < page.height; ++y) {
@@ -100,10 +100,6 @@ __attribute__((target("avx2"))) void mapPageAvx2(Page& page, std::size_t samples
     }
 }
 
-bool hasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
 #endif
 
 }  // namespace
@@ -134,8 +130,8 @@ void applyToneCurve(Page& page, const ToneCurve& curve) {
         return;
     const std::size_t samples = static_cast<std::size_t>(page.width) * (page.bpp / 8);
     const std::uint8_t* lut = curve.level.data();
-#if QUILLON_HAVE_AVX2_KERNEL
-    if (hasAvx2()) {
+#if QUILLON_HAVE_AVX2_KERNELS
+    if (cpuHasAvx2()) {
         mapPageAvx2(page, samples, lut);
         return;
     }

@@ -12,3 +12,21 @@
 #ifndef QUILLON_VECTOR_KERNEL
 #define QUILLON_VECTOR_KERNEL
 #endif
+
+// Kernels written with AVX2 intrinsics (where the compiler's own vector form is poor) are
+// marked QUILLON_AVX2_KERNEL and called only when cpuHasAvx2(); QUILLON_HAVE_AVX2_KERNELS
+// says whether this build has them at all.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QUILLON_HAVE_AVX2_KERNELS 1
+#define QUILLON_AVX2_KERNEL __attribute__((target("avx2")))
+
+namespace quillon {
+inline bool cpuHasAvx2() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+}  // namespace quillon
+#endif

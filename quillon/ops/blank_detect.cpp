@@ -17,9 +17,12 @@
 #include "quillon/image/grey.h"
 #include "quillon/image/histogram.h"
 #include "quillon/image/paper.h"
+#include "quillon/image/vector_kernels.h"
 #include "quillon/ops/ops.h"
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -56,12 +59,33 @@ Grid makeGrid(const Page& page) {
     return g;
 }
 
-// Adds the dark pixels of one row of levels to its cells, eight levels a cell.
-void countRow(const std::uint8_t* levels, int width, int ink, std::uint32_t* cells) {
+// Dark pixels of whole vectors of a row of levels, added to their cells (eight levels a
+// cell, one sum of absolute differences each); each returns how many levels it did.
+#if QUILLON_HAVE_AVX2_KERNELS
+QUILLON_AVX2_KERNEL int countThirtyTwos(const std::uint8_t* levels, int width, std::uint8_t ink,
+                                                    std::uint32_t* cells) {
+    const __m256i limit = _mm256_set1_epi8(static_cast<char>(ink));
+    const __m256i one = _mm256_set1_epi8(1);
     int x = 0;
+    for (; x + 32 <= width; x += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(levels + x));
+        const __m256i dark = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(v, limit), v), one);
+        const __m256i sums = _mm256_sad_epu8(dark, _mm256_setzero_si256());
+        std::uint32_t* c = cells + x / kCellWidth;
+        c[0] += static_cast<std::uint32_t>(_mm256_extract_epi64(sums, 0));
+        c[1] += static_cast<std::uint32_t>(_mm256_extract_epi64(sums, 1));
+        c[2] += static_cast<std::uint32_t>(_mm256_extract_epi64(sums, 2));
+        c[3] += static_cast<std::uint32_t>(_mm256_extract_epi64(sums, 3));
+    }
+    return x;
+}
+#endif
+
 #if defined(__SSE2__)
+int countSixteens(const std::uint8_t* levels, int width, std::uint8_t ink, std::uint32_t* cells) {
     const __m128i limit = _mm_set1_epi8(static_cast<char>(ink));
     const __m128i one = _mm_set1_epi8(1);
+    int x = 0;
     for (; x + 16 <= width; x += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + x));
         const __m128i dark = _mm_and_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, limit), v), one);
@@ -69,9 +93,27 @@ void countRow(const std::uint8_t* levels, int width, int ink, std::uint32_t* cel
         cells[x / kCellWidth] += static_cast<std::uint32_t>(_mm_cvtsi128_si32(sums));
         cells[x / kCellWidth + 1] += static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
     }
+    return x;
+}
+#endif
+
+// Adds the pixels of one row of levels at or below `ink` to their cells. An ink level
+// below zero (paper darker than the ink margin) marks nothing.
+void countRow(const std::uint8_t* levels, int width, int ink, std::uint32_t* cells) {
+    if (ink < 0)
+        return;
+    const auto limit = static_cast<std::uint8_t>(std::min(ink, 255));
+    int x = 0;
+#if QUILLON_HAVE_AVX2_KERNELS
+    if (cpuHasAvx2())
+        x = countThirtyTwos(levels, width, limit, cells);
+    else
+#endif
+#if defined(__SSE2__)
+        x = countSixteens(levels, width, limit, cells);
 #endif
     for (; x < width; ++x)
-        cells[x / kCellWidth] += levels[x] <= ink ? 1u : 0u;
+        cells[x / kCellWidth] += levels[x] <= limit ? 1u : 0u;
 }
 
 void countGrey(const Page& page, int ink, Grid& g) {
@@ -79,9 +121,7 @@ void countGrey(const Page& page, int ink, Grid& g) {
     for (int y = g.top; y < g.top + g.height; y += kRowStep) {
         const std::uint8_t* row = page.row(y) + static_cast<std::size_t>(g.left) * (page.bpp / 8);
         if (page.bpp == 24) {
-            const int w = g.width;
-            for (int x = 0; x < w; ++x)
-                grey[x] = luminance(row + 3 * x);
+            luminanceRow(row, grey.data(), g.width);
             row = grey.data();
         }
         countRow(row, g.width, ink, &g.at(0, (y - g.top) / g.cellHeight));

@@ -60,6 +60,17 @@ TEST(BlankPage, WorksOnEveryDepthAndOnTheOutputPage) {
     EXPECT_NEAR(g.blank->contentPercent, b.blank->contentPercent, 3.0);
 }
 
+// Paper darker than the ink margin leaves no level for ink: nothing counts, in the vector
+// stretches of a row as in its tail (the width is no multiple of a vector).
+TEST(BlankPage, AnEvenDarkSheetHasNoContent) {
+    const pages::Image dark =
+        pages::render(pages::blankScene(829, 1169), [](int, int) { return 24.0; }, [](int, int) { return 20.0; }, 3, 5);
+    const quillon::Result r = detect(at100Dpi(dark));
+    ASSERT_TRUE(r.blank);
+    EXPECT_TRUE(r.blank->isBlank);
+    EXPECT_EQ(r.blank->contentPercent, 0.0);
+}
+
 TEST(BlankPage, ThresholdAndSwitch) {
     pages::Scene scene = a4Scene();
     pages::addText(scene, 80, 500, 740, 520, 14, 2, 3);

@@ -47,12 +47,12 @@ TEST_P(WindowSums, MatchDirectSumsInsideTheSpanAndLeaveTheRest) {
     for (std::size_t r = 0; r < rows.levels.size(); ++r) {
         quillon::slideLevels(levels, squares, rows.levels[r].data(), zeros.data());
         quillon::slideMarkedLevels(packed, packedSquares, rows.levels[r].data(), rows.marks[r].data(),
-                                   zeros.data(), zeros.data());
+                                   zeros.data(), zeros.data(), 0, span.width);
     }
     // The first row leaves again; the others stay.
     quillon::slideLevels(levels, squares, zeros.data(), rows.levels[0].data());
     quillon::slideMarkedLevels(packed, packedSquares, zeros.data(), zeros.data(), rows.levels[0].data(),
-                               rows.marks[0].data());
+                               rows.marks[0].data(), 0, span.width);
 
     constexpr std::int32_t kUntouched = -7;
     std::vector<std::int32_t> sum(span.width, kUntouched), sq(span.width, kUntouched),

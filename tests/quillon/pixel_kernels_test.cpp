@@ -85,6 +85,22 @@ TEST(PixelKernels, GreyFromColourIsTheRoundedWeightedSum) {
     }
 }
 
+TEST(PixelKernels, DropoutKeepsTheChannelOfEveryPixel) {
+    const struct {
+        const char* colour;
+        int channel;
+    } cases[] = {{"blue", 0}, {"green", 1}, {"red", 2}};
+    for (const auto& c : cases)
+        for (const int width : kWidths) {
+            const pages::Image in = noisy(width, 2, 24, 400 + width);
+            const pages::Image out = pages::runOps(in, kPlain + "dropout=" + c.colour);
+            ASSERT_EQ(out.bpp, 8);
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < width; ++x)
+                    ASSERT_EQ(out.grey(x, y), in.row(y)[3 * x + c.channel]) << c.colour << ", " << width << " wide";
+        }
+}
+
 TEST(PixelKernels, ToneCurveMapsEverySampleThroughTheTable) {
     quillon::ToneCurve curve;
     std::mt19937 rng(7);

@@ -8,7 +8,10 @@
 // with its own resources and /Matrix, down to a fixed depth. Each form is followed once
 // per page: a form that showed no image the first time shows none the second, and a file
 // whose forms paint each other (or themselves) many times over cannot make the work
-// grow. All the content read for one page shares one byte budget.
+// grow. All the content read for one page shares one byte budget. The bytes are parsed
+// from streams made in a scratch document: a new stream in the page's own document would
+// make qpdf read every object of the file first, which for a long scan costs more than
+// the page.
 
 #include "toolkit/readers/pdf_page_image.h"
 
@@ -83,9 +86,9 @@ std::string ContentOf(const std::vector<QPDFObjectHandle>& streams, ScanBudget& 
 
 class ContentScanner : public QPDFObjectHandle::ParserCallbacks {
 public:
-    ContentScanner(QPDF* pdf, QPDFObjectHandle resources, Matrix ctm, ScanBudget& budget, int depth,
+    ContentScanner(QPDF* scratch, QPDFObjectHandle resources, Matrix ctm, ScanBudget& budget, int depth,
                    PdfPageImage& found)
-        : pdf_(pdf), resources_(resources), ctm_(ctm), budget_(budget), depth_(depth), found_(found)
+        : scratch_(scratch), resources_(resources), ctm_(ctm), budget_(budget), depth_(depth), found_(found)
     {
     }
 
@@ -95,7 +98,7 @@ public:
             return;
         // A content stream damaged part way still shows what it painted before the damage.
         try {
-            QPDFObjectHandle::parseContentStream(QPDFObjectHandle::newStream(pdf_, content), this);
+            QPDFObjectHandle::parseContentStream(QPDFObjectHandle::newStream(scratch_, content), this);
         } catch (const QPDFExc&) {
         }
     }
@@ -157,11 +160,11 @@ private:
         if (!resources.isDictionary())
             resources = resources_;
 
-        ContentScanner inner(pdf_, resources, formMatrix.then(ctm_), budget_, depth_ + 1, found_);
+        ContentScanner inner(scratch_, resources, formMatrix.then(ctm_), budget_, depth_ + 1, found_);
         inner.scan(ContentOf({form}, budget_));
     }
 
-    QPDF* pdf_;
+    QPDF* scratch_;  // holds the content streams we parse
     QPDFObjectHandle resources_;
     Matrix ctm_;
     ScanBudget& budget_;
@@ -188,10 +191,11 @@ QPDFObjectHandle FirstImageInResources(QPDFObjectHandle resources)
 
 bool FindPageImage(QPDFPageObjectHelper page, PdfPageImage& found)
 {
-    QPDFObjectHandle pageObject = page.getObjectHandle();
     QPDFObjectHandle resources = page.getAttribute("/Resources", false);
     ScanBudget budget;
-    ContentScanner scanner(pageObject.getOwningQPDF(), resources, {}, budget, 0, found);
+    QPDF scratch;
+    scratch.emptyPDF();
+    ContentScanner scanner(&scratch, resources, {}, budget, 0, found);
     scanner.scan(ContentOf(page.getPageContents(), budget));
     if (found.image.isInitialized())
         return true;

@@ -1,14 +1,20 @@
 // pdf_reader.cpp — the PDF reader's entry points: document, page tree, errors.
 //
-//   MatchesPdf(head, size)            "%PDF" at the start
-//   CountPdfPages(file, error)        pages in the page tree (inherited nodes as qpdf reads them)
-//   LoadPdfPage(file, page, error)    the page's image, turned and with its resolution
+//   MatchesPdf(head, size)                  "%PDF" at the start
+//   CountPdfPages(file, error)              pages in the page tree (inherited nodes as qpdf reads them)
+//   LoadPdfPage(file, page, error)          the page's image, turned and with its resolution
+//   CountPdfPagesInFile(file, error)        the same two on an open file
+//   LoadPdfPageFromFile(file, page, error)
 //
-// Each call opens the bytes afresh with qpdf (it reads lazily, so counting costs little)
-// with warnings kept off stderr. Everything qpdf or the decoders throw is caught here and
-// becomes a code and text: damaged structure 72, what qpdf cannot do 71, a password 69,
-// input and output 45, anything else qpdf says 42. No password other than the empty one
-// is ever tried, so none can reach a message or the trace log.
+// Each call opens the document afresh with qpdf, with warnings kept off stderr. qpdf reads
+// lazily: on an open file it reads the cross-reference table, the page tree and the
+// objects one page needs, so counting the pages of a large scan and loading its last page
+// cost little more than decoding that page's image. The file is read with pread
+// (pdf_file_input.h), never mapped, so a file shortened while we read it is merely a
+// damaged file. Everything qpdf or the decoders throw is caught here and becomes a code
+// and text: damaged structure 72, what qpdf cannot do 71, a password 69, input and output
+// 45, anything else qpdf says 42. No password other than the empty one is ever tried, so
+// none can reach a message or the trace log.
 
 #include "toolkit/readers/pdf_reader.h"
 
@@ -19,11 +25,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
 
 #include "toolkit/error_state.h"
+#include "toolkit/readers/pdf_file_input.h"
 #include "toolkit/readers/pdf_image.h"
 #include "toolkit/readers/pdf_page_image.h"
 #include "toolkit/readers/pdf_rotate.h"
@@ -56,11 +64,11 @@ private:
     HDIB dib_;
 };
 
-void MapQpdfError(const QPDFExc& e, const FileBytes& file, ReaderError& error)
+void MapQpdfError(const QPDFExc& e, const char* name, ReaderError& error)
 {
     const std::string detail = e.getMessageDetail().empty() ? e.what() : e.getMessageDetail();
     switch (e.getErrorCode()) {
-    case qpdf_e_password: error.set(kErrPdfPassword, file.name); break;
+    case qpdf_e_password: error.set(kErrPdfPassword, name); break;
     case qpdf_e_unsupported: error.set(kErrPdfFormat, detail); break;
     case qpdf_e_damaged_pdf:
     case qpdf_e_pages:
@@ -72,12 +80,12 @@ void MapQpdfError(const QPDFExc& e, const FileBytes& file, ReaderError& error)
 
 // Runs `body`, turning whatever it throws into the reader's error.
 template <typename Result, typename Body>
-Result Guarded(const FileBytes& file, ReaderError& error, Result failure, Body body)
+Result Guarded(const char* name, ReaderError& error, Result failure, Body body)
 {
     try {
         return body();
     } catch (const QPDFExc& e) {
-        MapQpdfError(e, file, error);
+        MapQpdfError(e, name, error);
     } catch (const std::bad_alloc&) {
         error.set(kErrNoMemory, "PDF reader");
     } catch (const std::exception& e) {
@@ -86,14 +94,29 @@ Result Guarded(const FileBytes& file, ReaderError& error, Result failure, Body b
     return failure;
 }
 
-std::unique_ptr<QPDF> OpenPdf(const FileBytes& file, ReaderError& error)
+// Hands the document's bytes to a fresh QPDF.
+using PdfSource = std::function<void(QPDF& pdf)>;
+
+PdfSource MemorySource(const FileBytes& file)
+{
+    return [&file](QPDF& pdf) {
+        pdf.processMemoryFile(file.name, reinterpret_cast<const char*>(file.data), file.size, "");
+    };
+}
+
+PdfSource OpenFileSource(const OpenFile& file)
+{
+    return [&file](QPDF& pdf) { pdf.processInputSource(std::make_shared<PdfFileInput>(file.fd, file.name), ""); };
+}
+
+std::unique_ptr<QPDF> OpenPdf(const PdfSource& source, const char* name, ReaderError& error)
 {
     auto pdf = std::make_unique<QPDF>();
     pdf->setSuppressWarnings(true);
-    pdf->processMemoryFile(file.name, reinterpret_cast<const char*>(file.data), file.size, "");
+    source(*pdf);
     // The empty password may have matched the owner password only; the user's is not empty.
     if (pdf->isEncrypted() && !pdf->userPasswordMatched()) {
-        error.set(kErrPdfPassword, file.name);
+        error.set(kErrPdfPassword, name);
         return nullptr;
     }
     return pdf;
@@ -132,10 +155,10 @@ bool MatchesPdf(const std::uint8_t* head, std::size_t size)
     return size >= 4 && std::memcmp(head, "%PDF", 4) == 0;
 }
 
-int CountPdfPages(const FileBytes& file, ReaderError& error)
+int CountPages(const PdfSource& source, const char* name, ReaderError& error)
 {
-    return Guarded(file, error, -1, [&]() {
-        std::unique_ptr<QPDF> pdf = OpenPdf(file, error);
+    return Guarded(name, error, -1, [&]() {
+        std::unique_ptr<QPDF> pdf = OpenPdf(source, name, error);
         if (!pdf)
             return -1;
         const auto count = QPDFPageDocumentHelper(*pdf).getAllPages().size();
@@ -147,15 +170,15 @@ int CountPdfPages(const FileBytes& file, ReaderError& error)
     });
 }
 
-HDIB LoadPdfPage(const FileBytes& file, int page, ReaderError& error)
+HDIB LoadPage(const PdfSource& source, const char* name, int page, ReaderError& error)
 {
-    return Guarded(file, error, HDIB{nullptr}, [&]() -> HDIB {
-        std::unique_ptr<QPDF> pdf = OpenPdf(file, error);
+    return Guarded(name, error, HDIB{nullptr}, [&]() -> HDIB {
+        std::unique_ptr<QPDF> pdf = OpenPdf(source, name, error);
         if (!pdf)
             return nullptr;
         std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(*pdf).getAllPages();
         if (page < 0 || static_cast<std::size_t>(page) >= pages.size()) {
-            error.set(kErrFailure, "there is no page " + std::to_string(page + 1) + " in " + file.name);
+            error.set(kErrFailure, "there is no page " + std::to_string(page + 1) + " in " + name);
             return nullptr;
         }
         QPDFPageObjectHelper& pageHelper = pages[page];
@@ -187,6 +210,27 @@ HDIB LoadPdfPage(const FileBytes& file, int page, ReaderError& error)
     });
 }
 
+int CountPdfPages(const FileBytes& file, ReaderError& error)
+{
+    return CountPages(MemorySource(file), file.name, error);
+}
+
+HDIB LoadPdfPage(const FileBytes& file, int page, ReaderError& error)
+{
+    return LoadPage(MemorySource(file), file.name, page, error);
+}
+
+int CountPdfPagesInFile(const OpenFile& file, ReaderError& error)
+{
+    return CountPages(OpenFileSource(file), file.name, error);
+}
+
+HDIB LoadPdfPageFromFile(const OpenFile& file, int page, ReaderError& error)
+{
+    return LoadPage(OpenFileSource(file), file.name, page, error);
+}
+
 }  // namespace
 
-const ImageReader kPdfReader = {"PDF", MatchesPdf, CountPdfPages, LoadPdfPage};
+const ImageReader kPdfReader = {"PDF", MatchesPdf, CountPdfPages, LoadPdfPage, CountPdfPagesInFile,
+                                LoadPdfPageFromFile};

@@ -13,9 +13,9 @@
 
 #include "toolkit/readers/pdf_stream.h"
 
-#include <qpdf/Buffer.hh>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
 
 #include <algorithm>
 #include <stdexcept>
@@ -148,6 +148,15 @@ bool PipeCapped(QPDFObjectHandle stream, std::size_t cap, std::string& out, bool
     return ok || capped;
 }
 
+// The stream's bytes as stored, at most `cap` of them, read straight into `out`.
+bool PipeRawCapped(QPDFObjectHandle stream, std::size_t cap, std::string& out, bool& capped)
+{
+    CappedPipeline pipeline(out, cap);
+    const bool ok = stream.pipeStreamData(&pipeline, nullptr, 0, qpdf_dl_none, true, false);
+    capped = pipeline.reached();
+    return ok || capped;
+}
+
 std::string Shorten(const std::string& name) { return name.empty() || name[0] != '/' ? name : name.substr(1); }
 
 std::string FilterNames(const std::vector<Filter>& chain)
@@ -213,8 +222,10 @@ bool ReadImageData(QPDFObjectHandle image, std::size_t cap, PdfImageData& data, 
         data.codec = CodecOf(chain.back().name);
         data.codecParms = chain.back().parms;
         chain.pop_back();
-        std::shared_ptr<Buffer> raw = image.getRawStreamData();
-        std::string bytes(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize());
+        std::string bytes;
+        if (!PipeRawCapped(image, cap, bytes, data.capped))
+            throw QPDFExc(qpdf_e_unsupported, image.getOwningQPDF()->getFilename(), "", 0,
+                          "error getting raw stream data");
         if (chain.empty()) {
             data.bytes = std::move(bytes);
             return true;

@@ -6,6 +6,7 @@
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <sys/mman.h>
 #include <tiffio.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -282,6 +283,35 @@ HDIB LoadPage(const std::string& file, int page, ReaderError& error)
 {
     FileBytes bytes{reinterpret_cast<const std::uint8_t*>(file.data()), file.size(), "test.pdf"};
     return kPdfReader.loadPage(bytes, page, error);
+}
+
+// The bytes in a file of their own that lives in memory only, open for reading.
+class MemoryFile {
+public:
+    explicit MemoryFile(const std::string& bytes) : fd_(memfd_create("test.pdf", MFD_CLOEXEC))
+    {
+        if (fd_ < 0 || write(fd_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+            throw std::runtime_error("cannot make a file in memory");
+    }
+    ~MemoryFile() { close(fd_); }
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+    OpenFile open() const { return OpenFile{fd_, "test.pdf"}; }
+
+private:
+    int fd_;
+};
+
+int CountPagesInFile(const std::string& file, ReaderError& error)
+{
+    MemoryFile memory(file);
+    return kPdfReader.countPagesInFile(memory.open(), error);
+}
+
+HDIB LoadPageFromFile(const std::string& file, int page, ReaderError& error)
+{
+    MemoryFile memory(file);
+    return kPdfReader.loadPageFromFile(memory.open(), page, error);
 }
 
 std::vector<std::uint8_t> RowBytes(HDIB dib, int row, int count)

@@ -4,7 +4,8 @@
 //   Flate, Lzw, RunLength, AsciiHex, Ascii85, PngUp, TiffPredict   stream encoders
 //   EncodeJpeg(...)            JPEG data from libjpeg (grey, RGB, CMYK with Adobe marker)
 //   EncodeFax(...)             CCITT data from libtiff's fax encoder
-//   Reader helpers             count and load through kPdfReader; pixel access
+//   Reader helpers             count and load through kPdfReader, from the bytes in memory
+//                              or from an open file holding them; pixel access
 #pragma once
 
 #include <qpdf/QPDF.hh>
@@ -60,6 +61,8 @@ std::string EncodeFax(const std::vector<std::uint8_t>& rows, int width, int heig
 
 int CountPages(const std::string& file, ReaderError& error);
 HDIB LoadPage(const std::string& file, int page, ReaderError& error);
+int CountPagesInFile(const std::string& file, ReaderError& error);
+HDIB LoadPageFromFile(const std::string& file, int page, ReaderError& error);
 
 // Pixel access for checks (rows from the top).
 std::vector<std::uint8_t> RowBytes(HDIB dib, int row, int count);

@@ -5,15 +5,23 @@
 
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
 
+#include "platform/memory.h"
 #include "tests/toolkit/readers/pdf_fixture.h"
 #include "toolkit/error_state.h"
 #include "toolkit/pages.h"
+#include "toolkit/readers/pdf_reader.h"
 
 namespace {
 
@@ -31,10 +39,44 @@ std::string OnePage(int w, int h, const std::string& extra, const std::string& d
     return b.write();
 }
 
+bool SameBitmap(HDIB a, HDIB b)
+{
+    if (!a || !b)
+        return a == b;
+    platform::LockedBlock lockA(a), lockB(b);
+    const std::size_t size = platform::GlobalSize(a);
+    return size == platform::GlobalSize(b) && std::memcmp(lockA.data(), lockB.data(), size) == 0;
+}
+
+// The reader has entry points on the bytes in memory and on an open file; every test
+// goes through both and they must agree on the outcome to the last byte and letter.
+void ExpectSameError(const ReaderError& fromBytes, const ReaderError& fromFile)
+{
+    EXPECT_EQ(fromFile.code, fromBytes.code);
+    EXPECT_EQ(fromFile.text, fromBytes.text);
+}
+
+int CountBothWays(const std::string& file, ReaderError& error)
+{
+    const int pages = CountPages(file, error);
+    ReaderError fileError;
+    EXPECT_EQ(CountPagesInFile(file, fileError), pages);
+    ExpectSameError(error, fileError);
+    return pages;
+}
+
 struct Loaded {
     HDIB dib = nullptr;
     ReaderError error;
-    Loaded(const std::string& file, int page = 0) { dib = LoadPage(file, page, error); }
+    Loaded(const std::string& file, int page = 0)
+    {
+        dib = LoadPage(file, page, error);
+        ReaderError fileError;
+        HDIB fromFile = LoadPageFromFile(file, page, fileError);
+        EXPECT_TRUE(SameBitmap(dib, fromFile));
+        ExpectSameError(error, fileError);
+        DIB_Free(fromFile);
+    }
     ~Loaded() { DIB_Free(dib); }
 };
 
@@ -448,7 +490,7 @@ TEST(PdfPages, CountAndPickPagesWithInheritedAttributes)
     ASSERT_FALSE(QPDFPageDocumentHelper(written).getAllPages()[2].getObjectHandle().hasKey("/Rotate"));
 
     ReaderError error;
-    EXPECT_EQ(CountPages(file, error), 3);
+    EXPECT_EQ(CountBothWays(file, error), 3);
     Loaded second(file, 1);
     ASSERT_NE(second.dib, nullptr) << second.error.text;
     EXPECT_EQ(DIB_Width(second.dib), 3);
@@ -559,7 +601,7 @@ TEST(PdfErrors, EncryptedFilesOpenOnlyWithAnEmptyUserPassword)
         options.userPassword = c.user;
         const std::string file = b.write(options);
         ReaderError countError;
-        EXPECT_EQ(CountPages(file, countError), c.opens ? 1 : -1);
+        EXPECT_EQ(CountBothWays(file, countError), c.opens ? 1 : -1);
         Loaded page(file);
         if (c.opens) {
             ASSERT_NE(page.dib, nullptr) << page.error.text;
@@ -598,7 +640,7 @@ TEST(PdfErrors, BrokenCrossReferenceTableIsRepaired)
     for (std::size_t at = file.find(" 00000 n", table); at != std::string::npos; at = file.find(" 00000 n", at + 1))
         file[at - 3] = file[at - 3] == '9' ? '0' : static_cast<char>(file[at - 3] + 1);
     ReaderError error;
-    EXPECT_EQ(CountPages(file, error), 3) << error.text;
+    EXPECT_EQ(CountBothWays(file, error), 3) << error.text;
     for (int p = 0; p < 3; ++p) {
         Loaded page(file, p);
         EXPECT_NE(page.dib, nullptr) << "page " << p << ": " << page.error.text;
@@ -609,7 +651,7 @@ TEST(PdfErrors, BrokenCrossReferenceTableIsRepaired)
 void ExpectCleanOutcome(const std::string& file)
 {
     ReaderError countError;
-    const int pages = CountPages(file, countError);
+    const int pages = CountBothWays(file, countError);
     EXPECT_TRUE(pages > 0 || countError.code != 0);
     for (int p = 0; p < std::max(pages, 1) && p < 4; ++p) {
         Loaded page(file, p);
@@ -635,6 +677,79 @@ TEST(PdfErrors, TruncatedAndCorruptCopiesFailCleanly)
             copy[random() % copy.size()] = static_cast<char>(random());
         ExpectCleanOutcome(copy);
     }
+}
+
+// A file cut short after it was opened reads as the shorter file does: the reader reads
+// the descriptor and never maps it, so the missing tail cannot fault.
+TEST(PdfErrors, FileShortenedAfterOpeningReadsAsTheShorterFile)
+{
+    const std::string file = SampleFile();
+    for (std::size_t keep : {std::size_t{0}, std::size_t{100}, file.size() / 2, file.size() - 200}) {
+        SCOPED_TRACE(keep);
+        const int fd = memfd_create("cut.pdf", MFD_CLOEXEC);
+        ASSERT_EQ(write(fd, file.data(), file.size()), static_cast<ssize_t>(file.size()));
+        const OpenFile open{fd, "test.pdf"};
+        ReaderError whole;
+        EXPECT_EQ(kPdfReader.countPagesInFile(open, whole), 3) << whole.text;
+        ASSERT_EQ(ftruncate(fd, static_cast<off_t>(keep)), 0);
+        for (int p = 0; p < 3; ++p) {
+            ReaderError fromFile, fromBytes;
+            HDIB dib = kPdfReader.loadPageFromFile(open, p, fromFile);
+            HDIB expected = LoadPage(file.substr(0, keep), p, fromBytes);
+            EXPECT_TRUE(SameBitmap(dib, expected));
+            ExpectSameError(fromBytes, fromFile);
+            EXPECT_TRUE(dib || fromFile.code != 0);
+            DIB_Free(dib);
+            DIB_Free(expected);
+        }
+        close(fd);
+    }
+}
+
+// Another program cutting and rewriting the file while pages load (a scanner writing into
+// the folder): every load gives the page or a recorded error, never a fault.
+TEST(PdfPages, LoadingWhileAnotherProgramRewritesTheFile)
+{
+    std::mt19937 random(99);
+    std::string noise(512 * 512, '\0');
+    for (char& c : noise)
+        c = static_cast<char>(random());
+    PdfBuilder b;
+    b.addImagePage(b.stream(ImageDict(512, 512, "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode"),
+                            Flate(noise)));
+    const std::string file = b.write();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("tamblin-rewritten-" + std::to_string(getpid()) + ".pdf")).string();
+    std::ofstream(path, std::ios::binary) << file;
+
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        // Short half of the time, whole the other half.
+        while (fd >= 0 && !stop) {
+            if (ftruncate(fd, static_cast<off_t>(file.size() / 3)) != 0)
+                break;
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            if (pwrite(fd, file.data(), file.size(), 0) != static_cast<ssize_t>(file.size()))
+                break;
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+        if (fd >= 0)
+            close(fd);
+    });
+    for (int round = 0; round < 50; ++round) {
+        ClearError();
+        const int pages = PagesInFile(path.c_str());
+        EXPECT_TRUE(pages == 1 || CurrentErrorState()->code != 0);
+        ClearError();
+        HDIB dib = LoadPageA(path.c_str(), 0);
+        EXPECT_TRUE(dib || CurrentErrorState()->code != 0);
+        DIB_Free(dib);
+    }
+    stop = true;
+    writer.join();
+    ClearError();
+    std::filesystem::remove(path);
 }
 
 TEST(PdfPages, TheToolkitEntryPointsReadPdfFiles)

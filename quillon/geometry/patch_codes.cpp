@@ -164,11 +164,21 @@ bool acceptChain(const Chain& chain, const Scale& sx, int step, PatchCode& code)
     return true;
 }
 
-inline int sampleGrey(const std::uint8_t* row, int bpp, int x) {
+// 1 where the grey level at the middle of each of `columns` steps is below `dark`.
+void sampleDark(const std::uint8_t* row, int bpp, int step, int columns, int dark, std::uint8_t* out) {
+    const int half = step / 2;
     switch (bpp) {
-    case 8: return row[x];
-    case 24: return luminance(row + 3 * x);
-    default: return (row[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0;
+    case 8:
+        for (int c = 0; c < columns; ++c) out[c] = row[c * step + half] < dark;
+        break;
+    case 24:
+        for (int c = 0; c < columns; ++c) out[c] = luminance(row + 3 * (c * step + half)) < dark;
+        break;
+    default:
+        for (int c = 0; c < columns; ++c) {
+            const int x = c * step + half;
+            out[c] = ((row[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0) < dark;
+        }
     }
 }
 
@@ -185,16 +195,17 @@ std::vector<PatchCode> detectPatchCodes(const Page& page, double maxAngle) {
     if (columns < 1 || depth < sy.px(kSpanMin)) return found;
 
     // Dark below half the paper's level; each sampled column keeps its on/off transitions.
+    // A row's samples are taken in one loop for the page's depth, then compared with the
+    // row before; changes are rare, so the second loop seldom branches away.
     const int dark = paperLevel(page).grey / 2;
     std::vector<std::vector<int>> transitions(columns);
-    std::vector<std::uint8_t> state(columns, 0);
+    std::vector<std::uint8_t> state(columns, 0), now(columns);
     for (int y = 0; y < depth; ++y) {
-        const std::uint8_t* row = page.row(y);
+        sampleDark(page.row(y), page.bpp, step, columns, dark, now.data());
         for (int c = 0; c < columns; ++c) {
-            const std::uint8_t isDark = sampleGrey(row, page.bpp, c * step + step / 2) < dark;
-            if (isDark != state[c]) {
+            if (now[c] != state[c]) {
                 transitions[c].push_back(y);
-                state[c] = isDark;
+                state[c] = now[c];
             }
         }
     }

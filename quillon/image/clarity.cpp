@@ -16,15 +16,17 @@
 //      a clean page stays clean) and a share of the strong strokes' contrast (so
 //      bleed-through stays out while faint ink on a page without strong ink gets in).
 //   4. Stroke width. Horizontal dark runs of a global split of the flattened page give the
-//      most common stroke width; the local window is about twice that. Steps 3 and 4 read
-//      their statistics from every eighth row.
+//      most common stroke width; the local window is about twice that, at most 63 pixels.
+//      Steps 3 and 4 read their statistics from every sixteenth row.
 //   5. Local threshold. A pixel is ink when its window holds at least two edge pixels per
 //      pixel of its side and its level is at most the mean of those edge pixels plus a
 //      quarter of their deviation: edges sit halfway between ink and paper, so their mean
 //      is the right threshold for the contrast found here, faint or strong.
 //
 // Steps 2, 3 and 5 run as one pass down the page over rings of a window's rows, so the
-// flattened and contrast pages are never held whole and stay in the cache.
+// flattened and contrast pages are never held whole and stay in the cache. The window's
+// edge count, level sum and squared levels are running column sums (box_sums.h); rows
+// and columns that no edge reaches are skipped, and the row loops are vector kernels.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -58,7 +60,7 @@ constexpr int kMaxStroke = 60;
 // The window's radius of 31 still reaches an edge from the middle of a stroke kMaxStroke
 // wide, and keeps the edge count and level sum of a window packed in one 32-bit sum.
 constexpr int kMaxWindow = 63;
-constexpr int kSampleStep = 8;  // rows between those the survey looks at
+constexpr int kSampleStep = 16;  // rows between those the survey looks at
 
 struct Grid {
     int width = 0, height = 0;

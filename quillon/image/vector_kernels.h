@@ -20,11 +20,15 @@
 #define QUILLON_HAVE_AVX2_KERNELS 1
 #define QUILLON_AVX2_KERNEL __attribute__((target("avx2")))
 
+#include <cstdlib>
+
 namespace quillon {
+// QUILLON_NO_AVX2 in the environment keeps the baseline kernels, so that the tests cover
+// them on machines that have AVX2 too.
 inline bool cpuHasAvx2() {
     static const bool has = [] {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
+        return __builtin_cpu_supports("avx2") != 0 && std::getenv("QUILLON_NO_AVX2") == nullptr;
     }();
     return has;
 }

@@ -10,9 +10,13 @@
 // general filters are qpdf's business; DCT and CCITT may only end a chain, JBIG2 and JPX
 // are refused by name. Data a stream holds beyond the cap is not read at all: the
 // pipeline throws to stop qpdf, which qpdf reports as a failed read that we recognise.
+// Filtered image data is read raw and decoded from a stream of a scratch document that
+// holds it: qpdf then feeds its filters in one piece rather than in small reads from the
+// file, and a new stream in the image's own document would make qpdf read every object.
 
 #include "toolkit/readers/pdf_stream.h"
 
+#include <qpdf/Buffer.hh>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
@@ -24,6 +28,10 @@
 #include "toolkit/error_state.h"
 
 namespace {
+
+// Raw data up to this size is decoded from memory; beyond it, straight from the file.
+constexpr std::size_t kMaxWholeRawBytes = std::size_t{256} << 20;
+constexpr std::size_t kMaxReservedRawBytes = std::size_t{64} << 20;
 
 // Thrown to stop qpdf; it catches standard exceptions and reports a failed read.
 struct CapReached : std::runtime_error {
@@ -127,6 +135,18 @@ PdfCodec CodecOf(const std::string& name)
 
 bool IsRefusedCodec(const std::string& name) { return name == "/JBIG2Decode" || name == "/JPXDecode"; }
 
+// Pipes the stream's data decoded to `level`; false when reading or a filter failed or the
+// pipeline stopped qpdf. qpdf catches failures itself for data it reads from the file,
+// but lets them through for data held in memory.
+bool Pipe(QPDFObjectHandle stream, Pipeline& pipeline, qpdf_stream_decode_level_e level)
+{
+    try {
+        return stream.pipeStreamData(&pipeline, nullptr, 0, level, true, false);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 // Without a pipeline qpdf only says whether it can decode the stream's filters.
 bool Decodable(QPDFObjectHandle stream)
 {
@@ -143,18 +163,70 @@ bool PipeCapped(QPDFObjectHandle stream, std::size_t cap, std::string& out, bool
     if (unsupported)
         return false;
     CappedPipeline pipeline(out, cap);
-    const bool ok = stream.pipeStreamData(&pipeline, nullptr, 0, qpdf_dl_specialized, true, false);
+    const bool ok = Pipe(stream, pipeline, qpdf_dl_specialized);
     capped = pipeline.reached();
     return ok || capped;
 }
 
-// The stream's bytes as stored, at most `cap` of them, read straight into `out`.
+// The stream's declared length, or 0 when it does not say.
+std::size_t DeclaredLength(QPDFObjectHandle stream)
+{
+    QPDFObjectHandle length = stream.getDict().getKey("/Length");
+    return length.isInteger() && length.getIntValue() > 0 ? static_cast<std::size_t>(length.getIntValue()) : 0;
+}
+
+// The stream's bytes as stored, at most `cap` of them, read straight into `out`. Room for
+// the declared length is made first (up to a bound, as the length may lie): growing the
+// string as the data comes costs more than the read.
 bool PipeRawCapped(QPDFObjectHandle stream, std::size_t cap, std::string& out, bool& capped)
 {
+    out.reserve(std::min({DeclaredLength(stream), cap, kMaxReservedRawBytes}));
     CappedPipeline pipeline(out, cap);
-    const bool ok = stream.pipeStreamData(&pipeline, nullptr, 0, qpdf_dl_none, true, false);
+    const bool ok = Pipe(stream, pipeline, qpdf_dl_none);
     capped = pipeline.reached();
     return ok || capped;
+}
+
+// Holds bytes, as a stream of a scratch document, for qpdf's filters to decode from memory.
+// The bytes must outlive the object, and so must the file's document: indirect filter
+// parameters are still read from it.
+class ScratchStream {
+public:
+    ScratchStream(std::string& bytes, const std::vector<Filter>& chain)
+    {
+        scratch_.setSuppressWarnings(true);
+        scratch_.emptyPDF();
+        stream_ = scratch_.newStream();
+        QPDFObjectHandle filters = QPDFObjectHandle::newArray();
+        QPDFObjectHandle parms = QPDFObjectHandle::newArray();
+        for (const Filter& f : chain) {
+            filters.appendItem(QPDFObjectHandle::newName(f.name));
+            parms.appendItem(f.parms);
+        }
+        auto data = std::make_shared<Buffer>(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size());
+        stream_.replaceStreamData(data, filters, parms);
+    }
+    QPDFObjectHandle stream() const { return stream_; }
+
+private:
+    QPDF scratch_;
+    QPDFObjectHandle stream_;
+};
+
+// Pipes the image's samples with its filters decoded. qpdf hands a stream's data from the
+// file to its filters ten kilobytes at a time, which slows zlib's inflate by a fifth; the
+// raw data is therefore read whole (when it is of a sane size) and decoded from memory.
+bool PipeDecodedSamples(QPDFObjectHandle image, Pipeline& pipeline)
+{
+    std::vector<Filter> chain = FilterChain(image.getDict());
+    if (chain.empty() || DeclaredLength(image) > kMaxWholeRawBytes)
+        return Pipe(image, pipeline, qpdf_dl_specialized);
+    std::string raw;
+    bool capped = false;
+    if (!PipeRawCapped(image, kMaxWholeRawBytes, raw, capped) || capped)
+        return Pipe(image, pipeline, qpdf_dl_specialized);
+    ScratchStream copy(raw, chain);
+    return Pipe(copy.stream(), pipeline, qpdf_dl_specialized);
 }
 
 std::string Shorten(const std::string& name) { return name.empty() || name[0] != '/' ? name : name.substr(1); }
@@ -165,6 +237,20 @@ std::string FilterNames(const std::vector<Filter>& chain)
     for (const Filter& f : chain)
         names += (names.empty() ? "" : " ") + Shorten(f.name);
     return names;
+}
+
+bool ReadThroughFilters(QPDFObjectHandle source, const std::vector<Filter>& chain, std::size_t cap,
+                        PdfImageData& data, ReaderError& error)
+{
+    bool unsupported = false;
+    if (!PipeCapped(source, cap, data.bytes, data.capped, unsupported)) {
+        if (unsupported) {
+            error.set(kErrPdfUnsupported, "filter " + FilterNames(chain));
+            return false;
+        }
+        data.damaged = true;
+    }
+    return true;
 }
 
 }  // namespace
@@ -207,7 +293,7 @@ int StreamImageRows(QPDFObjectHandle image, std::size_t rowBytes, int rows,
         return -1;
     }
     RowPipeline pipeline(rowBytes, rows, onRow);
-    const bool ok = image.pipeStreamData(&pipeline, nullptr, 0, qpdf_dl_specialized, true, false);
+    const bool ok = PipeDecodedSamples(image, pipeline);
     damaged = !ok && pipeline.rows() < rows;
     return pipeline.rows();
 }
@@ -217,38 +303,22 @@ bool ReadImageData(QPDFObjectHandle image, std::size_t cap, PdfImageData& data, 
     if (!CheckImageFilters(image.getDict(), error))
         return false;
     std::vector<Filter> chain = FilterChain(image.getDict());
-    QPDFObjectHandle source = image;
     if (!chain.empty() && CodecOf(chain.back().name) != PdfCodec::kNone) {
         data.codec = CodecOf(chain.back().name);
         data.codecParms = chain.back().parms;
         chain.pop_back();
-        std::string bytes;
-        if (!PipeRawCapped(image, cap, bytes, data.capped))
+        std::string raw;
+        if (!PipeRawCapped(image, cap, raw, data.capped))
             throw QPDFExc(qpdf_e_unsupported, image.getOwningQPDF()->getFilename(), "", 0,
                           "error getting raw stream data");
         if (chain.empty()) {
-            data.bytes = std::move(bytes);
+            data.bytes = std::move(raw);
             return true;
         }
-        // A stream of our own with the raw bytes and the filters before the codec.
-        source = QPDFObjectHandle::newStream(image.getOwningQPDF(), bytes);
-        QPDFObjectHandle filters = QPDFObjectHandle::newArray();
-        QPDFObjectHandle parms = QPDFObjectHandle::newArray();
-        for (const Filter& f : chain) {
-            filters.appendItem(QPDFObjectHandle::newName(f.name));
-            parms.appendItem(f.parms);
-        }
-        source.getDict().replaceKey("/Filter", filters);
-        source.getDict().replaceKey("/DecodeParms", parms);
+        // The raw bytes with the filters before the codec, decoded from memory.
+        ScratchStream copy(raw, chain);
+        return ReadThroughFilters(copy.stream(), chain, cap, data, error);
     }
-
-    bool unsupported = false;
-    if (!PipeCapped(source, cap, data.bytes, data.capped, unsupported)) {
-        if (unsupported) {
-            error.set(kErrPdfUnsupported, "filter " + FilterNames(chain));
-            return false;
-        }
-        data.damaged = true;
-    }
-    return true;
+    return ReadThroughFilters(image, chain, cap, data, error);
 }
+

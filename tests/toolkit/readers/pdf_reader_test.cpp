@@ -122,6 +122,48 @@ TEST(PdfFilters, EveryFilterAndChainGivesTheSamePixels)
     }
 }
 
+// Filter parameters, and the numbers in them, may be indirect objects.
+TEST(PdfFilters, IndirectDecodeParmsAreFollowed)
+{
+    constexpr int w = 16, h = 8;
+    const std::string pixels = Ramp(w * h);
+    std::vector<std::uint8_t> rgb(w * h * 3, 0x80);
+    const std::string jpeg = EncodeJpeg(rgb, w, h, JpegKind::kRgb);
+    const struct {
+        const char* name;
+        std::string dict;
+        std::string data;
+        int depth;
+    } cases[] = {
+        {"Flate PNG Up", "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode",
+         Flate(PngUp(pixels, w)), 8},
+        {"Flate PNG Up before DCT", "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter [/FlateDecode /DCTDecode]",
+         Flate(PngUp(jpeg, static_cast<int>(jpeg.size()))), 24},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PdfBuilder b;
+        QPDFObjectHandle image = b.stream(ImageDict(w, h, c.dict), c.data);
+        QPDFObjectHandle parms = QPDFObjectHandle::newDictionary();
+        parms.replaceKey("/Predictor", b.pdf().makeIndirectObject(QPDFObjectHandle::newInteger(12)));
+        const int columns = c.depth == 8 ? w : static_cast<int>(jpeg.size());
+        parms.replaceKey("/Columns", QPDFObjectHandle::newInteger(columns));
+        QPDFObjectHandle indirect = b.pdf().makeIndirectObject(parms);
+        image.getDict().replaceKey("/DecodeParms", c.depth == 8 ? indirect
+                                                                : QPDFObjectHandle::parse("[null null]"));
+        if (c.depth != 8)
+            image.getDict().getKey("/DecodeParms").setArrayItem(0, indirect);
+        b.addImagePage(image);
+        Loaded page(b.write());
+        ASSERT_NE(page.dib, nullptr) << page.error.text;
+        EXPECT_EQ(DIB_Depth(page.dib), c.depth);
+        if (c.depth == 8) {
+            const std::vector<std::uint8_t> last = RowBytes(page.dib, h - 1, w);
+            EXPECT_EQ(std::string(last.begin(), last.end()), pixels.substr((h - 1) * w, w));
+        }
+    }
+}
+
 TEST(PdfColourSpaces, SamplesBecomeBitmapPixels)
 {
     const std::string separation = "[/Separation /Black /DeviceGray << /FunctionType 2 /Domain [0 1] /N 1 >>]";

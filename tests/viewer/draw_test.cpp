@@ -1,6 +1,8 @@
 // draw_test.cpp — DrawToDC's resampling and DIB_FittedSize's fitting arithmetic, on plain
 // pixel buffers.
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -64,6 +66,66 @@ TEST(DrawToDC, EnlargingRepeatsPixelsWithoutBlur) {
         }
     }
     DIB_Free(page);
+}
+
+TEST(DrawToDC, EachBoxIsTheRoundedMeanOfItsPixels) {
+    // A width that is no multiple of 8, box edges inside bytes, tall and wide boxes;
+    // shrunk, kept and enlarged, in the storages with their own summing: 1-bit grey under
+    // the usual table and under one with other levels (0 light, 1 dark), 8-bit grey, 24-bit.
+    constexpr int kWidth = 203, kHeight = 601;
+    auto pattern = [](int x, int y) { return (x * 7 + y * 13 + (x * y) % 5) % 3; };
+    auto bit = [&](int x, int y) { return pattern(x, y) != 0; };
+    auto grey = [&](int x, int y) { return static_cast<std::uint8_t>(pattern(x, y) * 100 + x % 7); };
+    auto colour = [&](int x, int y) -> std::uint32_t {
+        return std::uint32_t(grey(x, y)) << 16 | std::uint32_t(255 - grey(x, y)) << 8 | std::uint32_t((x + y) % 256);
+    };
+    auto withLevels = [](HDIB dib, std::uint8_t off, std::uint8_t on) {
+        LockedBlock block(dib);
+        DibRgbQuad* table = DIB_ColorTable(dib);
+        table[0] = DibRgbQuad{off, off, off, 0};
+        table[1] = DibRgbQuad{on, on, on, 0};
+        return dib;
+    };
+    const struct {
+        const char* name;
+        HDIB dib;
+        std::function<std::uint32_t(int, int)> rgb;  // the source pixel as 0xRRGGBB
+    } kinds[] = {
+        {"1-bit", MakeBitDib(kWidth, kHeight, bit), [&](int x, int y) { return bit(x, y) ? 0xFFFFFFu : 0u; }},
+        {"1-bit, levels 200 and 30", withLevels(MakeBitDib(kWidth, kHeight, bit), 200, 30),
+         [&](int x, int y) { return bit(x, y) ? 0x1E1E1Eu : 0xC8C8C8u; }},
+        {"8-bit grey", MakeGreyDib(kWidth, kHeight, grey), [&](int x, int y) { return grey(x, y) * 0x010101u; }},
+        {"24-bit", MakeRgbDib(kWidth, kHeight, colour), colour},
+    };
+    const struct {
+        int width, height;
+    } sizes[] = {{50, 20}, {7, 1}, {1, 20}, {kWidth, kHeight}, {450, 700}};
+    for (const auto& kind : kinds) {
+        ASSERT_NE(kind.dib, nullptr) << kind.name;
+        for (const auto& size : sizes) {
+            Canvas canvas(size.width, size.height);
+            ASSERT_EQ(DrawToDC(kind.dib, canvas.dc(), 0, 0, size.width, size.height), 1);
+            for (int y = 0; y < size.height; ++y) {
+                const int top = y * kHeight / size.height;
+                const int rows = std::max((y + 1) * kHeight / size.height - top, 1);
+                for (int x = 0; x < size.width; ++x) {
+                    const int left = x * kWidth / size.width;
+                    const int columns = std::max((x + 1) * kWidth / size.width - left, 1);
+                    const int n = rows * columns;
+                    std::uint32_t expected = 0xFF000000u;
+                    for (int shift : {0, 8, 16}) {
+                        int sum = 0;
+                        for (int sy = top; sy < top + rows; ++sy)
+                            for (int sx = left; sx < left + columns; ++sx) sum += (kind.rgb(sx, sy) >> shift) & 0xFF;
+                        expected |= std::uint32_t((sum + n / 2) / n) << shift;
+                    }
+                    ASSERT_EQ(canvas.At(x, y), expected)
+                        << kind.name << ", " << size.width << " x " << size.height << " at " << x << "," << y;
+                }
+            }
+        }
+        DIB_Free(kind.dib);
+    }
 }
 
 HDIB MakeGrey16Dib(int width, int height, std::uint16_t top, std::uint16_t bottom) {

@@ -3,6 +3,8 @@
 // the cancel rules, unreadable files, a cycle run while the report box is open, and the
 // conveniences (command-line file, dropped file, Page Up/Down). Prompts and boxes are
 // answered by the test handlers.
+#include <functional>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -249,6 +251,43 @@ TEST_F(ViewerCommands, CycleRunWhileTheReportIsOpenLeavesConsistentPanesAndTexts
     EXPECT_EQ(AfterInfo().substr(0, 12), "1 bits/pixel");
     EXPECT_EQ(AfterInfo().substr(0, 30), FormatImageInfo(viewer.m_hAfter, 0).substr(0, 30));
     EXPECT_TRUE(ShowsAPage(viewer.m_paneAfter, kAfterRgb));
+}
+
+TEST_F(ViewerCommands, SettingsEditOrResizeWhileTheReportIsOpenRunAtOnce) {
+    // The failing cycle has no page: the edit's prompt is cancelled. While its report is
+    // open, a settings edit (whose prompt picks the TIFF) or a resize runs in full.
+    const std::string tiff = ThreePageTiff();
+    const struct {
+        const char* name;
+        std::function<void(CBeforeAfter&)> whileOpen;
+        bool showsPage;
+    } cases[] = {
+        {"settings edit", [&](CBeforeAfter&) { Settings()->setText("output=bw "); }, true},
+        {"resize",
+         [](CBeforeAfter& v) { v.GetWidget()->resize(v.GetWidget()->width() + 120, v.GetWidget()->height() + 60); },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int paneWidth = Pane(viewer.m_paneAfter).width();
+        int opened = 0;
+        OpenFileAnswers answers({"", tiff});
+        MessageBoxRecorder boxes([&](const MessageBoxRequest&) {
+            if (opened++ == 0) c.whileOpen(viewer);
+        });
+        Settings()->setText("output=bw");
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(viewer.m_hBefore != nullptr, c.showsPage);
+        EXPECT_EQ(viewer.m_hAfter != nullptr, c.showsPage);
+        EXPECT_EQ(BeforeInfo(), FormatImageInfo(viewer.m_hBefore, 0));
+        EXPECT_EQ(AfterInfo().substr(0, 12), c.showsPage ? "1 bits/pixel" : "0 bits/pixel");
+        if (c.showsPage) {
+            EXPECT_TRUE(ShowsAPage(viewer.m_paneAfter, kAfterRgb));
+        } else {
+            // Laid out anew for the larger window; with no page there is nothing to draw.
+            EXPECT_GT(Pane(viewer.m_paneAfter).width(), paneWidth);
+        }
+    }
 }
 
 TEST_F(ViewerCommands, ConveniencesOpenFilesAndStepPages) {

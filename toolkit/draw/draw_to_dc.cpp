@@ -7,9 +7,14 @@
 // 1-bit page shrinks to grey in which text stays legible instead of to sparse dots; along
 // an axis that grows, the box is the one nearest pixel, so enlarged pixels stay sharp.
 //
-// The work goes row by row: a source row is decoded once into 8-bit samples (grey, or
-// blue-green-red), summed into per-column accumulators over the boxes, and a destination
-// row is written when its box of rows is complete. Everything is integer arithmetic; a
+// The work goes column-wise first: the source rows of a box of rows are added sample by
+// sample into one total per source column (a plain loop the compiler vectorises), then a
+// running sum along those totals gives each box of columns by one subtraction, with no
+// loop whose length changes from box to box, and the destination row is written. A 1-bit
+// grey row is not decoded: each source byte adds a table entry of eight byte lanes, one
+// per pixel, so a row costs one addition per eight pixels; a box's mean then follows from
+// its count of set pixels alone and is looked up rather than divided. The sums are exact
+// integers whatever the order of the additions, and so is each rounded mean. A
 // destination row whose box is the same as the previous row's is copied. Only the part of
 // the rectangle that lies on the surface is computed. Pixel types without a fast decoder
 // here (16-bit, 48-bit, masked 32-bit, CMY, CMYK) are converted to 24-bit colour first.
@@ -17,9 +22,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include "toolkit/dib_layout.h"
 
 namespace {
 
@@ -40,12 +48,127 @@ std::vector<Span> BoxSpans(int src, int dst, int from, int to) {
     return spans;
 }
 
-// Turns rows of one pixel type into 8-bit samples: one per pixel for grey pixels, else
-// three (blue, green, red).
-class RowDecoder {
+// For each byte value, eight byte lanes holding 1 where the byte's bit for that pixel is
+// set: lane k (the k-th byte in memory) is the byte's pixel k, counted from its most
+// significant bit.
+static_assert(std::endian::native == std::endian::little, "byte lanes are laid out little-endian");
+constexpr std::array<std::uint64_t, 256> kBitLanes = [] {
+    std::array<std::uint64_t, 256> table{};
+    for (int byte = 0; byte < 256; ++byte)
+        for (int k = 0; k < 8; ++k)
+            if (byte & (0x80 >> k)) table[static_cast<std::size_t>(byte)] |= std::uint64_t{1} << (8 * k);
+    return table;
+}();
+
+// The rounded mean of a box: (sum + n / 2) / n. The division is done in double precision,
+// several times quicker than a 64-bit integer one and as exact here: numerator and n are
+// below 2^53, and a quotient below 256 that is not a whole number lies at least 1 / n
+// from one, far more than the rounding of a double moves it.
+std::uint32_t BoxMean(std::uint64_t sum, std::uint64_t n, std::uint64_t half) {
+    return static_cast<std::uint32_t>(static_cast<double>(sum + half) / static_cast<double>(n));
+}
+
+void WriteRow(const std::uint64_t* sums, int channels, const std::vector<Span>& columns, int rowCount,
+              std::uint32_t* out) {
+    for (const Span& span : columns) {
+        const std::uint64_t n = static_cast<std::uint64_t>(span.count) * static_cast<std::uint64_t>(rowCount);
+        const std::uint64_t half = n / 2;
+        std::uint32_t b, g, r;
+        if (channels == 1) {
+            b = g = r = BoxMean(*sums++, n, half);
+        } else {
+            b = BoxMean(*sums++, n, half);
+            g = BoxMean(*sums++, n, half);
+            r = BoxMean(*sums++, n, half);
+        }
+        *out++ = 0xFF000000u | (r << 16) | (g << 8) | b;
+    }
+}
+
+// Byte lanes count at most 31 rows, so that the eight lanes of a word still sum within a
+// byte; 32-bit totals of 8-bit samples take at most 2^24 rows.
+constexpr int kMaxRowsPerLane = 31;
+constexpr int kMaxRowsPerTotal = 1 << 24;
+constexpr std::uint64_t kLaneOnes = 0x0101010101010101;
+// Boxes of 1-bit pixels up to this size take their pixel from a table of every count.
+constexpr std::uint64_t kMaxTabledBox = 4096;
+
+// Sums the source rows of one box of rows column by column, then the columns of each box:
+// one sum per box for grey pixels, else three (blue, green, red).
+class BoxSummer {
 public:
-    explicit RowDecoder(HDIB dib) : depth_(DIB_Depth(dib)), width_(DIB_Width(dib)) {
-        if (depth_ > 8) return;
+    explicit BoxSummer(HDIB dib) : depth_(DIB_Depth(dib)), width_(DIB_Width(dib)) {
+        if (depth_ <= 8) ReadPalette(dib);
+        const auto width = static_cast<std::size_t>(width_);
+        const std::size_t values = width * static_cast<std::size_t>(Channels());
+        prefix_.resize(values + static_cast<std::size_t>(Channels()));
+        if (PackedGreyBits()) {
+            // One word more than the row has, so that the row's end can be read like any column.
+            lanes_.resize((width + 7) / 8 + 1);
+            return;
+        }
+        totals_.resize(values);
+        if (!SamplesAsStored()) samples_.resize(values);
+    }
+
+    int Channels() const { return grey_ ? 1 : 3; }
+
+    // Adds one source row; the column totals are handed on to `sums` before they could
+    // overflow.
+    void AddRow(const std::uint8_t* row, const std::vector<Span>& columns, std::uint64_t* sums) {
+        if (rows_ == (PackedGreyBits() ? kMaxRowsPerLane : kMaxRowsPerTotal)) Collect(columns, sums);
+        ++rows_;
+        if (PackedGreyBits()) {
+            const std::size_t bytes = lanes_.size() - 1;
+            for (std::size_t i = 0; i < bytes; ++i) lanes_[i] += kBitLanes[row[i]];
+            return;
+        }
+        if (SamplesAsStored()) return AddSamples(totals_.data(), row, totals_.size());
+        Decode(row, samples_.data());
+        AddSamples(totals_.data(), samples_.data(), totals_.size());
+    }
+
+    // Writes the destination row of a box of `rowCount` rows once its last row is added. A
+    // 1-bit grey box that was never handed on midway is looked up by its set pixels.
+    void Finish(const std::vector<Span>& columns, std::uint64_t* sums, int rowCount, std::uint32_t* out) {
+        if (PackedGreyBits() && rows_ == rowCount) {
+            ForEachBitBox(columns, [&](const Span& span, std::uint64_t set) {
+                *out++ = BitBoxPixel(static_cast<std::uint64_t>(span.count) * static_cast<std::uint64_t>(rowCount), set);
+            });
+            rows_ = 0;
+            return;
+        }
+        Collect(columns, sums);
+        WriteRow(sums, Channels(), columns, rowCount, out);
+    }
+
+private:
+    // Adds the rows added since the last call to each box's sums, and starts again.
+    void Collect(const std::vector<Span>& columns, std::uint64_t* sums) {
+        if (PackedGreyBits()) {
+            const std::uint64_t off = palette_[0].red;
+            const std::uint64_t on = palette_[1].red;
+            ForEachBitBox(columns, [&](const Span& span, std::uint64_t set) {
+                const std::uint64_t pixels = static_cast<std::uint64_t>(span.count) * static_cast<std::uint64_t>(rows_);
+                *sums++ += set * on + (pixels - set) * off;
+            });
+        } else {
+            CollectTotals(columns, sums);
+        }
+        rows_ = 0;
+    }
+
+    static void AddSamples(std::uint32_t* __restrict totals, const std::uint8_t* __restrict samples, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) totals[i] += samples[i];
+    }
+
+    bool PackedGreyBits() const { return depth_ == 1 && grey_; }
+
+    // 24-bit rows are blue-green-red samples already, and so are the rows of an 8-bit page
+    // whose table maps each index to the grey of that level.
+    bool SamplesAsStored() const { return depth_ == 24 || (depth_ == 8 && levelTable_); }
+
+    void ReadPalette(HDIB dib) {
         const int count = std::min(DIB_ColorCount(dib), 1 << depth_);
         const DibRgbQuad* table = DIB_ColorTable(dib);
         palette_.fill(DibRgbQuad{0, 0, 0, 0});
@@ -55,13 +178,93 @@ public:
             const DibRgbQuad& c = palette_[static_cast<std::size_t>(i)];
             if (c.red != c.green || c.green != c.blue) grey_ = false;
         }
-        if (depth_ == 1 && grey_) BuildBitTable();
+        levelTable_ = grey_;
+        for (int i = 0; i < (1 << depth_); ++i) levelTable_ = levelTable_ && palette_[static_cast<std::size_t>(i)].red == i;
     }
 
-    int Channels() const { return grey_ ? 1 : 3; }
+    // Running sums along the row, channel by channel: prefix_[x * Channels + c] is the sum
+    // of channel c over the columns before x, so each box is one subtraction.
+    template <int Channels, typename Value>
+    void BuildPrefix(const Value* values, int columns) {
+        std::array<std::uint64_t, Channels> running{};
+        std::uint64_t* out = prefix_.data();
+        for (int x = 0; x < columns; ++x) {
+            for (int c = 0; c < Channels; ++c) {
+                *out++ = running[static_cast<std::size_t>(c)];
+                running[static_cast<std::size_t>(c)] += *values++;
+            }
+        }
+        for (const std::uint64_t total : running) *out++ = total;
+    }
 
+    std::uint64_t BoxTotal(const Span& span, int channels, int channel) const {
+        const auto at = [&](int x) {
+            return prefix_[static_cast<std::size_t>(x) * static_cast<std::size_t>(channels) +
+                           static_cast<std::size_t>(channel)];
+        };
+        return at(span.first + span.count) - at(span.first);
+    }
+
+    // Calls visit(span, set pixels) for each box of columns of the rows added, in order.
+    // Multiplying a word by kLaneOnes leaves in lane k the sum of lanes 0 to k; shifted up
+    // a lane, the sum of the lanes before k. With one running sum per word, the set pixels
+    // before any column take two reads, not a pass over the row's pixels; boxes that meet
+    // share the reads at their border.
+    template <typename Visit>
+    void ForEachBitBox(const std::vector<Span>& columns, Visit visit) {
+        std::uint64_t running = 0;
+        for (std::size_t w = 0; w < lanes_.size(); ++w) {
+            const std::uint64_t inclusive = lanes_[w] * kLaneOnes;
+            lanes_[w] = inclusive << 8;
+            prefix_[w] = running;
+            running += inclusive >> 56;
+        }
+        const auto setBefore = [&](int x) {
+            const auto word = static_cast<std::size_t>(x >> 3);
+            return prefix_[word] + ((lanes_[word] >> (8 * (x & 7))) & 0xFF);
+        };
+        int border = -1;
+        std::uint64_t setBeforeBorder = 0;
+        for (const Span& span : columns) {
+            const std::uint64_t start = span.first == border ? setBeforeBorder : setBefore(span.first);
+            border = span.first + span.count;
+            setBeforeBorder = setBefore(border);
+            visit(span, setBeforeBorder - start);
+        }
+        std::fill(lanes_.begin(), lanes_.end(), 0);
+    }
+
+    // The destination pixel of a 1-bit grey box of n pixels with `set` of them set.
+    std::uint32_t BitBoxPixel(std::uint64_t n, std::uint64_t set) {
+        if (n > kMaxTabledBox) return GreyPixel(BitBoxLevel(n, set));
+        LevelTable& table = levels_[n % levels_.size()];
+        if (table.pixels != n) {
+            table.pixels = n;
+            table.levels.resize(n + 1);
+            for (std::uint64_t k = 0; k <= n; ++k) table.levels[k] = GreyPixel(BitBoxLevel(n, k));
+        }
+        return table.levels[set];
+    }
+
+    std::uint32_t BitBoxLevel(std::uint64_t n, std::uint64_t set) const {
+        const std::uint64_t off = palette_[0].red;
+        const std::uint64_t on = palette_[1].red;
+        return BoxMean(set * on + (n - set) * off, n, n / 2);
+    }
+
+    static std::uint32_t GreyPixel(std::uint32_t level) { return 0xFF000000u | (level << 16) | (level << 8) | level; }
+
+    void CollectTotals(const std::vector<Span>& columns, std::uint64_t* sums) {
+        const int channels = Channels();
+        if (channels == 1) BuildPrefix<1>(totals_.data(), width_);
+        else BuildPrefix<3>(totals_.data(), width_);
+        for (const Span& span : columns)
+            for (int c = 0; c < channels; ++c) *sums++ += BoxTotal(span, channels, c);
+        std::fill(totals_.begin(), totals_.end(), 0);
+    }
+
+    // Into 8-bit samples: one per pixel for grey pixels, else three (blue, green, red).
     void Decode(const std::uint8_t* row, std::uint8_t* out) const {
-        if (depth_ == 1 && grey_) return DecodeGreyBits(row, out);
         if (depth_ <= 8) return DecodeIndexed(row, out);
         const int stride = depth_ / 8;
         for (int x = 0; x < width_; ++x, row += stride, out += 3) {
@@ -69,22 +272,6 @@ public:
             out[1] = row[1];
             out[2] = row[2];
         }
-    }
-
-private:
-    void BuildBitTable() {
-        const std::uint8_t off = palette_[0].red;
-        const std::uint8_t on = palette_[1].red;
-        for (int byte = 0; byte < 256; ++byte)
-            for (int bit = 0; bit < 8; ++bit)
-                bitTable_[static_cast<std::size_t>(byte)][static_cast<std::size_t>(bit)] =
-                    (byte & (0x80 >> bit)) ? on : off;
-    }
-
-    void DecodeGreyBits(const std::uint8_t* row, std::uint8_t* out) const {
-        const int whole = width_ / 8;
-        for (int i = 0; i < whole; ++i) std::memcpy(out + i * 8, bitTable_[row[i]].data(), 8);
-        for (int x = whole * 8; x < width_; ++x) out[x] = bitTable_[row[whole]][static_cast<std::size_t>(x - whole * 8)];
     }
 
     void DecodeIndexed(const std::uint8_t* row, std::uint8_t* out) const {
@@ -120,8 +307,21 @@ private:
     int depth_;
     int width_;
     bool grey_ = false;
+    bool levelTable_ = false;  // grey, and index i is level i
+    int rows_ = 0;  // rows added since the last Collect
     std::array<DibRgbQuad, 256> palette_{};
-    std::array<std::array<std::uint8_t, 8>, 256> bitTable_{};
+    std::vector<std::uint64_t> lanes_;     // 1-bit grey: set pixels per column, one byte lane each
+    std::vector<std::uint32_t> totals_;    // the other types: sum per sample
+    std::vector<std::uint8_t> samples_;    // a decoded row, unless SamplesAsStored()
+    std::vector<std::uint64_t> prefix_;    // running sums of the lanes or the totals
+
+    // A box's pixel count takes a few values in one drawing (two widths times two heights
+    // when shrinking), so a handful of tables, each filled on first use, covers them.
+    struct LevelTable {
+        std::uint64_t pixels = 0;
+        std::vector<std::uint32_t> levels;
+    };
+    std::array<LevelTable, 16> levels_{};
 };
 
 bool DecodesDirectly(HDIB dib) {
@@ -134,46 +334,6 @@ bool DecodesDirectly(HDIB dib) {
     return header && header->biCompression == kBiRgb;
 }
 
-// Adds each box of a decoded row to the column sums.
-void AccumulateRow(const std::uint8_t* samples, int channels, const std::vector<Span>& columns,
-                   std::uint64_t* sums) {
-    for (const Span& span : columns) {
-        const std::uint8_t* s = samples + static_cast<std::ptrdiff_t>(span.first) * channels;
-        if (channels == 1) {
-            std::uint64_t total = 0;
-            for (int k = 0; k < span.count; ++k) total += s[k];
-            *sums++ += total;
-        } else {
-            std::uint64_t b = 0, g = 0, r = 0;
-            for (int k = 0; k < span.count; ++k, s += 3) {
-                b += s[0];
-                g += s[1];
-                r += s[2];
-            }
-            *sums++ += b;
-            *sums++ += g;
-            *sums++ += r;
-        }
-    }
-}
-
-void WriteRow(const std::uint64_t* sums, int channels, const std::vector<Span>& columns, int rowCount,
-              std::uint32_t* out) {
-    for (const Span& span : columns) {
-        const std::uint64_t n = static_cast<std::uint64_t>(span.count) * static_cast<std::uint64_t>(rowCount);
-        const std::uint64_t half = n / 2;
-        std::uint32_t b, g, r;
-        if (channels == 1) {
-            b = g = r = static_cast<std::uint32_t>((*sums++ + half) / n);
-        } else {
-            b = static_cast<std::uint32_t>((*sums++ + half) / n);
-            g = static_cast<std::uint32_t>((*sums++ + half) / n);
-            r = static_cast<std::uint32_t>((*sums++ + half) / n);
-        }
-        *out++ = 0xFF000000u | (r << 16) | (g << 8) | b;
-    }
-}
-
 int DrawDirect(HDIB dib, const platform::PixelSurface& surface, int left, int top, int width, int height) {
     const int srcWidth = DIB_Width(dib);
     const int srcHeight = DIB_Height(dib);
@@ -182,16 +342,19 @@ int DrawDirect(HDIB dib, const platform::PixelSurface& surface, int left, int to
     if (srcWidth <= 0 || srcHeight <= 0) return 0;
     if (x0 >= x1 || y0 >= y1) return 1;
 
-    const RowDecoder decoder(dib);
-    const int channels = decoder.Channels();
+    // Locked and checked once for the palette and every row. Rows are reached through the
+    // layout, counted from the top: a bitmap read from a BMP file may be top-down.
+    platform::LockedBlock block(dib);
+    DibLayout layout;
+    if (!block || !ReadDibLayout(block.data(), platform::GlobalSize(dib), layout)) return 0;
+    auto* base = static_cast<std::uint8_t*>(block.data());
+    BoxSummer summer(dib);
+    const int channels = summer.Channels();
     const std::vector<Span> columns = BoxSpans(srcWidth, width, x0 - left, x1 - left);
     const std::vector<Span> rows = BoxSpans(srcHeight, height, y0 - top, y1 - top);
-    std::vector<std::uint8_t> samples(static_cast<std::size_t>(srcWidth) * static_cast<std::size_t>(channels));
     std::vector<std::uint64_t> sums(columns.size() * static_cast<std::size_t>(channels));
     const std::size_t rowBytes = static_cast<std::size_t>(x1 - x0) * sizeof(std::uint32_t);
 
-    // Rows are read through the row operations: a bitmap read from a BMP file may be top-down.
-    platform::LockedBlock block(dib);
     const Span* previous = nullptr;
     for (int y = y0; y < y1; ++y) {
         const Span& span = rows[static_cast<std::size_t>(y - y0)];
@@ -201,13 +364,9 @@ int DrawDirect(HDIB dib, const platform::PixelSurface& surface, int left, int to
             continue;
         }
         std::fill(sums.begin(), sums.end(), 0);
-        for (int sy = span.first; sy < span.first + span.count; ++sy) {
-            const std::uint8_t* source = DIB_RowPointer(dib, sy);
-            if (!source) return 0;
-            decoder.Decode(source, samples.data());
-            AccumulateRow(samples.data(), channels, columns, sums.data());
-        }
-        WriteRow(sums.data(), channels, columns, span.count, out);
+        for (int sy = span.first; sy < span.first + span.count; ++sy)
+            summer.AddRow(DibRowAddress(base, layout, sy), columns, sums.data());
+        summer.Finish(columns, sums.data(), span.count, out);
         previous = &span;
     }
     return 1;

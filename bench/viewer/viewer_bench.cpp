@@ -1,0 +1,324 @@
+// viewer_bench.cpp — the keystroke cycle of the viewer beside the load and the engine alone.
+//
+// Pages: the bundled sample's A4 pages at 300 dpi, as the build writes them: the letter
+// (page 1 of the TIFF, 1-bit Group 4), the table (page 2 of the TIFF, 8-bit grey LZW) and
+// the photograph's JPEG copy (24-bit colour). Their kinds are checked before anything runs.
+//
+// The cycle is timed on the real viewer window on the offscreen platform, with the file
+// opened as if chosen. One keystroke: the settings text is set, which runs the edit's
+// change handler (settings line, LoadPageA, the processing cycle), and then events are
+// processed until both panes have received their paint event, so their backing images
+// are on the window's surface. The line alternates between the typical line and the same
+// line with a trailing blank, as typing and deleting a blank would; the engine reads both
+// alike.
+//
+// Each keystroke is followed, outside the benchmark's timing, by LoadPageA and
+// Quill_Process alone on the same page with the same line, so both are measured under
+// the same load of a machine shared with builds. Both are processor time of the one
+// thread that does all the work. The viewer's own share of the cycle (the copy of the
+// page, the fills, the fitted drawing, the texts and the painting) is cycle less load and
+// engine, over the cycle; the table gives the median of the repetitions, and beside it
+// the best times of two parts on their own: DibCopy of the page, and the fitted drawing of
+// both bitmaps into surfaces of the panes' size. The goal is a share below 20 %.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QLineEdit>
+#include <QWidget>
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bridge/quill.h"
+#include "platform/qt/qt_services.h"
+#include "platform/services.h"
+#include "toolkit/draw/draw.h"
+#include "toolkit/error_state.h"
+#include "toolkit/pages.h"
+#include "toolkit/toolkit.h"
+#include "viewer/before_after.h"
+#include "viewer/resource.h"
+
+namespace {
+
+constexpr const char* kTypicalLine = "output=bw CBinarize.Do_Adv_Clarity.Bool=1";
+constexpr double kGoalShare = 20.0;
+constexpr int kRepetitions = 5;
+constexpr double kA4WidthInches = 8.27, kA4HeightInches = 11.69;
+constexpr double kA4Tolerance = 0.05;  // inches
+constexpr int kPaintSpinLimit = 1000;
+
+struct SamplePage {
+    const char* label;
+    std::string path;
+    int page;
+    int depth;
+};
+
+std::vector<SamplePage>& Pages() {
+    static const std::string dir = TAMBLIN_SAMPLE_DIR;
+    static std::vector<SamplePage> pages = {
+        {"A4 1-bit Group 4 TIFF", dir + "/tamblin-sample.tif", 0, 1},
+        {"A4 8-bit grey LZW TIFF", dir + "/tamblin-sample.tif", 1, 8},
+        {"A4 24-bit colour JPEG", dir + "/tamblin-sample.jpg", 0, 24},
+    };
+    return pages;
+}
+
+// The bundled sample must still hold the three kinds this benchmark is about.
+bool CheckSamplePages() {
+    for (const SamplePage& p : Pages()) {
+        HDIB dib = LoadPageA(p.path.c_str(), p.page);
+        const bool a4 = dib && DIB_XResolution(dib) > 0 && DIB_YResolution(dib) > 0 &&
+                        std::fabs(DIB_Width(dib) / DIB_XResolution(dib) - kA4WidthInches) < kA4Tolerance &&
+                        std::fabs(DIB_Height(dib) / DIB_YResolution(dib) - kA4HeightInches) < kA4Tolerance;
+        const bool ok = a4 && DIB_Depth(dib) == p.depth;
+        DIB_Free(dib);
+        if (!ok) {
+            std::fprintf(stderr, "viewer_bench: page %d of %s is not an A4 page of %d bits/pixel\n", p.page + 1,
+                         p.path.c_str(), p.depth);
+            return false;
+        }
+    }
+    return true;
+}
+
+double ThreadMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++count;
+        return false;
+    }
+};
+
+// Any box or prompt would stop the cycle and spoil the timing: count them instead.
+struct Interruptions {
+    int boxes = 0;
+    int prompts = 0;
+};
+
+Interruptions& Seen() {
+    static Interruptions seen;
+    return seen;
+}
+
+// The viewer showing one sample page, typed into keystroke by keystroke.
+class TypingViewer {
+public:
+    explicit TypingViewer(const SamplePage& p) : viewer_(nullptr) {
+        if (!viewer_.Create()) return;
+        viewer_.OpenFile(p.path);
+        for (int i = 0; i < p.page; ++i) viewer_.OnNextPage();
+        edit_ = qobject_cast<QLineEdit*>(viewer_.GetDlgItem(IDC_SETTINGS)->GetWidget());
+        before_ = new PaintCounter(viewer_.m_paneBefore.GetWidget());
+        after_ = new PaintCounter(viewer_.m_paneAfter.GetWidget());
+    }
+
+    bool Ready() const { return edit_ != nullptr; }
+    HDIB After() const { return viewer_.m_hAfter; }
+
+    // One keystroke, until both panes are painted; false if they never are.
+    bool Keystroke() {
+        const QString line = QString::fromLatin1(kTypicalLine);
+        edit_->setText(++keystrokes_ % 2 ? line + ' ' : line);
+        before_->count = after_->count = 0;
+        for (int spins = 0; before_->count == 0 || after_->count == 0; ++spins) {
+            if (spins == kPaintSpinLimit) return false;
+            QApplication::processEvents();
+        }
+        return true;
+    }
+
+private:
+    CBeforeAfter viewer_;
+    QLineEdit* edit_ = nullptr;
+    PaintCounter* before_ = nullptr;
+    PaintCounter* after_ = nullptr;
+    int keystrokes_ = 0;
+};
+
+bool LoadAndProcess(const SamplePage& p) {
+    HDIB dib = LoadPageA(p.path.c_str(), p.page);
+    ClearError();
+    const bool processed = dib && Quill_Process(&dib);
+    DIB_Free(dib);
+    return processed;
+}
+
+void KeystrokeCycle(benchmark::State& state, std::size_t index) {
+    const SamplePage& p = Pages()[index];
+    TypingViewer viewer(p);
+    if (!viewer.Ready()) return state.SkipWithError("the viewer did not open");
+    const Interruptions start = Seen();
+
+    double cycle = 0, engine = 0;
+    for (auto _ : state) {
+        const double t0 = ThreadMilliseconds();
+        if (!viewer.Keystroke()) return state.SkipWithError("the panes were not painted");
+        const double t1 = ThreadMilliseconds();
+        state.PauseTiming();
+        // The keystroke left the same line held, so the engine sees what the viewer sent.
+        const double t2 = ThreadMilliseconds();
+        if (!LoadAndProcess(p)) return state.SkipWithError("Quill_Process failed");
+        engine += ThreadMilliseconds() - t2;
+        cycle += t1 - t0;
+        state.ResumeTiming();
+    }
+    if (Seen().boxes != start.boxes || Seen().prompts != start.prompts)
+        return state.SkipWithError("a message box or a prompt opened during the cycle");
+    if (DIB_Depth(viewer.After()) != 1) return state.SkipWithError("the line did not binarize the page");
+    using benchmark::Counter;
+    state.counters["cycle_ms"] = Counter(cycle, Counter::kAvgIterations);
+    state.counters["load+engine_ms"] = Counter(engine, Counter::kAvgIterations);
+    state.counters["share_%"] = Counter(cycle > 0 ? 100.0 * (cycle - engine) / cycle : 0);
+}
+
+// The bitmaps of one finished cycle.
+struct CycleBitmaps {
+    HDIB before = nullptr;
+    HDIB after = nullptr;
+    ~CycleBitmaps() {
+        DIB_Free(before);
+        DIB_Free(after);
+    }
+};
+
+bool ProcessedPage(const SamplePage& p, CycleBitmaps& bitmaps) {
+    Quill_LoadSettings(kTypicalLine);
+    bitmaps.before = LoadPageA(p.path.c_str(), p.page);
+    bitmaps.after = DibCopy(bitmaps.before);
+    ClearError();
+    return bitmaps.after && Quill_Process(&bitmaps.after);
+}
+
+platform::SIZE PaneSize() {
+    CBeforeAfter viewer(nullptr);
+    platform::RECT client{};
+    if (viewer.Create()) viewer.m_paneBefore.GetClientRect(&client);
+    return platform::SIZE{client.Width(), client.Height()};
+}
+
+void PageCopy(benchmark::State& state, std::size_t index) {
+    CycleBitmaps bitmaps;
+    if (!ProcessedPage(Pages()[index], bitmaps)) return state.SkipWithError("the page was not processed");
+    for (auto _ : state) DIB_Free(DibCopy(bitmaps.before));
+}
+
+void FittedDrawing(benchmark::State& state, std::size_t index) {
+    CycleBitmaps bitmaps;
+    if (!ProcessedPage(Pages()[index], bitmaps)) return state.SkipWithError("the page was not processed");
+    const platform::SIZE pane = PaneSize();
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(pane.cx) * static_cast<std::size_t>(pane.cy));
+    platform::CDC dc(platform::PixelSurface{pixels.data(), pane.cx, pane.cx, pane.cy});
+    for (auto _ : state) {
+        for (HDIB dib : {bitmaps.before, bitmaps.after}) {
+            const platform::SIZE drawn = DIB_FittedSize(dib, pane.cx, pane.cy);
+            DrawToDC(dib, &dc, 0, 0, drawn.cx, drawn.cy);
+        }
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+
+double Minimum(const std::vector<double>& values) {
+    double best = values.empty() ? 0 : values.front();
+    for (double v : values) best = v < best ? v : best;
+    return best;
+}
+
+// Keeps the medians of the keystroke counters and the parts' best processor times.
+class TableReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Aggregate || run.error_occurred) continue;
+            const std::string name = run.run_name.function_name;
+            if (run.aggregate_name == "median")
+                for (const auto& [counter, value] : run.counters) values_[name + "/" + counter] = value.value;
+            if (run.aggregate_name == "min") values_[name] = run.GetAdjustedCPUTime();
+        }
+    }
+
+    void PrintTable() const {
+        std::printf("\nKeystroke cycle, settings line \"%s\"\n", kTypicalLine);
+        std::printf("(processor time in ms, medians of %d repetitions; share = (cycle - load+engine) / cycle;\n"
+                    " copy and drawing, best of %d: DibCopy of the page, fitted drawing of both bitmaps)\n",
+                    kRepetitions, kRepetitions);
+        std::printf("%-24s %8s %12s %13s %7s %9s\n", "page", "cycle", "load+engine", "viewer share", "copy",
+                    "drawing");
+        for (const SamplePage& p : Pages()) {
+            const std::string cycle = std::string("cycle/") + p.label;
+            if (!values_.count(cycle + "/share_%")) {
+                std::printf("%-24s %8s\n", p.label, "(not run or failed)");
+                continue;
+            }
+            const double share = values_.at(cycle + "/share_%");
+            std::printf("%-24s %8.1f %12.1f %12.1f%% %7.1f %9.1f%s\n", p.label, values_.at(cycle + "/cycle_ms"),
+                        values_.at(cycle + "/load+engine_ms"), share, Value(std::string("copy/") + p.label),
+                        Value(std::string("drawing/") + p.label), share < kGoalShare ? "" : "  (over the 20 % goal)");
+        }
+    }
+
+private:
+    double Value(const std::string& name) const {
+        const auto found = values_.find(name);
+        return found == values_.end() ? 0 : found->second;
+    }
+
+    std::map<std::string, double> values_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    platform::InstallQtServices();
+    platform::SetMessageBoxHandler([](const platform::MessageBoxRequest& r) {
+        ++Seen().boxes;
+        std::fprintf(stderr, "viewer_bench: message box: %s\n", r.text.c_str());
+    });
+    platform::SetOpenFileHandler([](const platform::OpenFileRequest&, std::string&) {
+        ++Seen().prompts;
+        return false;
+    });
+    Toolkit_Attach();
+    if (Quill_Init() != 1) {
+        std::fprintf(stderr, "viewer_bench: the engine did not start\n");
+        return 1;
+    }
+    if (!CheckSamplePages()) return 1;
+
+    for (std::size_t i = 0; i < Pages().size(); ++i) {
+        const std::string label = Pages()[i].label;
+        for (auto* b : {benchmark::RegisterBenchmark(("cycle/" + label).c_str(), KeystrokeCycle, i),
+                        benchmark::RegisterBenchmark(("copy/" + label).c_str(), PageCopy, i),
+                        benchmark::RegisterBenchmark(("drawing/" + label).c_str(), FittedDrawing, i)})
+            b->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ComputeStatistics("min", Minimum);
+    }
+    benchmark::Initialize(&argc, argv);
+    const platform::SIZE pane = PaneSize();
+    std::printf("The viewer at its opening size: panes of %d x %d pixels\n", pane.cx, pane.cy);
+    TableReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintTable();
+    benchmark::Shutdown();
+    Toolkit_Detach();
+    return 0;
+}

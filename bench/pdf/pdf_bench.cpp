@@ -4,10 +4,13 @@
 // The pages repeat JPEG colour, Flate grey and CCITT Group 4 1-bit; page 20 is a Flate
 // grey page, pages 19 and 18 are the last JPEG and Group 4 pages. Each "LoadPage"
 // benchmark counts the pages and loads one page through the toolkit's entry points, from
-// a file on disk; "ReaderOnMappedFile" does the same through the PDF reader on the file
-// mapped into memory, without the loader's reading of the whole file; each "Decode"
-// benchmark decodes the same page's image data from memory with the decoder alone
-// (JpegDecode, zlib, CcittDecode). The ratios of these are the reader's cost.
+// a file on disk (the reader reads the open file, only the parts it needs);
+// "ReaderOnMappedFile" does the same through the PDF reader's entry points on the bytes,
+// with the file mapped into memory; each "Decode" benchmark decodes the same page's image
+// data from memory with the decoder alone (JpegDecode, zlib, CcittDecode). LoadPage over
+// Decode is the goal's ratio: at most 1.3. The machine is shared, so compare the
+// minimum or median CPU time of repeated, interleaved runs:
+//   pdf_bench --benchmark_repetitions=12 --benchmark_enable_random_interleaving=true
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>

@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "app/resource.h"
+#include "platform/memory.h"
 #include "platform/qt/qt_services.h"
 #include "res/icon_art.h"
 #include "viewer/before_after.h"
@@ -11,6 +12,7 @@
 CApp theApp;
 
 int main(int argc, char** argv) {
+    platform::ReuseLargeBlocks();
     QApplication application(argc, argv);
     platform::InstallQtServices();
     platform::RegisterIcon(IDR_MAINFRAME, TamblinIcon());

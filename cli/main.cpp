@@ -22,6 +22,7 @@
 #include "cli/options.h"
 #include "cli/output_names.h"
 #include "cli/property_listing.h"
+#include "platform/memory.h"
 #include "toolkit/toolkit.h"
 #include "toolkit/writers/atomic_file.h"
 
@@ -112,6 +113,7 @@ int runPages(CliOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::ReuseLargeBlocks();
     CliOptions options;
     std::string error;
     if (!ParseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error))

@@ -11,6 +11,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace platform {
 
 struct MemoryBlock {
@@ -91,6 +95,18 @@ HGLOBAL GlobalFree(HGLOBAL block)
 int GlobalLockCount(HGLOBAL block)
 {
     return block ? block->locks.load() : 0;
+}
+
+void ReuseLargeBlocks()
+{
+#if defined(__GLIBC__)
+    // Blocks up to glibc's largest heap threshold (an A4 colour page at 300 dpi fits) come
+    // from the heap, and up to this much free memory stays at its top.
+    constexpr int kHeapBlockBytes = 32 << 20;
+    constexpr int kKeptFreeBytes = 256 << 20;
+    mallopt(M_MMAP_THRESHOLD, kHeapBlockBytes);
+    mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
+#endif
 }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 //   GlobalSize(block)               bytes in the block (0 for null)
 //   GlobalFree(block)               release; returns null on success
 //   GlobalLockCount(block)          current lock count (for checks and tests)
+//   ReuseLargeBlocks()              keep freed page-sized memory for the next page
 //
 // A handle stands for a block that may move while it is not locked, as on Windows; ours
 // never moves, but callers still lock around every access so the contract holds on both.
@@ -33,6 +34,12 @@ int GlobalUnlock(HGLOBAL block);
 std::size_t GlobalSize(HGLOBAL block);
 HGLOBAL GlobalFree(HGLOBAL block);
 int GlobalLockCount(HGLOBAL block);
+
+// A program that handles a page per keystroke or per file frees and allocates page-sized
+// blocks all the time; by default the C heap returns such blocks to the system, and every
+// new one faults all its memory in again. Programs call this once at start; libraries
+// leave the process's policy to them.
+void ReuseLargeBlocks();
 
 // Holds a block locked for one scope.
 class LockedBlock {

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "bridge/quill.h"
+#include "platform/memory.h"
 #include "platform/qt/qt_services.h"
 #include "platform/services.h"
 #include "toolkit/draw/draw.h"
@@ -288,6 +289,7 @@ private:
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    platform::ReuseLargeBlocks();  // as the program does
     QApplication application(argc, argv);
     platform::InstallQtServices();
     platform::SetMessageBoxHandler([](const platform::MessageBoxRequest& r) {

@@ -67,6 +67,8 @@ struct Grid {
     std::vector<float> v;
     float& at(int x, int y) { return v[static_cast<std::size_t>(y) * width + x]; }
     float at(int x, int y) const { return v[static_cast<std::size_t>(y) * width + x]; }
+    float* row(int y) { return v.data() + static_cast<std::size_t>(y) * width; }
+    const float* row(int y) const { return v.data() + static_cast<std::size_t>(y) * width; }
 };
 
 Grid cellMaxima(const Page& grey, int cell) {
@@ -129,6 +131,26 @@ Grid rankFilter(const Grid& in, int r, Pick pick) {
     return out;
 }
 
+// Mean of the 3x3 neighbourhood of each inner cell of a row, summed in the same order as
+// the cut neighbourhoods at the edges so that both agree exactly; a vector loop along x.
+QUILLON_VECTOR_KERNEL
+void innerMeans(const float* __restrict above, const float* __restrict row, const float* __restrict below,
+                int width, float* __restrict out) {
+    for (int x = 1; x < width - 1; ++x) {
+        float s = 0;
+        s += above[x - 1];
+        s += above[x];
+        s += above[x + 1];
+        s += row[x - 1];
+        s += row[x];
+        s += row[x + 1];
+        s += below[x - 1];
+        s += below[x];
+        s += below[x + 1];
+        out[x] = s / 9.0f;
+    }
+}
+
 // Mean of each cell's 3x3 neighbourhood, cut at the grid's edges.
 Grid boxBlur(const Grid& in) {
     Grid out = in;
@@ -146,19 +168,14 @@ Grid boxBlur(const Grid& in) {
         return s / static_cast<float>(n);
     };
     for (int y = 0; y < in.height; ++y) {
-        const bool inner = y > 0 && y < in.height - 1;
-        for (int x = 0; x < in.width; ++x) {
-            if (!inner || x == 0 || x == in.width - 1) {
-                out.at(x, y) = cutMean(x, y);
-                continue;
-            }
-            // Summed in the same order as cutMean, so inner and edge cells agree exactly.
-            float s = 0;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx)
-                    s += in.at(x + dx, y + dy);
-            out.at(x, y) = s / 9.0f;
+        if (y > 0 && y < in.height - 1 && in.width > 2) {
+            innerMeans(in.row(y - 1), in.row(y), in.row(y + 1), in.width, out.row(y));
+            out.at(0, y) = cutMean(0, y);
+            out.at(in.width - 1, y) = cutMean(in.width - 1, y);
+            continue;
         }
+        for (int x = 0; x < in.width; ++x)
+            out.at(x, y) = cutMean(x, y);
     }
     return out;
 }

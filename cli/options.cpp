@@ -14,14 +14,14 @@ enum class Id {
     ListProperties, Jobs, Help, Version,
 };
 
-struct OptionSpec {
+struct OptionDefinition {
     Id id;
     char letter;  // 0: long form only
     const char* name;
     bool takesValue;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionDefinition kOptions[] = {
     {Id::Settings, 's', "settings", true},
     {Id::SettingsFile, 0, "settings-file", true},
     {Id::Pages, 'p', "pages", true},
@@ -36,15 +36,15 @@ constexpr OptionSpec kOptions[] = {
     {Id::Version, 0, "version", false},
 };
 
-const OptionSpec* findLong(const std::string& name) {
-    for (const auto& spec : kOptions)
-        if (name == spec.name) return &spec;
+const OptionDefinition* findLong(const std::string& name) {
+    for (const auto& option : kOptions)
+        if (name == option.name) return &option;
     return nullptr;
 }
 
-const OptionSpec* findShort(char letter) {
-    for (const auto& spec : kOptions)
-        if (spec.letter != 0 && spec.letter == letter) return &spec;
+const OptionDefinition* findShort(char letter) {
+    for (const auto& option : kOptions)
+        if (option.letter != 0 && option.letter == letter) return &option;
     return nullptr;
 }
 
@@ -54,9 +54,9 @@ bool parseJobs(const std::string& text, int& jobs) {
     return ec == std::errc() && stop == end && jobs >= 1;
 }
 
-bool apply(const OptionSpec& spec, const std::string& value, CliOptions& options,
+bool apply(const OptionDefinition& option, const std::string& value, CliOptions& options,
            std::string& error) {
-    switch (spec.id) {
+    switch (option.id) {
     case Id::Settings:
     case Id::SettingsFile:
         if (options.settingsGiven) {
@@ -64,8 +64,8 @@ bool apply(const OptionSpec& spec, const std::string& value, CliOptions& options
             return false;
         }
         options.settingsGiven = true;
-        (spec.id == Id::Settings ? options.settings : options.settingsFile) = value;
-        if (spec.id == Id::SettingsFile && value.empty()) {
+        (option.id == Id::Settings ? options.settings : options.settingsFile) = value;
+        if (option.id == Id::SettingsFile && value.empty()) {
             error = "--settings-file needs a file name";
             return false;
         }
@@ -79,10 +79,10 @@ bool apply(const OptionSpec& spec, const std::string& value, CliOptions& options
     case Id::Output:
     case Id::SaveBefore:
         if (value.empty()) {
-            error = std::string("--") + spec.name + " needs a folder";
+            error = std::string("--") + option.name + " needs a folder";
             return false;
         }
-        (spec.id == Id::Output ? options.outputDir : options.beforeDir) = value;
+        (option.id == Id::Output ? options.outputDir : options.beforeDir) = value;
         return true;
     case Id::Format:
         if (value == "png") options.format = OutputFormat::Png;
@@ -113,24 +113,24 @@ bool takeLong(const std::vector<std::string>& args, std::size_t& i, CliOptions& 
     const std::string body = args[i].substr(2);
     const auto equals = body.find('=');
     const std::string name = body.substr(0, equals);
-    const OptionSpec* spec = findLong(name);
-    if (!spec) {
+    const OptionDefinition* option = findLong(name);
+    if (!option) {
         error = "unknown option '--" + name + "'";
         return false;
     }
-    if (!spec->takesValue) {
+    if (!option->takesValue) {
         if (equals != std::string::npos) {
             error = "--" + name + " takes no value";
             return false;
         }
-        return apply(*spec, "", options, error);
+        return apply(*option, "", options, error);
     }
-    if (equals != std::string::npos) return apply(*spec, body.substr(equals + 1), options, error);
+    if (equals != std::string::npos) return apply(*option, body.substr(equals + 1), options, error);
     if (i + 1 >= args.size()) {
         error = "--" + name + " needs a value";
         return false;
     }
-    return apply(*spec, args[++i], options, error);
+    return apply(*option, args[++i], options, error);
 }
 
 // Reads "-x", "-xVALUE", "-x VALUE" or a group of flags such as "-h".
@@ -138,21 +138,21 @@ bool takeShort(const std::vector<std::string>& args, std::size_t& i, CliOptions&
                std::string& error) {
     const std::string& arg = args[i];
     for (std::size_t k = 1; k < arg.size(); ++k) {
-        const OptionSpec* spec = findShort(arg[k]);
-        if (!spec) {
+        const OptionDefinition* option = findShort(arg[k]);
+        if (!option) {
             error = std::string("unknown option '-") + arg[k] + "'";
             return false;
         }
-        if (!spec->takesValue) {
-            if (!apply(*spec, "", options, error)) return false;
+        if (!option->takesValue) {
+            if (!apply(*option, "", options, error)) return false;
             continue;
         }
-        if (k + 1 < arg.size()) return apply(*spec, arg.substr(k + 1), options, error);
+        if (k + 1 < arg.size()) return apply(*option, arg.substr(k + 1), options, error);
         if (i + 1 >= args.size()) {
             error = std::string("-") + arg[k] + " needs a value";
             return false;
         }
-        return apply(*spec, args[++i], options, error);
+        return apply(*option, args[++i], options, error);
     }
     return true;
 }

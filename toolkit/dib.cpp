@@ -31,34 +31,34 @@ bool IsTableDepth(int depth)
     return depth == 1 || depth == 2 || depth == 4 || depth == 8;
 }
 
-struct BlockSpec {
+struct BlockLayout {
     std::uint32_t compression = kBiRgb;
     int colors = 0;
     bool masks = false;
     std::uint32_t red = 0, green = 0, blue = 0;
 };
 
-bool SpecFor(const DibFormat& format, BlockSpec& spec)
+bool LayoutFor(const DibFormat& format, BlockLayout& layout)
 {
     const int depth = format.depth;
     const bool defaultMasks = format.redMask == 0 && format.greenMask == 0 && format.blueMask == 0;
     switch (format.type) {
     case kPixelBlackWhite:
-        spec.colors = 2;
+        layout.colors = 2;
         return depth == 1;
     case kPixelGray:
         if (depth == 16) {
-            spec.compression = kBiGray16;
+            layout.compression = kBiGray16;
             return true;
         }
-        spec.colors = IsTableDepth(depth) ? 1 << depth : 0;
+        layout.colors = IsTableDepth(depth) ? 1 << depth : 0;
         return IsTableDepth(depth);
     case kPixelPalette:
-        spec.colors = IsTableDepth(depth) ? 1 << depth : 0;
+        layout.colors = IsTableDepth(depth) ? 1 << depth : 0;
         return IsTableDepth(depth);
     case kPixelRgb:
         if (depth == 48) {
-            spec.compression = kBiRgb48;
+            layout.compression = kBiRgb48;
             return true;
         }
         if (depth == 24)
@@ -66,18 +66,18 @@ bool SpecFor(const DibFormat& format, BlockSpec& spec)
         if (depth != 16 && depth != 32)
             return false;
         if (!defaultMasks) {
-            spec.compression = kBiBitfields;
-            spec.masks = true;
-            spec.red = format.redMask;
-            spec.green = format.greenMask;
-            spec.blue = format.blueMask;
+            layout.compression = kBiBitfields;
+            layout.masks = true;
+            layout.red = format.redMask;
+            layout.green = format.greenMask;
+            layout.blue = format.blueMask;
         }
         return true;
     case kPixelCmy:
-        spec.compression = kBiCmy;
+        layout.compression = kBiCmy;
         return depth == 24;
     case kPixelCmyk:
-        spec.compression = kBiCmyk;
+        layout.compression = kBiCmyk;
         return depth == 32;
     }
     return false;
@@ -192,12 +192,12 @@ bool ReadDibLayout(const void* data, std::size_t size, DibLayout& layout)
 
 HDIB AllocateDib(const DibFormat& format, int width, int height, const char* operation)
 {
-    BlockSpec spec;
-    const bool known = SpecFor(format, spec);
+    BlockLayout layout;
+    const bool known = LayoutFor(format, layout);
     const std::int64_t rows = std::llabs(static_cast<std::int64_t>(height));
     const std::uint64_t pixelBytes = DibRowBytes(width, format.depth) * static_cast<std::uint64_t>(rows);
     const std::uint64_t extra =
-        static_cast<std::uint64_t>(spec.colors) * sizeof(DibRgbQuad) + (spec.masks ? 12 : 0);
+        static_cast<std::uint64_t>(layout.colors) * sizeof(DibRgbQuad) + (layout.masks ? 12 : 0);
     const std::uint64_t total = kDibHeaderBytes + extra + pixelBytes;
     if (!known || width < 0 || total > platform::kMaxBlockBytes) {
         RecordToolkitError(kErrNoMemory, operation);
@@ -217,14 +217,14 @@ HDIB AllocateDib(const DibFormat& format, int width, int height, const char* ope
     header.biHeight = height;
     header.biPlanes = 1;
     header.biBitCount = static_cast<std::uint16_t>(format.depth);
-    header.biCompression = spec.compression;
+    header.biCompression = layout.compression;
     header.biSizeImage = static_cast<std::uint32_t>(pixelBytes);
-    header.biClrUsed = static_cast<std::uint32_t>(spec.colors);
+    header.biClrUsed = static_cast<std::uint32_t>(layout.colors);
     std::memcpy(base, &header, sizeof header);
-    if (spec.colors > 0)
-        FillGrayRamp(reinterpret_cast<DibRgbQuad*>(base + kDibHeaderBytes), spec.colors);
-    if (spec.masks) {
-        const std::uint32_t masks[3] = {spec.red, spec.green, spec.blue};
+    if (layout.colors > 0)
+        FillGrayRamp(reinterpret_cast<DibRgbQuad*>(base + kDibHeaderBytes), layout.colors);
+    if (layout.masks) {
+        const std::uint32_t masks[3] = {layout.red, layout.green, layout.blue};
         std::memcpy(base + kDibHeaderBytes, masks, sizeof masks);
     }
     return dib;

@@ -58,7 +58,7 @@ void deskewAccuracy() {
     for (int dpi : {150, 300, 600})
         for (const Kind& kind : kinds)
             for (double angle : angles) {
-                const Page grey = textPage(TextSpec{kind.layout, kind.points, dpi, angle, 8.27, 11.69, kind.seed});
+                const Page grey = textPage(TextPageOptions{kind.layout, kind.points, dpi, angle, 8.27, 11.69, kind.seed});
                 for (int bpp : {1, 8, 24}) {
                     const Page page = toDepth(grey, bpp);
                     const geometry::Skew skew = geometry::findSkew(page, 10);
@@ -96,14 +96,14 @@ void patchAccuracy() {
         for (const char* type : types)
             for (double angle : angles)
                 for (double error : errors) {
-                    PatchSpec spec;
-                    spec.type = type;
-                    spec.dpi = dpi;
-                    spec.angle = angle;
-                    spec.barError = error;
-                    spec.speckle = true;
-                    spec.seed = seed++;
-                    const Page sheet = patchSheet(spec);
+                    PatchSheetOptions options;
+                    options.type = type;
+                    options.dpi = dpi;
+                    options.angle = angle;
+                    options.barError = error;
+                    options.speckle = true;
+                    options.seed = seed++;
+                    const Page sheet = patchSheet(options);
                     for (int bpp : {1, 8, 24}) {
                         const auto codes = geometry::detectPatchCodes(toDepth(sheet, bpp), 10);
                         auto& row = byDpi[dpi];
@@ -131,14 +131,14 @@ void patchAccuracy() {
     for (int dpi : {150, 300})
         for (Layout layout : {Layout::OneColumn, Layout::TwoColumns, Layout::Photo}) {
             ++decoys;
-            falseCodes += !geometry::detectPatchCodes(textPage(TextSpec{layout, 10, dpi, 1.5}), 10).empty();
+            falseCodes += !geometry::detectPatchCodes(textPage(TextPageOptions{layout, 10, dpi, 1.5}), 10).empty();
         }
     std::printf("  decoys (tables, ruled lines, barcodes, text, thick rules): %d pages, %d with a code\n\n", decoys,
                 falseCodes);
 }
 
 void cropAccuracy() {
-    const Page paper = textPage(TextSpec{Layout::TwoColumns, 10, 300, 0, 6.0, 8.0, 9});
+    const Page paper = textPage(TextPageOptions{Layout::TwoColumns, 10, 300, 0, 6.0, 8.0, 9});
     const PaperBox boxes[] = {{150, 120, paper.width, paper.height}, {30, 300, paper.width, paper.height},
                               {400, 40, paper.width, paper.height}, {220, 220, paper.width, paper.height}};
     int pages = 0, worst = 0;

@@ -29,7 +29,7 @@ const Page& a4(int bpp) {
     static std::map<int, Page> pages;
     auto found = pages.find(bpp);
     if (found == pages.end()) {
-        static const Page grey = testing::textPage(testing::TextSpec{testing::Layout::OneColumn, 11, 300, kAngle});
+        static const Page grey = testing::textPage(testing::TextPageOptions{testing::Layout::OneColumn, 11, 300, kAngle});
         found = pages.emplace(bpp, testing::toDepth(grey, bpp)).first;
     }
     return found->second;

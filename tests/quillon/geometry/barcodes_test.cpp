@@ -49,7 +49,7 @@ TEST(Barcodes, ReadsLinearAndMatrixCodesWithTheirBoxes) {
 }
 
 TEST(Barcodes, NothingOnAPageWithoutCodes) {
-    EXPECT_TRUE(geometry::readBarcodes(textPage(TextSpec{Layout::OneColumn, 11, 150, 0, 4, 4, 2})).empty());
+    EXPECT_TRUE(geometry::readBarcodes(textPage(TextPageOptions{Layout::OneColumn, 11, 150, 0, 4, 4, 2})).empty());
     EXPECT_TRUE(geometry::readBarcodes(Page{}).empty());
 }
 

@@ -20,7 +20,7 @@ void expectNear(const geometry::Box& found, const PaperBox& truth, int tolerance
 }
 
 TEST(Crop, FindsThePaperOnADarkBackgroundAtEveryDepth) {
-    const Page paper = textPage(TextSpec{Layout::OneColumn, 11, 300, 0, 3.0, 4.0, 4});
+    const Page paper = textPage(TextPageOptions{Layout::OneColumn, 11, 300, 0, 3.0, 4.0, 4});
     const PaperBox placements[] = {{137, 95, paper.width, paper.height}, {40, 260, paper.width, paper.height}};
     for (const PaperBox& box : placements)
         for (int dark : {20, 70}) {

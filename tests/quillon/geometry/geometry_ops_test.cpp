@@ -43,7 +43,7 @@ bool samePixels(const Page& a, const Page& b) {
 }
 
 TEST(GeometryOps, DeskewStraightensAndReports) {
-    const Page grey = textPage(TextSpec{Layout::OneColumn, 11, 150, -3.2, 5.0, 6.0, 21});
+    const Page grey = textPage(TextPageOptions{Layout::OneColumn, 11, 150, -3.2, 5.0, 6.0, 21});
     for (int bpp : {1, 8, 24}) {
         const Processed r = run("deskew=1", toDepth(grey, bpp));
         ASSERT_EQ(r.status, 0);
@@ -61,7 +61,7 @@ TEST(GeometryOps, DeskewStraightensAndReports) {
 }
 
 TEST(GeometryOps, DeskewDeclinesAStraightPageAndLeavesItAsItIs) {
-    const Page grey = textPage(TextSpec{Layout::TwoColumns, 11, 150, 0, 5.0, 6.0, 22});
+    const Page grey = textPage(TextPageOptions{Layout::TwoColumns, 11, 150, 0, 5.0, 6.0, 22});
     for (int bpp : {1, 8, 24}) {
         const Page in = toDepth(grey, bpp);
         const Processed r = run("deskew=1", copyOf(in));
@@ -73,14 +73,14 @@ TEST(GeometryOps, DeskewDeclinesAStraightPageAndLeavesItAsItIs) {
 }
 
 TEST(GeometryOps, DeskewKeepsToTheMaximumAngle) {
-    const Page page = textPage(TextSpec{Layout::OneColumn, 11, 150, 4.0, 5.0, 6.0, 23});
+    const Page page = textPage(TextPageOptions{Layout::OneColumn, 11, 150, 4.0, 5.0, 6.0, 23});
     const Processed r = run("deskew=1 deskew.max_angle=2", copyOf(page));
     ASSERT_TRUE(r.result.skew);
     EXPECT_LE(std::abs(r.result.skew->angle), 2.0);
 }
 
 TEST(GeometryOps, CropCutsToThePaperAndReportsTheBox) {
-    const Page paper = textPage(TextSpec{Layout::OneColumn, 11, 300, 0, 2.0, 2.5, 24});
+    const Page paper = textPage(TextPageOptions{Layout::OneColumn, 11, 300, 0, 2.0, 2.5, 24});
     const Page scan = onBackground(paper, PaperBox{90, 70, paper.width, paper.height}, 25, 3);
     for (int bpp : {1, 8, 24}) {
         const Processed r = run("crop=1 crop.margin=10", toDepth(scan, bpp));
@@ -142,10 +142,10 @@ TEST(GeometryOps, OperationsRunInTheFixedOrder) {
 }
 
 TEST(GeometryOps, PatchCodesAreReportedByDefaultAndBarcodesOnlyWhenAsked) {
-    PatchSpec spec;
-    spec.type = "PATCH3";
-    spec.dpi = 150;
-    const Page sheet = patchSheet(spec);
+    PatchSheetOptions options;
+    options.type = "PATCH3";
+    options.dpi = 150;
+    const Page sheet = patchSheet(options);
     for (int bpp : {1, 8, 24}) {
         const Processed r = run("", toDepth(sheet, bpp));
         ASSERT_EQ(r.result.barcodes.size(), 1u) << bpp;
@@ -164,10 +164,10 @@ TEST(GeometryOps, PatchCodesAreReportedByDefaultAndBarcodesOnlyWhenAsked) {
 
 TEST(GeometryOps, DetectionLooksAtTheInputPage) {
     // Turned by 180 degrees after detection, the code still reads as it stood on input.
-    PatchSpec spec;
-    spec.type = "PATCHT";
-    spec.dpi = 150;
-    const Processed r = run("rotate=180", patchSheet(spec));
+    PatchSheetOptions options;
+    options.type = "PATCHT";
+    options.dpi = 150;
+    const Processed r = run("rotate=180", patchSheet(options));
     ASSERT_EQ(r.result.barcodes.size(), 1u);
     EXPECT_EQ(r.result.barcodes[0].type, "PATCHT");
 }

@@ -21,16 +21,16 @@ TEST(PatchCodes, ReadsEveryCodeUnderSkewSpeckleAndBarError) {
     std::uint32_t seed = 1;
     for (const char* type : kTypes)
         for (const auto& v : variants) {
-            PatchSpec spec;
-            spec.type = type;
-            spec.dpi = v.dpi;
-            spec.angle = v.angle;
-            spec.barError = v.barError;
-            spec.speckle = v.speckle;
-            spec.seed = seed++;
-            spec.widthInches = 6.5;
-            spec.heightInches = 3.2;
-            const Page sheet = patchSheet(spec);
+            PatchSheetOptions options;
+            options.type = type;
+            options.dpi = v.dpi;
+            options.angle = v.angle;
+            options.barError = v.barError;
+            options.speckle = v.speckle;
+            options.seed = seed++;
+            options.widthInches = 6.5;
+            options.heightInches = 3.2;
+            const Page sheet = patchSheet(options);
             for (int bpp : {1, 8, 24}) {
                 const auto codes = geometry::detectPatchCodes(toDepth(sheet, bpp), 10);
                 ASSERT_EQ(codes.size(), 1u) << type << " at " << v.dpi << " dpi, " << v.angle << " degrees, " << bpp << " bpp";
@@ -44,12 +44,12 @@ TEST(PatchCodes, ReadsEveryCodeUnderSkewSpeckleAndBarError) {
 
 TEST(PatchCodes, TurnedUpsideDownReadsAsTheMirrorCode) {
     // 1 and 6, 3 and T are mirror images: reading direction decides.
-    PatchSpec spec;
-    spec.type = "PATCH1";
-    spec.dpi = 200;
-    spec.angle = 180;
-    spec.heightInches = 2.6;  // the code then lies near the new top edge
-    const auto codes = geometry::detectPatchCodes(patchSheet(spec), 10);
+    PatchSheetOptions options;
+    options.type = "PATCH1";
+    options.dpi = 200;
+    options.angle = 180;
+    options.heightInches = 2.6;  // the code then lies near the new top edge
+    const auto codes = geometry::detectPatchCodes(patchSheet(options), 10);
     ASSERT_EQ(codes.size(), 1u);
     EXPECT_EQ(codes[0].type, "PATCH6");
 }
@@ -63,15 +63,15 @@ TEST(PatchCodes, NothingOnPagesThatAreNotPatchSheets) {
                 EXPECT_TRUE(geometry::detectPatchCodes(toDepth(page, bpp), 10).empty())
                     << "decoy " << int(decoy) << " at " << dpi << " dpi, " << bpp << " bpp";
         }
-    const Page text = textPage(TextSpec{Layout::TwoColumns, 10, 200, 2.0, 8.5, 6, 12});
+    const Page text = textPage(TextPageOptions{Layout::TwoColumns, 10, 200, 2.0, 8.5, 6, 12});
     EXPECT_TRUE(geometry::detectPatchCodes(text, 10).empty());
 }
 
 TEST(PatchCodes, UsesTwoHundredDpiWhenThePageHasNone) {
-    PatchSpec spec;
-    spec.type = "PATCH4";
-    spec.dpi = 200;
-    Page sheet = patchSheet(spec);
+    PatchSheetOptions options;
+    options.type = "PATCH4";
+    options.dpi = 200;
+    Page sheet = patchSheet(options);
     sheet.xDpi = sheet.yDpi = 0;
     const auto codes = geometry::detectPatchCodes(sheet, 10);
     ASSERT_EQ(codes.size(), 1u);

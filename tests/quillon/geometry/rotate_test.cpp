@@ -78,7 +78,7 @@ TEST(Rotate, OneBitStaysExactlyTheSourcePixels) {
 TEST(Rotate, AgreesWithAPlainFloatingPointRotation) {
     // The test pages' own turn is a straightforward double-precision bilinear map; the
     // engine's fixed-point walk must land on the same pixels, in the same direction.
-    const Page grey = textPage(TextSpec{Layout::OneColumn, 12, 150, 0, 4.0, 4.0, 2});
+    const Page grey = textPage(TextPageOptions{Layout::OneColumn, 12, 150, 0, 4.0, 4.0, 2});
     for (double angle : {6.0, -2.5, 33.0}) {
         const Page ours = geometry::rotatePage(grey, angle, geometry::PaperLevel{});
         const Page reference = turnGrey(grey, angle);

@@ -29,7 +29,7 @@ TEST(Skew, FindsKnownAnglesOnEveryDepth) {
     double sum = 0;
     int count = 0;
     for (const Case& c : cases) {
-        TextSpec spec{c.layout, c.pointSize, c.dpi, c.angle, 6.0, 7.5, 11};
+        TextPageOptions spec{c.layout, c.pointSize, c.dpi, c.angle, 6.0, 7.5, 11};
         const Page grey = textPage(spec);
         for (int bpp : {1, 8, 24}) {
             const geometry::Skew skew = geometry::findSkew(toDepth(grey, bpp), 10);
@@ -47,7 +47,7 @@ TEST(Skew, FindsKnownAnglesOnEveryDepth) {
 
 TEST(Skew, LeavesStraightPagesAlone) {
     for (Layout layout : {Layout::OneColumn, Layout::TwoColumns, Layout::ThreeLines}) {
-        const Page grey = textPage(TextSpec{layout, 11, 150, 0, 6.0, 7.5, 5});
+        const Page grey = textPage(TextPageOptions{layout, 11, 150, 0, 6.0, 7.5, 5});
         for (int bpp : {1, 8, 24}) {
             const geometry::Skew skew = geometry::findSkew(toDepth(grey, bpp), 10);
             EXPECT_LT(std::abs(skew.angle), geometry::kMinCorrectedAngle) << int(layout) << " " << bpp;
@@ -57,7 +57,7 @@ TEST(Skew, LeavesStraightPagesAlone) {
 }
 
 TEST(Skew, SearchesOnlyTheAskedRange) {
-    const Page page = textPage(TextSpec{Layout::OneColumn, 11, 150, 3.0, 6.0, 7.5, 3});
+    const Page page = textPage(TextPageOptions{Layout::OneColumn, 11, 150, 3.0, 6.0, 7.5, 3});
     EXPECT_NEAR(geometry::findSkew(page, 45).angle, 3.0, 0.06);
     EXPECT_LE(std::abs(geometry::findSkew(page, 1.0).angle), 1.0);
 }
@@ -74,7 +74,7 @@ TEST(Skew, DeclinesPagesWithoutLines) {
 }
 
 TEST(Skew, PageWithoutResolutionIsMeasuredAsTwoHundredDpi) {
-    Page page = textPage(TextSpec{Layout::OneColumn, 11, 200, -4.0, 6.0, 7.5, 9});
+    Page page = textPage(TextPageOptions{Layout::OneColumn, 11, 200, -4.0, 6.0, 7.5, 9});
     page.xDpi = page.yDpi = 0;
     EXPECT_NEAR(geometry::findSkew(page, 10).angle, -4.0, 0.06);
 }

@@ -215,20 +215,20 @@ Page turnGrey(const Page& grey, double angle) {
     return out;
 }
 
-Page textPage(const TextSpec& spec) {
-    Page page = blankGrey(spec.widthInches, spec.heightInches, spec.dpi);
+Page textPage(const TextPageOptions& options) {
+    Page page = blankGrey(options.widthInches, options.heightInches, options.dpi);
     Canvas c(page);
-    std::mt19937 rng(spec.seed);
+    std::mt19937 rng(options.seed);
     std::uniform_real_distribution<double> stroke(0.07, 0.12), width(0.8, 1.2), lastFill(0.3, 0.9);
     std::uniform_int_distribution<int> paragraph(4, 10);
-    const Font body{spec.pointSize / 72.0 * spec.dpi, stroke(rng), width(rng)};
+    const Font body{options.pointSize / 72.0 * options.dpi, stroke(rng), width(rng)};
     const Font heading{body.em * 1.7, body.stroke * 1.2, body.width};
-    const double margin = std::min(0.8, spec.widthInches * 0.1) * spec.dpi;
-    const double gutter = 0.35 * spec.dpi;
-    const int columns = spec.layout == Layout::TwoColumns ? 2 : 1;
+    const double margin = std::min(0.8, options.widthInches * 0.1) * options.dpi;
+    const double gutter = 0.35 * options.dpi;
+    const int columns = options.layout == Layout::TwoColumns ? 2 : 1;
     const double columnWidth = (page.width - 2 * margin - (columns - 1) * gutter) / columns;
     const double photoTop = page.height * 0.3, photoBottom = page.height * 0.62;
-    if (spec.layout == Layout::Photo) photoBlock(page, margin, photoTop, page.width - margin, photoBottom, rng);
+    if (options.layout == Layout::Photo) photoBlock(page, margin, photoTop, page.width - margin, photoBottom, rng);
     for (int col = 0; col < columns; ++col) {
         const double x0 = margin + col * (columnWidth + gutter), x1 = x0 + columnWidth;
         double yb = margin + heading.em;
@@ -238,8 +238,8 @@ Page textPage(const TextSpec& spec) {
         }
         int lines = 0, untilBreak = paragraph(rng);
         while (yb + 0.3 * body.em < page.height - margin) {
-            if (spec.layout == Layout::ThreeLines && lines == 3) break;
-            if (spec.layout == Layout::Photo && yb + 0.3 * body.em > photoTop && yb - body.em < photoBottom) {
+            if (options.layout == Layout::ThreeLines && lines == 3) break;
+            if (options.layout == Layout::Photo && yb + 0.3 * body.em > photoTop && yb - body.em < photoBottom) {
                 yb += 1.25 * body.em;
                 continue;
             }
@@ -253,28 +253,28 @@ Page textPage(const TextSpec& spec) {
             }
         }
     }
-    Page out = spec.angle == 0 ? std::move(page) : turnGrey(page, spec.angle);
+    Page out = options.angle == 0 ? std::move(page) : turnGrey(page, options.angle);
     addNoise(out, 4, rng);
     return out;
 }
 
-Page patchSheet(const PatchSpec& spec) {
-    Page page = blankGrey(spec.widthInches, spec.heightInches, spec.dpi);
+Page patchSheet(const PatchSheetOptions& options) {
+    Page page = blankGrey(options.widthInches, options.heightInches, options.dpi);
     Canvas c(page);
-    std::mt19937 rng(spec.seed);
-    const double dpi = spec.dpi;
+    std::mt19937 rng(options.seed);
+    const double dpi = options.dpi;
     const double left = 3.0 * dpi, right = 5.0 * dpi;
     double y = 1.0 * dpi;
-    for (const char* b = barsOf(spec.type); *b; ++b) {
+    for (const char* b = barsOf(options.type); *b; ++b) {
         const double thickness = (*b == 'W' ? 0.20 : 0.08) * dpi;
-        const double grow = spec.barError * dpi / 2;
+        const double grow = options.barError * dpi / 2;
         c.rect(left, y - grow, right, y + thickness + grow);
         y += thickness + 0.08 * dpi;
     }
     const Font label{14 / 72.0 * dpi, 0.1, 1.0};
     for (int i = 0; i < 3; ++i) textLine(c, label, 1.0 * dpi, page.width - 1.0 * dpi, y + (0.5 + 0.3 * i) * dpi, 0.7, rng);
-    Page out = spec.angle == 0 ? std::move(page) : turnGrey(page, spec.angle);
-    if (spec.speckle) speckle(out, spec.dpi, rng);
+    Page out = options.angle == 0 ? std::move(page) : turnGrey(page, options.angle);
+    if (options.speckle) speckle(out, options.dpi, rng);
     addNoise(out, 4, rng);
     return out;
 }

@@ -1,8 +1,8 @@
 // synthetic_pages.h — generated pages with known answers for the geometry tests and the
 // accuracy bench.
 //
-//   textPage(spec)                 grey page of text-like lines, turned by spec.angle degrees
-//   patchSheet(spec)               grey separator sheet with one patch code
+//   textPage(options)                 grey page of text-like lines, turned by options.angle degrees
+//   patchSheet(options)               grey separator sheet with one patch code
 //   decoyPage(kind, dpi, seed)     grey page that must not read as a patch code
 //   onBackground(page, dpi, box)   the page laid on a dark scanner background
 //   toDepth(grey, bpp)             the same page as 1-bit (threshold 128), grey or colour
@@ -22,7 +22,7 @@ namespace quillon::testing {
 
 enum class Layout { OneColumn, TwoColumns, Photo, ThreeLines };
 
-struct TextSpec {
+struct TextPageOptions {
     Layout layout = Layout::OneColumn;
     double pointSize = 11;
     int dpi = 300;
@@ -32,9 +32,9 @@ struct TextSpec {
     std::uint32_t seed = 1;
 };
 
-Page textPage(const TextSpec& spec);
+Page textPage(const TextPageOptions& options);
 
-struct PatchSpec {
+struct PatchSheetOptions {
     std::string type = "PATCHT";  // PATCH1, PATCH2, PATCH3, PATCH4, PATCH6 or PATCHT
     int dpi = 300;
     double angle = 0;             // degrees, counter-clockwise
@@ -45,7 +45,7 @@ struct PatchSpec {
     std::uint32_t seed = 1;
 };
 
-Page patchSheet(const PatchSpec& spec);
+Page patchSheet(const PatchSheetOptions& options);
 
 enum class Decoy { Table, RuledLines, Barcode, SidewaysBarcode, Text, ThickRules };
 

@@ -5,10 +5,13 @@
 //   AllocateDib(format, w, h, name)      a blank bitmap; on failure records 35 with `name`
 //   ResizeColorTable(dib, entries)       grows a short colour table to `entries`, moving the rows
 //   DibGrayLevel(r, g, b)                the grey level of a colour, weights of DIB_CanonicalGray
+//   InvertBytes(bytes, count)            complements bytes in place, eight at a time
 //
 // A block is trusted only after ReadDibLayout has checked it: depth and compression agree,
 // the colour table fits its depth, and the rows lie inside the block.
 #pragma once
+
+#include <cstring>
 
 #include <cstddef>
 #include <cstdint>
@@ -44,6 +47,21 @@ inline std::uint8_t DibGrayLevel(std::uint8_t red, std::uint8_t green, std::uint
 {
     return static_cast<std::uint8_t>(
         (kGreenWeight * green + kRedWeight * red + kBlueWeight * blue) >> kGrayShift);
+}
+
+// Min-is-white samples, inverted CMYK and negated pages are bitwise complements; this
+// runs over every byte of a page, so it takes a word at a time.
+inline void InvertBytes(std::uint8_t* bytes, std::size_t count)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        word = ~word;
+        std::memcpy(bytes + i, &word, 8);
+    }
+    for (; i < count; ++i)
+        bytes[i] = static_cast<std::uint8_t>(~bytes[i]);
 }
 
 // Address of row `row` counted from the top, in a block locked at `base`.

@@ -106,11 +106,8 @@ void DIB_Negate(HDIB dib)
     if (!d.valid)
         return;
     const std::size_t bytes = (static_cast<std::size_t>(d.layout.width) * d.layout.depth + 7) / 8;
-    for (int row = 0; row < d.layout.height; ++row) {
-        std::uint8_t* p = DibRowAddress(d.base(), d.layout, row);
-        for (std::size_t i = 0; i < bytes; ++i)
-            p[i] = static_cast<std::uint8_t>(~p[i]);
-    }
+    for (int row = 0; row < d.layout.height; ++row)
+        InvertBytes(DibRowAddress(d.base(), d.layout, row), bytes);
 }
 
 int DIB_CanonicalGray(HDIB dib)

@@ -27,6 +27,7 @@
 #include <jpeglib.h>
 
 #include "platform/memory.h"
+#include "toolkit/dib_layout.h"
 #include "toolkit/error_state.h"
 #include "toolkit/readers/reader_support.h"
 
@@ -188,8 +189,7 @@ bool ChooseOutput(Session& s, DibFormat& format) {
 
 void InvertRows(std::uint8_t* const* rows, int count, std::size_t bytes) {
     for (int r = 0; r < count; ++r)
-        for (std::size_t i = 0; i < bytes; ++i)
-            rows[r][i] = std::uint8_t(~rows[r][i]);
+        InvertBytes(rows[r], bytes);
 }
 
 // Every libjpeg call happens here, under the setjmp; false when libjpeg gave up.

@@ -21,6 +21,7 @@
 
 #include "platform/memory.h"
 #include "toolkit/codecs/ccitt_decode.h"
+#include "toolkit/dib_layout.h"
 #include "toolkit/error_state.h"
 #include "toolkit/readers/jpeg_decode.h"
 #include "toolkit/readers/pdf_colour.h"
@@ -153,28 +154,6 @@ bool HasAdobeMarker(const std::string& jpeg)
     return false;
 }
 
-// A word at a time: a page of fax rows is a megabyte.
-void InvertBytes(std::uint8_t* bytes, std::size_t count)
-{
-    std::size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + i, 8);
-        word = ~word;
-        std::memcpy(bytes + i, &word, 8);
-    }
-    for (; i < count; ++i)
-        bytes[i] = static_cast<std::uint8_t>(~bytes[i]);
-}
-
-void InvertRows(HDIB dib)
-{
-    platform::LockedBlock lock(dib);
-    const std::size_t bytes = (static_cast<std::size_t>(DIB_Width(dib)) * DIB_Depth(dib) + 7) / 8;
-    for (int y = 0; y < DIB_Height(dib); ++y)
-        InvertBytes(DIB_RowPointer(dib, y), bytes);
-}
-
 HDIB DecodeDct(const ImageHeader& h, const std::string& jpeg, ReaderError& error)
 {
     ReaderError jpegError;
@@ -187,7 +166,7 @@ HDIB DecodeDct(const ImageHeader& h, const std::string& jpeg, ReaderError& error
     const bool decodeReversed = h.decode.size() >= 2 && h.decode[0] > h.decode[1];
     const bool storedInverted = DIB_PixelType(dib) == kPixelCmyk && HasAdobeMarker(jpeg);
     if (decodeReversed != storedInverted)
-        InvertRows(dib);
+        DIB_Negate(dib);
     return dib;
 }
 

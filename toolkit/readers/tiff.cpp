@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/memory.h"
+#include "toolkit/dib_layout.h"
 #include "toolkit/error_state.h"
 #include "toolkit/readers/orientation.h"
 #include "toolkit/readers/reader_support.h"
@@ -278,21 +279,11 @@ inline std::uint32_t OverWhite(std::uint32_t value, std::uint32_t alpha, std::ui
     return (value * alpha + max * (max - alpha) + max / 2) / max;
 }
 
-// Min-is-white samples of any depth are the bitwise complement of min-is-black ones;
-// complemented eight bytes at a time, as this runs over every byte of the page.
+// Min-is-white samples of any depth are the bitwise complement of min-is-black ones.
 void CopyOrInvert(const std::uint8_t* in, std::uint8_t* out, std::size_t bytes, bool invert) {
     std::memcpy(out, in, bytes);
-    if (!invert)
-        return;
-    std::size_t i = 0;
-    for (; i + 8 <= bytes; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, out + i, 8);
-        word = ~word;
-        std::memcpy(out + i, &word, 8);
-    }
-    for (; i < bytes; ++i)
-        out[i] = std::uint8_t(~out[i]);
+    if (invert)
+        InvertBytes(out, bytes);
 }
 
 // 1-bit rows are copied as stored; min-is-white pages get the table white, black instead.

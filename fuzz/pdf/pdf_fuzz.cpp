@@ -14,18 +14,12 @@
 #include <cstring>
 
 #include "platform/memory.h"
+#include "tests/fixtures/fixtures.h"
 #include "toolkit/readers/pdf_reader.h"
 
 namespace {
 
-bool SameBitmap(HDIB a, HDIB b)
-{
-    if (!a || !b)
-        return a == b;
-    platform::LockedBlock lockA(a), lockB(b);
-    const std::size_t size = platform::GlobalSize(a);
-    return size == platform::GlobalSize(b) && std::memcmp(lockA.data(), lockB.data(), size) == 0;
-}
+using fixtures::SameBitmap;
 
 bool SameError(const ReaderError& a, const ReaderError& b) { return a.code == b.code && a.text == b.text; }
 

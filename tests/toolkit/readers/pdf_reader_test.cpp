@@ -18,12 +18,15 @@
 #include <thread>
 
 #include "platform/memory.h"
+#include "tests/fixtures/fixtures.h"
 #include "tests/toolkit/readers/pdf_fixture.h"
 #include "toolkit/error_state.h"
 #include "toolkit/pages.h"
 #include "toolkit/readers/pdf_reader.h"
 
 namespace {
+
+using fixtures::SameBitmap;
 
 std::string ImageDict(int w, int h, const std::string& extra)
 {
@@ -37,15 +40,6 @@ std::string OnePage(int w, int h, const std::string& extra, const std::string& d
     PdfBuilder b;
     b.addImagePage(b.stream(ImageDict(w, h, extra), data), page);
     return b.write();
-}
-
-bool SameBitmap(HDIB a, HDIB b)
-{
-    if (!a || !b)
-        return a == b;
-    platform::LockedBlock lockA(a), lockB(b);
-    const std::size_t size = platform::GlobalSize(a);
-    return size == platform::GlobalSize(b) && std::memcmp(lockA.data(), lockB.data(), size) == 0;
 }
 
 // The reader has entry points on the bytes in memory and on an open file; every test

@@ -2,7 +2,6 @@
 
 #include "tests/toolkit/readers/pdf_fixture.h"
 
-#include <jpeglib.h>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -18,6 +17,7 @@
 #include <stdexcept>
 
 #include "platform/memory.h"
+#include "tests/fixtures/fixtures.h"
 #include "toolkit/readers/pdf_reader.h"
 
 PdfBuilder::PdfBuilder() { pdf_.emptyPDF(); }
@@ -206,34 +206,18 @@ std::string Hex(const std::string& hex)
 
 std::string EncodeJpeg(const std::vector<std::uint8_t>& pixels, int width, int height, JpegKind kind)
 {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr jerr{};
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = width;
-    cinfo.image_height = height;
-    cinfo.input_components = kind == JpegKind::kGray ? 1 : kind == JpegKind::kRgb ? 3 : 4;
-    cinfo.in_color_space = kind == JpegKind::kGray ? JCS_GRAYSCALE : kind == JpegKind::kRgb ? JCS_RGB : JCS_CMYK;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 95, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * cinfo.input_components);
-    for (int y = 0; y < height; ++y) {
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            const std::uint8_t v = pixels[y * row.size() + i];
-            row[i] = kind == JpegKind::kCmykInverted ? static_cast<std::uint8_t>(255 - v) : v;
-        }
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&cinfo, &r, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::string out(reinterpret_cast<char*>(buffer), size);
-    std::free(buffer);
-    return out;
+    fixtures::Image image;
+    image.width = width;
+    image.height = height;
+    image.channels = kind == JpegKind::kGray ? 1 : kind == JpegKind::kRgb ? 3 : 4;
+    image.samples.assign(pixels.begin(), pixels.end());
+    fixtures::JpegOptions options;
+    options.quality = 95;
+    options.space = kind == JpegKind::kGray ? fixtures::JpegSpace::Gray
+                    : kind == JpegKind::kRgb ? fixtures::JpegSpace::YCbCr
+                                             : fixtures::JpegSpace::Cmyk;  // inverted, with Adobe's marker
+    const fixtures::Bytes jpeg = fixtures::WriteJpeg(image, options);
+    return std::string(jpeg.begin(), jpeg.end());
 }
 
 std::string EncodeFax(const std::vector<std::uint8_t>& rows, int width, int height, FaxKind kind)

@@ -12,6 +12,8 @@
 #include <array>
 #include <cstring>
 
+#include "quillon/image/bit_order.h"
+
 namespace quillon::geometry {
 
 namespace {
@@ -29,16 +31,6 @@ std::uint64_t transpose8(std::uint64_t x) {
     return x;
 }
 
-struct ReversedBits {
-    std::array<std::uint8_t, 256> table{};
-    ReversedBits() {
-        for (int b = 0; b < 256; ++b) {
-            int r = 0;
-            for (int i = 0; i < 8; ++i) r |= ((b >> i) & 1) << (7 - i);
-            table[b] = static_cast<std::uint8_t>(r);
-        }
-    }
-};
 
 void zeroPadding(Page& page, int channels) {
     for (int y = 0; y < page.height; ++y)
@@ -108,7 +100,6 @@ void quarterTurnBits(const Page& in, Page& out, bool clockwise) {
 }
 
 void halfTurnBits(const Page& in, Page& out) {
-    static const ReversedBits reversed;
     const int bytes = (in.width + 7) / 8;
     const int shift = bytes * 8 - in.width;  // bits by which the reversed row sits too far right
     std::memset(out.pixels.get(), 0, out.bytes());
@@ -116,8 +107,8 @@ void halfTurnBits(const Page& in, Page& out) {
         const std::uint8_t* src = in.row(in.height - 1 - y);
         std::uint8_t* dst = out.row(y);
         for (int i = 0; i < bytes; ++i) {
-            const unsigned here = reversed.table[src[bytes - 1 - i]];
-            const unsigned next = i + 1 < bytes ? reversed.table[src[bytes - 2 - i]] : 0;
+            const unsigned here = kReversedBits[src[bytes - 1 - i]];
+            const unsigned next = i + 1 < bytes ? kReversedBits[src[bytes - 2 - i]] : 0;
             dst[i] = static_cast<std::uint8_t>(shift ? (here << shift) | (next >> (8 - shift)) : here);
         }
     }

@@ -11,6 +11,8 @@
 #include <array>
 #include <cstring>
 
+#include "quillon/image/bit_order.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -22,20 +24,6 @@
 
 namespace quillon {
 namespace {
-
-constexpr std::uint8_t reverseBits(unsigned b) {
-    unsigned r = 0;
-    for (int i = 0; i < 8; ++i)
-        r |= ((b >> i) & 1u) << (7 - i);
-    return static_cast<std::uint8_t>(r);
-}
-
-constexpr auto kReverse = [] {
-    std::array<std::uint8_t, 256> table{};
-    for (unsigned i = 0; i < 256; ++i)
-        table[i] = reverseBits(i);
-    return table;
-}();
 
 // Every third byte; with AVX2 the compiler gathers them with byte shuffles.
 QUILLON_VECTOR_KERNEL
@@ -139,8 +127,8 @@ void packRow(const std::uint8_t* levels, int width, int threshold, std::uint8_t*
         const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + x)), flip);
         const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, limit)));
         // movemask puts pixel 0 in bit 0; a 1-bit row wants it in the top bit of byte 0.
-        bits[x >> 3] = kReverse[mask & 0xff];
-        bits[(x >> 3) + 1] = kReverse[mask >> 8];
+        bits[x >> 3] = kReversedBits[mask & 0xff];
+        bits[(x >> 3) + 1] = kReversedBits[mask >> 8];
     }
 #endif
     for (; x < width; x += 8) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -68,6 +69,32 @@ TEST(DrawToDC, EnlargingRepeatsPixelsWithoutBlur) {
     DIB_Free(page);
 }
 
+// Draws `dib` (the source pixels given as 0xRRGGBB by `rgb`) at width x height and
+// requires each destination pixel to be the rounded mean of its box, channel by channel.
+void ExpectRoundedBoxMeans(const char* name, HDIB dib, const std::function<std::uint32_t(int, int)>& rgb, int width,
+                           int height) {
+    const int srcWidth = DIB_Width(dib), srcHeight = DIB_Height(dib);
+    Canvas canvas(width, height);
+    ASSERT_EQ(DrawToDC(dib, canvas.dc(), 0, 0, width, height), 1);
+    for (int y = 0; y < height; ++y) {
+        const int top = y * srcHeight / height;
+        const int rows = std::max((y + 1) * srcHeight / height - top, 1);
+        for (int x = 0; x < width; ++x) {
+            const int left = x * srcWidth / width;
+            const int columns = std::max((x + 1) * srcWidth / width - left, 1);
+            const int n = rows * columns;
+            std::uint32_t expected = 0xFF000000u;
+            for (int shift : {0, 8, 16}) {
+                int sum = 0;
+                for (int sy = top; sy < top + rows; ++sy)
+                    for (int sx = left; sx < left + columns; ++sx) sum += (rgb(sx, sy) >> shift) & 0xFF;
+                expected |= std::uint32_t((sum + n / 2) / n) << shift;
+            }
+            ASSERT_EQ(canvas.At(x, y), expected) << name << ", " << width << " x " << height << " at " << x << "," << y;
+        }
+    }
+}
+
 TEST(DrawToDC, EachBoxIsTheRoundedMeanOfItsPixels) {
     // A width that is no multiple of 8, box edges inside bytes, tall and wide boxes;
     // shrunk, kept and enlarged, in the storages with their own summing: 1-bit grey under
@@ -102,30 +129,25 @@ TEST(DrawToDC, EachBoxIsTheRoundedMeanOfItsPixels) {
     } sizes[] = {{50, 20}, {7, 1}, {1, 20}, {kWidth, kHeight}, {450, 700}};
     for (const auto& kind : kinds) {
         ASSERT_NE(kind.dib, nullptr) << kind.name;
-        for (const auto& size : sizes) {
-            Canvas canvas(size.width, size.height);
-            ASSERT_EQ(DrawToDC(kind.dib, canvas.dc(), 0, 0, size.width, size.height), 1);
-            for (int y = 0; y < size.height; ++y) {
-                const int top = y * kHeight / size.height;
-                const int rows = std::max((y + 1) * kHeight / size.height - top, 1);
-                for (int x = 0; x < size.width; ++x) {
-                    const int left = x * kWidth / size.width;
-                    const int columns = std::max((x + 1) * kWidth / size.width - left, 1);
-                    const int n = rows * columns;
-                    std::uint32_t expected = 0xFF000000u;
-                    for (int shift : {0, 8, 16}) {
-                        int sum = 0;
-                        for (int sy = top; sy < top + rows; ++sy)
-                            for (int sx = left; sx < left + columns; ++sx) sum += (kind.rgb(sx, sy) >> shift) & 0xFF;
-                        expected |= std::uint32_t((sum + n / 2) / n) << shift;
-                    }
-                    ASSERT_EQ(canvas.At(x, y), expected)
-                        << kind.name << ", " << size.width << " x " << size.height << " at " << x << "," << y;
-                }
-            }
-        }
+        for (const auto& size : sizes) ExpectRoundedBoxMeans(kind.name, kind.dib, kind.rgb, size.width, size.height);
         DIB_Free(kind.dib);
     }
+}
+
+TEST(DrawToDC, OneBitBoxesMeetingAtWordEdges) {
+    // 1-bit rows are counted 64 pixels at a time: a page whose width is a whole number of
+    // such words, drawn so that boxes end on word edges, on the page's last column, inside
+    // a word, and as one box over every column; box heights of one row up to whole pages
+    // taller than the counts hold at once.
+    constexpr int kWidth = 256, kHeight = 600;
+    auto bit = [](int x, int y) { return (x * 5 + y * 3 + (x / 64) * y) % 7 < 3; };
+    HDIB page = MakeBitDib(kWidth, kHeight, bit);
+    ASSERT_NE(page, nullptr);
+    const auto rgb = [&](int x, int y) { return bit(x, y) ? 0xFFFFFFu : 0u; };
+    for (const auto& [width, height] : {std::pair{4, 600}, std::pair{8, 300}, std::pair{3, 7}, std::pair{1, 2},
+                                       std::pair{256, 1}, std::pair{255, 599}})
+        ExpectRoundedBoxMeans("1-bit, 256 wide", page, rgb, width, height);
+    DIB_Free(page);
 }
 
 HDIB MakeGrey16Dib(int width, int height, std::uint16_t top, std::uint16_t bottom) {

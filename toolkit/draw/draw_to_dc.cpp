@@ -11,8 +11,8 @@
 // sample into one total per source column (a plain loop the compiler vectorises), then a
 // running sum along those totals gives each box of columns by one subtraction, with no
 // loop whose length changes from box to box, and the destination row is written. A 1-bit
-// grey row is not decoded: each source byte adds a table entry of eight byte lanes, one
-// per pixel, so a row costs one addition per eight pixels; a box's mean then follows from
+// grey row is not decoded: its words are added into bit planes of column counts (see
+// bit_counts.cpp), a few logical operations per 64 pixels; a box's mean then follows from
 // its count of set pixels alone and is looked up rather than divided. The sums are exact
 // integers whatever the order of the additions, and so is each rounded mean. A
 // destination row whose box is the same as the previous row's is copied. Only the part of
@@ -25,16 +25,16 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "toolkit/dib_layout.h"
+#include "toolkit/draw/bit_counts.h"
 
 namespace {
 
-struct Span {
-    int first;  // first source index
-    int count;  // source indices in the box, at least 1
-};
+using draw::BitColumnCounts;
+using draw::Span;
 
 // Boxes of the destination indices [from, to) over a source of `src` for `dst` targets.
 std::vector<Span> BoxSpans(int src, int dst, int from, int to) {
@@ -47,18 +47,6 @@ std::vector<Span> BoxSpans(int src, int dst, int from, int to) {
     }
     return spans;
 }
-
-// For each byte value, eight byte lanes holding 1 where the byte's bit for that pixel is
-// set: lane k (the k-th byte in memory) is the byte's pixel k, counted from its most
-// significant bit.
-static_assert(std::endian::native == std::endian::little, "byte lanes are laid out little-endian");
-constexpr std::array<std::uint64_t, 256> kBitLanes = [] {
-    std::array<std::uint64_t, 256> table{};
-    for (int byte = 0; byte < 256; ++byte)
-        for (int k = 0; k < 8; ++k)
-            if (byte & (0x80 >> k)) table[static_cast<std::size_t>(byte)] |= std::uint64_t{1} << (8 * k);
-    return table;
-}();
 
 // The rounded mean of a box: (sum + n / 2) / n. The division is done in double precision,
 // several times quicker than a 64-bit integer one and as exact here: numerator and n are
@@ -85,11 +73,8 @@ void WriteRow(const std::uint64_t* sums, int channels, const std::vector<Span>& 
     }
 }
 
-// Byte lanes count at most 31 rows, so that the eight lanes of a word still sum within a
-// byte; 32-bit totals of 8-bit samples take at most 2^24 rows.
-constexpr int kMaxRowsPerLane = 31;
+// 32-bit totals of 8-bit samples take at most 2^24 rows.
 constexpr int kMaxRowsPerTotal = 1 << 24;
-constexpr std::uint64_t kLaneOnes = 0x0101010101010101;
 // Boxes of 1-bit pixels up to this size take their pixel from a table of every count.
 constexpr std::uint64_t kMaxTabledBox = 4096;
 
@@ -97,16 +82,19 @@ constexpr std::uint64_t kMaxTabledBox = 4096;
 // one sum per box for grey pixels, else three (blue, green, red).
 class BoxSummer {
 public:
-    explicit BoxSummer(HDIB dib) : depth_(DIB_Depth(dib)), width_(DIB_Width(dib)) {
+    BoxSummer(HDIB dib, const std::vector<Span>& columns) : depth_(DIB_Depth(dib)), width_(DIB_Width(dib)) {
         if (depth_ <= 8) ReadPalette(dib);
         const auto width = static_cast<std::size_t>(width_);
-        const std::size_t values = width * static_cast<std::size_t>(Channels());
-        prefix_.resize(values + static_cast<std::size_t>(Channels()));
         if (PackedGreyBits()) {
-            // One word more than the row has, so that the row's end can be read like any column.
-            lanes_.resize((width + 7) / 8 + 1);
+            bits_.emplace(width_, columns);
+            counts_.resize(columns.size());
+            narrowColumns_ = std::min_element(columns.begin(), columns.end(), [](const Span& a, const Span& b) {
+                                 return a.count < b.count;
+                             })->count;
             return;
         }
+        const std::size_t values = width * static_cast<std::size_t>(Channels());
+        prefix_.resize(values + static_cast<std::size_t>(Channels()));
         totals_.resize(values);
         if (!SamplesAsStored()) samples_.resize(values);
     }
@@ -116,13 +104,9 @@ public:
     // Adds one source row; the column totals are handed on to `sums` before they could
     // overflow.
     void AddRow(const std::uint8_t* row, const std::vector<Span>& columns, std::uint64_t* sums) {
-        if (rows_ == (PackedGreyBits() ? kMaxRowsPerLane : kMaxRowsPerTotal)) Collect(columns, sums);
+        if (rows_ == (PackedGreyBits() ? BitColumnCounts::kMaxRows : kMaxRowsPerTotal)) Collect(columns, sums);
         ++rows_;
-        if (PackedGreyBits()) {
-            const std::size_t bytes = lanes_.size() - 1;
-            for (std::size_t i = 0; i < bytes; ++i) lanes_[i] += kBitLanes[row[i]];
-            return;
-        }
+        if (PackedGreyBits()) return bits_->AddRow(row);
         if (SamplesAsStored()) return AddSamples(totals_.data(), row, totals_.size());
         Decode(row, samples_.data());
         AddSamples(totals_.data(), samples_.data(), totals_.size());
@@ -132,9 +116,7 @@ public:
     // 1-bit grey box that was never handed on midway is looked up by its set pixels.
     void Finish(const std::vector<Span>& columns, std::uint64_t* sums, int rowCount, std::uint32_t* out) {
         if (PackedGreyBits() && rows_ == rowCount) {
-            ForEachBitBox(columns, [&](const Span& span, std::uint64_t set) {
-                *out++ = BitBoxPixel(static_cast<std::uint64_t>(span.count) * static_cast<std::uint64_t>(rowCount), set);
-            });
+            WriteBitRow(columns, rowCount, TakeBitBoxCounts(), out);
             rows_ = 0;
             return;
         }
@@ -148,14 +130,21 @@ private:
         if (PackedGreyBits()) {
             const std::uint64_t off = palette_[0].red;
             const std::uint64_t on = palette_[1].red;
-            ForEachBitBox(columns, [&](const Span& span, std::uint64_t set) {
-                const std::uint64_t pixels = static_cast<std::uint64_t>(span.count) * static_cast<std::uint64_t>(rows_);
+            const std::uint32_t* counts = TakeBitBoxCounts();
+            for (std::size_t i = 0; i < columns.size(); ++i) {
+                const std::uint64_t set = counts[i];
+                const std::uint64_t pixels = static_cast<std::uint64_t>(columns[i].count) * static_cast<std::uint64_t>(rows_);
                 *sums++ += set * on + (pixels - set) * off;
-            });
+            }
         } else {
             CollectTotals(columns, sums);
         }
         rows_ = 0;
+    }
+
+    const std::uint32_t* TakeBitBoxCounts() {
+        bits_->TakeBoxCounts(counts_.data());
+        return counts_.data();
     }
 
     static void AddSamples(std::uint32_t* __restrict totals, const std::uint8_t* __restrict samples, std::size_t n) {
@@ -205,45 +194,34 @@ private:
         return at(span.first + span.count) - at(span.first);
     }
 
-    // Calls visit(span, set pixels) for each box of columns of the rows added, in order.
-    // Multiplying a word by kLaneOnes leaves in lane k the sum of lanes 0 to k; shifted up
-    // a lane, the sum of the lanes before k. With one running sum per word, the set pixels
-    // before any column take two reads, not a pass over the row's pixels; boxes that meet
-    // share the reads at their border.
-    template <typename Visit>
-    void ForEachBitBox(const std::vector<Span>& columns, Visit visit) {
-        std::uint64_t running = 0;
-        for (std::size_t w = 0; w < lanes_.size(); ++w) {
-            const std::uint64_t inclusive = lanes_[w] * kLaneOnes;
-            lanes_[w] = inclusive << 8;
-            prefix_[w] = running;
-            running += inclusive >> 56;
+    // The destination pixels of a row of 1-bit grey boxes of `rowCount` rows, from their
+    // set pixels. The boxes of columns are as wide as the scale rounded down or up, so the
+    // row's pixels come from at most two tables.
+    void WriteBitRow(const std::vector<Span>& columns, int rowCount, const std::uint32_t* set, std::uint32_t* out) {
+        const int narrow = narrowColumns_;
+        const int wide = narrow + 1;
+        const std::uint32_t* narrowLevels = BitBoxLevels(static_cast<std::uint64_t>(narrow) * static_cast<std::uint64_t>(rowCount));
+        const std::uint32_t* wideLevels = BitBoxLevels(static_cast<std::uint64_t>(wide) * static_cast<std::uint64_t>(rowCount));
+        if (!narrowLevels || !wideLevels) {
+            for (std::size_t i = 0; i < columns.size(); ++i)
+                out[i] = GreyPixel(BitBoxLevel(static_cast<std::uint64_t>(columns[i].count) * static_cast<std::uint64_t>(rowCount), set[i]));
+            return;
         }
-        const auto setBefore = [&](int x) {
-            const auto word = static_cast<std::size_t>(x >> 3);
-            return prefix_[word] + ((lanes_[word] >> (8 * (x & 7))) & 0xFF);
-        };
-        int border = -1;
-        std::uint64_t setBeforeBorder = 0;
-        for (const Span& span : columns) {
-            const std::uint64_t start = span.first == border ? setBeforeBorder : setBefore(span.first);
-            border = span.first + span.count;
-            setBeforeBorder = setBefore(border);
-            visit(span, setBeforeBorder - start);
-        }
-        std::fill(lanes_.begin(), lanes_.end(), 0);
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            out[i] = (columns[i].count == narrow ? narrowLevels : wideLevels)[set[i]];
     }
 
-    // The destination pixel of a 1-bit grey box of n pixels with `set` of them set.
-    std::uint32_t BitBoxPixel(std::uint64_t n, std::uint64_t set) {
-        if (n > kMaxTabledBox) return GreyPixel(BitBoxLevel(n, set));
+    // The pixel of a 1-bit grey box of n pixels for each count of set ones, or null for a
+    // box too big to table.
+    const std::uint32_t* BitBoxLevels(std::uint64_t n) {
+        if (n > kMaxTabledBox) return nullptr;
         LevelTable& table = levels_[n % levels_.size()];
         if (table.pixels != n) {
             table.pixels = n;
             table.levels.resize(n + 1);
             for (std::uint64_t k = 0; k <= n; ++k) table.levels[k] = GreyPixel(BitBoxLevel(n, k));
         }
-        return table.levels[set];
+        return table.levels.data();
     }
 
     std::uint32_t BitBoxLevel(std::uint64_t n, std::uint64_t set) const {
@@ -310,10 +288,12 @@ private:
     bool levelTable_ = false;  // grey, and index i is level i
     int rows_ = 0;  // rows added since the last Collect
     std::array<DibRgbQuad, 256> palette_{};
-    std::vector<std::uint64_t> lanes_;     // 1-bit grey: set pixels per column, one byte lane each
+    std::optional<BitColumnCounts> bits_;  // 1-bit grey: set pixels per column
+    std::vector<std::uint32_t> counts_;    // 1-bit grey: set pixels per box of columns
+    int narrowColumns_ = 0;                // 1-bit grey: the narrower width of the boxes
     std::vector<std::uint32_t> totals_;    // the other types: sum per sample
     std::vector<std::uint8_t> samples_;    // a decoded row, unless SamplesAsStored()
-    std::vector<std::uint64_t> prefix_;    // running sums of the lanes or the totals
+    std::vector<std::uint64_t> prefix_;    // running sums of the totals
 
     // A box's pixel count takes a few values in one drawing (two widths times two heights
     // when shrinking), so a handful of tables, each filled on first use, covers them.
@@ -348,9 +328,9 @@ int DrawDirect(HDIB dib, const platform::PixelSurface& surface, int left, int to
     DibLayout layout;
     if (!block || !ReadDibLayout(block.data(), platform::GlobalSize(dib), layout)) return 0;
     auto* base = static_cast<std::uint8_t*>(block.data());
-    BoxSummer summer(dib);
-    const int channels = summer.Channels();
     const std::vector<Span> columns = BoxSpans(srcWidth, width, x0 - left, x1 - left);
+    BoxSummer summer(dib, columns);
+    const int channels = summer.Channels();
     const std::vector<Span> rows = BoxSpans(srcHeight, height, y0 - top, y1 - top);
     std::vector<std::uint64_t> sums(columns.size() * static_cast<std::size_t>(channels));
     const std::size_t rowBytes = static_cast<std::size_t>(x1 - x0) * sizeof(std::uint32_t);

@@ -1,0 +1,167 @@
+// bit_counts.cpp — BitColumnCounts: set pixels over boxes of a 1-bit page.
+//
+//   BitColumnCounts::BitColumnCounts(width, columns)
+//   BitColumnCounts::AddRow(row)
+//   BitColumnCounts::TakeBoxCounts(counts)
+//
+// The rows of a box are only noted as they are added; the take sums them. A row is read 64
+// pixels at a time as a big-endian word, so pixel x of the word is its bit 63 - x. Adding
+// a word to the planes is binary addition done for 64 columns at once: the word is the
+// carry into plane 0, and each plane passes on the columns where both it and the carry
+// are set. The take goes word by word through all the rows, so a word's planes stay in
+// registers; only as many planes as the row count needs take part, and the loops are
+// compiled for each plane count so that they unroll.
+//
+// A box of columns [a, b) holds S(b) - S(a) set pixels, where S(x) is the number before
+// column x: the weighted counts of the words before x's, summed once per take, plus those
+// of the columns of x's word before x. S is computed once per border, and boxes that meet
+// share it; which word and which mask each border takes is worked out once, when the
+// boxes are given. Population counts use the processor's instruction where it has one,
+// chosen once at load time.
+#include "toolkit/draw/bit_counts.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <utility>
+
+namespace draw {
+namespace {
+
+#if defined(__x86_64__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define TAMBLIN_POPCOUNT_KERNEL __attribute__((target_clones("popcnt", "default")))
+#endif
+#endif
+#ifndef TAMBLIN_POPCOUNT_KERNEL
+#define TAMBLIN_POPCOUNT_KERNEL
+#endif
+
+constexpr std::size_t kWordBytes = 8;
+constexpr int kWordBits = 64;
+constexpr int kMaxPlanes = BitColumnCounts::kMaxPlanes;
+constexpr std::uint64_t kAllColumns = ~std::uint64_t{0};
+
+std::uint64_t BigEndianWord(const std::uint8_t* bytes, std::size_t count) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, count);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    return word;
+}
+
+// Sums the rows' words column by column, one word of every row at a time, so that the
+// planes of a word stay in registers until they are stored.
+template <int Planes>
+[[gnu::always_inline]] inline void SumRows(const std::uint8_t* const* rows, int rowCount, std::size_t bytes,
+                                           std::uint64_t* planes) {
+    const std::size_t fullWords = bytes / kWordBytes;
+    const std::size_t tail = bytes % kWordBytes;
+    for (std::size_t w = 0; w < fullWords + (tail ? 1 : 0); ++w) {
+        // The row's last bytes are read without reading past them.
+        const std::size_t count = w < fullWords ? kWordBytes : tail;
+        std::uint64_t sum[Planes] = {};
+        for (int r = 0; r < rowCount; ++r) {
+            std::uint64_t carry = BigEndianWord(rows[r] + w * kWordBytes, count);
+            for (int p = 0; p < Planes; ++p) {
+                const std::uint64_t next = sum[p] & carry;
+                sum[p] ^= carry;
+                carry = next;
+            }
+        }
+        for (int p = 0; p < Planes; ++p) planes[w * kMaxPlanes + p] = sum[p];
+    }
+}
+
+// The weighted count of the columns of a word that `mask` keeps.
+template <int Planes>
+[[gnu::always_inline]] inline std::uint32_t MaskedCount(const std::uint64_t* planes, std::uint64_t mask) {
+    std::uint32_t count = 0;
+    for (int p = 0; p < Planes; ++p) count += static_cast<std::uint32_t>(std::popcount(planes[p] & mask)) << p;
+    return count;
+}
+
+// S at each border: the set pixels before its word, plus those of its word before it.
+template <int Planes>
+[[gnu::always_inline]] inline void CountBoxes(const std::uint8_t* const* rows, int rowCount, std::size_t bytes,
+                                              std::uint64_t* planes, std::size_t words, std::uint32_t* before,
+                                              const BitColumnCounts::Border* borders, std::size_t borderCount,
+                                              std::uint32_t* setBefore, const std::uint32_t* boxBorders,
+                                              std::size_t boxes, std::uint32_t* counts) {
+    SumRows<Planes>(rows, rowCount, bytes, planes);
+    std::uint32_t total = 0;
+    for (std::size_t w = 0; w <= words; ++w) {
+        before[w] = total;
+        total += MaskedCount<Planes>(planes + w * kMaxPlanes, kAllColumns);
+    }
+    for (std::size_t i = 0; i < borderCount; ++i) {
+        const BitColumnCounts::Border& border = borders[i];
+        setBefore[i] = before[border.word] + MaskedCount<Planes>(planes + border.word * kMaxPlanes, border.before);
+    }
+    for (std::size_t i = 0; i < boxes; ++i) counts[i] = setBefore[boxBorders[2 * i + 1]] - setBefore[boxBorders[2 * i]];
+}
+
+// Each plane count has its own loops, inlined here so that their population counts are
+// this function's clone's.
+TAMBLIN_POPCOUNT_KERNEL
+void CountBoxesOfRows(const std::uint8_t* const* rows, int rowCount, std::size_t bytes, std::uint64_t* planes,
+                      std::size_t words, std::uint32_t* before, const BitColumnCounts::Border* borders,
+                      std::size_t borderCount, std::uint32_t* setBefore, const std::uint32_t* boxBorders,
+                      std::size_t boxes, std::uint32_t* counts) {
+#define TAMBLIN_COUNT_BOXES(planeCount)                                                                          \
+    return CountBoxes<planeCount>(rows, rowCount, bytes, planes, words, before, borders, borderCount, setBefore, \
+                                  boxBorders, boxes, counts)
+    switch (std::bit_width(static_cast<unsigned>(rowCount))) {
+    case 0: return std::fill(counts, counts + boxes, 0);
+    case 1: TAMBLIN_COUNT_BOXES(1);
+    case 2: TAMBLIN_COUNT_BOXES(2);
+    case 3: TAMBLIN_COUNT_BOXES(3);
+    case 4: TAMBLIN_COUNT_BOXES(4);
+    case 5: TAMBLIN_COUNT_BOXES(5);
+    case 6: TAMBLIN_COUNT_BOXES(6);
+    case 7: TAMBLIN_COUNT_BOXES(7);
+    default: TAMBLIN_COUNT_BOXES(8);
+    }
+#undef TAMBLIN_COUNT_BOXES
+}
+
+BitColumnCounts::Border BorderAt(int x) {
+    const auto shift = static_cast<unsigned>(x % kWordBits);
+    return {static_cast<std::uint32_t>(x / kWordBits), shift == 0 ? 0 : kAllColumns << (kWordBits - shift)};
+}
+
+}  // namespace
+
+BitColumnCounts::BitColumnCounts(int width, const std::vector<Span>& columns)
+    : bytes_((static_cast<std::size_t>(width) + 7) / 8),
+      words_((static_cast<std::size_t>(width) + kWordBits - 1) / kWordBits),
+      // One word more than the row has, where a border at the row's end may lie.
+      planes_((words_ + 1) * kMaxPlanes),
+      before_(words_ + 1) {
+    rows_.reserve(kMaxRows);
+    std::vector<int> edges;
+    edges.reserve(2 * columns.size());
+    for (const Span& span : columns) {
+        edges.push_back(span.first);
+        edges.push_back(span.first + span.count);
+    }
+    std::vector<int> sorted = edges;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    for (const int x : sorted) borders_.push_back(BorderAt(x));
+    for (const int x : edges)
+        boxBorders_.push_back(static_cast<std::uint32_t>(std::lower_bound(sorted.begin(), sorted.end(), x) - sorted.begin()));
+    setBefore_.resize(borders_.size());
+}
+
+void BitColumnCounts::AddRow(const std::uint8_t* row) {
+    rows_.push_back(row);
+}
+
+void BitColumnCounts::TakeBoxCounts(std::uint32_t* counts) {
+    CountBoxesOfRows(rows_.data(), static_cast<int>(rows_.size()), bytes_, planes_.data(), words_, before_.data(),
+                     borders_.data(), borders_.size(), setBefore_.data(), boxBorders_.data(), boxBorders_.size() / 2,
+                     counts);
+    rows_.clear();
+}
+
+}  // namespace draw

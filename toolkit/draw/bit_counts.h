@@ -1,0 +1,60 @@
+// bit_counts.h — set pixels of a 1-bit page over boxes of rows and columns.
+//
+//   BitColumnCounts(width, columns)   counts for rows of `width` pixels and these boxes
+//   AddRow(row)                       adds a packed row, most significant bit first
+//   Rows()                            rows added since the last TakeBoxCounts
+//   TakeBoxCounts(counts)             each box's set pixels over those rows, then starts again
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace draw {
+
+// A box of source indices along one axis.
+struct Span {
+    int first;  // first source index
+    int count;  // source indices in the box, at least 1
+};
+
+// Column counts kept as bit planes: for each 64-column word, plane p holds bit p of every
+// column's count. Each row's word is added into the planes by carry-save addition, a few
+// logical operations per 64 pixels, and the set pixels of a box of columns are the
+// weighted population counts of the planes inside it.
+class BitColumnCounts {
+public:
+    static constexpr int kMaxPlanes = 8;
+    static constexpr int kMaxRows = (1 << kMaxPlanes) - 1;
+
+    BitColumnCounts(int width, const std::vector<Span>& columns);
+
+    int Rows() const { return static_cast<int>(rows_.size()); }
+
+    // Adds one row of (width + 7) / 8 bytes, which must stay readable until the next take.
+    // At most kMaxRows rows between takes.
+    void AddRow(const std::uint8_t* row);
+
+    // Writes the set pixels of each box of columns, in the rows added, to counts[i], and
+    // clears the counts for the next rows.
+    void TakeBoxCounts(std::uint32_t* counts);
+
+    // A column at which a box starts or ends: its word, and the mask of the columns of
+    // that word before it.
+    struct Border {
+        std::uint32_t word;
+        std::uint64_t before;
+    };
+
+private:
+    std::size_t bytes_;
+    std::size_t words_;
+    std::vector<const std::uint8_t*> rows_;  // added since the last take
+    std::vector<std::uint64_t> planes_;      // kMaxPlanes per word
+    std::vector<std::uint32_t> before_;      // set pixels before each word
+    std::vector<Border> borders_;          // in column order, each once
+    std::vector<std::uint32_t> boxBorders_;  // per box: its first border, then its end's
+    std::vector<std::uint32_t> setBefore_;   // set pixels before each border
+};
+
+}  // namespace draw

@@ -42,7 +42,9 @@ constexpr int kWordBits = 64;
 constexpr int kMaxPlanes = BitColumnCounts::kMaxPlanes;
 constexpr std::uint64_t kAllColumns = ~std::uint64_t{0};
 
-std::uint64_t BigEndianWord(const std::uint8_t* bytes, std::size_t count) {
+// Eight bytes, or the `count` first of them, the first the most significant.
+template <std::size_t Count = kWordBytes>
+[[gnu::always_inline]] inline std::uint64_t BigEndianWord(const std::uint8_t* bytes, std::size_t count = Count) {
     std::uint64_t word = 0;
     std::memcpy(&word, bytes, count);
     if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
@@ -51,25 +53,31 @@ std::uint64_t BigEndianWord(const std::uint8_t* bytes, std::size_t count) {
 
 // Sums the rows' words column by column, one word of every row at a time, so that the
 // planes of a word stay in registers until they are stored.
+template <int Planes, typename ReadWord>
+[[gnu::always_inline]] inline void SumWord(const std::uint8_t* const* rows, int rowCount, std::size_t w,
+                                           std::uint64_t* planes, ReadWord read) {
+    std::uint64_t sum[Planes] = {};
+    for (int r = 0; r < rowCount; ++r) {
+        std::uint64_t carry = read(rows[r] + w * kWordBytes);
+        for (int p = 0; p < Planes; ++p) {
+            const std::uint64_t next = sum[p] & carry;
+            sum[p] ^= carry;
+            carry = next;
+        }
+    }
+    for (int p = 0; p < Planes; ++p) planes[w * kMaxPlanes + p] = sum[p];
+}
+
 template <int Planes>
 [[gnu::always_inline]] inline void SumRows(const std::uint8_t* const* rows, int rowCount, std::size_t bytes,
                                            std::uint64_t* planes) {
     const std::size_t fullWords = bytes / kWordBytes;
-    const std::size_t tail = bytes % kWordBytes;
-    for (std::size_t w = 0; w < fullWords + (tail ? 1 : 0); ++w) {
-        // The row's last bytes are read without reading past them.
-        const std::size_t count = w < fullWords ? kWordBytes : tail;
-        std::uint64_t sum[Planes] = {};
-        for (int r = 0; r < rowCount; ++r) {
-            std::uint64_t carry = BigEndianWord(rows[r] + w * kWordBytes, count);
-            for (int p = 0; p < Planes; ++p) {
-                const std::uint64_t next = sum[p] & carry;
-                sum[p] ^= carry;
-                carry = next;
-            }
-        }
-        for (int p = 0; p < Planes; ++p) planes[w * kMaxPlanes + p] = sum[p];
-    }
+    for (std::size_t w = 0; w < fullWords; ++w)
+        SumWord<Planes>(rows, rowCount, w, planes, [](const std::uint8_t* at) { return BigEndianWord(at); });
+    // The row's last bytes, without reading past them.
+    if (const std::size_t tail = bytes % kWordBytes)
+        SumWord<Planes>(rows, rowCount, fullWords, planes,
+                        [tail](const std::uint8_t* at) { return BigEndianWord<0>(at, tail); });
 }
 
 // The weighted count of the columns of a word that `mask` keeps.
@@ -93,10 +101,21 @@ template <int Planes>
         before[w] = total;
         total += MaskedCount<Planes>(planes + w * kMaxPlanes, kAllColumns);
     }
-    for (std::size_t i = 0; i < borderCount; ++i) {
+    const auto setBeforeBorder = [&](std::size_t i) {
         const BitColumnCounts::Border& border = borders[i];
-        setBefore[i] = before[border.word] + MaskedCount<Planes>(planes + border.word * kMaxPlanes, border.before);
+        return before[border.word] + MaskedCount<Planes>(planes + border.word * kMaxPlanes, border.before);
+    };
+    if (!boxBorders) {
+        // Boxes that meet end to end: each border ends one box and starts the next.
+        std::uint32_t start = setBeforeBorder(0);
+        for (std::size_t i = 0; i < boxes; ++i) {
+            const std::uint32_t end = setBeforeBorder(i + 1);
+            counts[i] = end - start;
+            start = end;
+        }
+        return;
     }
+    for (std::size_t i = 0; i < borderCount; ++i) setBefore[i] = setBeforeBorder(i);
     for (std::size_t i = 0; i < boxes; ++i) counts[i] = setBefore[boxBorders[2 * i + 1]] - setBefore[boxBorders[2 * i]];
 }
 
@@ -148,8 +167,14 @@ BitColumnCounts::BitColumnCounts(int width, const std::vector<Span>& columns)
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     for (const int x : sorted) borders_.push_back(BorderAt(x));
-    for (const int x : edges)
-        boxBorders_.push_back(static_cast<std::uint32_t>(std::lower_bound(sorted.begin(), sorted.end(), x) - sorted.begin()));
+    bool meeting = true;
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+        const auto border = static_cast<std::uint32_t>(std::lower_bound(sorted.begin(), sorted.end(), edges[i]) - sorted.begin());
+        meeting = meeting && border == (i + 1) / 2;
+        boxBorders_.push_back(border);
+    }
+    boxes_ = columns.size();
+    if (meeting) boxBorders_.clear();
     setBefore_.resize(borders_.size());
 }
 
@@ -159,8 +184,8 @@ void BitColumnCounts::AddRow(const std::uint8_t* row) {
 
 void BitColumnCounts::TakeBoxCounts(std::uint32_t* counts) {
     CountBoxesOfRows(rows_.data(), static_cast<int>(rows_.size()), bytes_, planes_.data(), words_, before_.data(),
-                     borders_.data(), borders_.size(), setBefore_.data(), boxBorders_.data(), boxBorders_.size() / 2,
-                     counts);
+                     borders_.data(), borders_.size(), setBefore_.data(),
+                     boxBorders_.empty() ? nullptr : boxBorders_.data(), boxes_, counts);
     rows_.clear();
 }
 

@@ -53,7 +53,9 @@ private:
     std::vector<std::uint64_t> planes_;      // kMaxPlanes per word
     std::vector<std::uint32_t> before_;      // set pixels before each word
     std::vector<Border> borders_;          // in column order, each once
-    std::vector<std::uint32_t> boxBorders_;  // per box: its first border, then its end's
+    std::size_t boxes_;
+    std::vector<std::uint32_t> boxBorders_;  // per box: its first border, then its end's;
+                                             // empty when box i lies between borders i and i + 1
     std::vector<std::uint32_t> setBefore_;   // set pixels before each border
 };
 

@@ -220,6 +220,17 @@ TEST(DrawToDC, RefusesWhatCannotBeDrawn) {
     DIB_Free(page);
 }
 
+TEST(CDC, FillSolidRectFillsItsRectangleOnSurfaceOnly) {
+    // Reaching past the right edge and starting inside a row: every row of the rectangle
+    // gets the colour from its own left edge, and nothing around it changes.
+    Canvas canvas(10, 6);
+    canvas.dc()->FillSolidRect(RECT{2, 1, 20, 4}, RGB(10, 20, 30));
+    canvas.dc()->FillSolidRect(RECT{5, 5, 5, 9}, RGB(0, 0, 0));
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 10; ++x)
+            ASSERT_EQ(canvas.At(x, y), x >= 2 && y >= 1 && y < 4 ? SurfacePixel(RGB(10, 20, 30)) : kUntouched) << x << "," << y;
+}
+
 TEST(FittedSize, AspectCorrectionAndFitting) {
     const struct {
         int w, h;

@@ -142,8 +142,12 @@ void CBeforeAfter::RedrawPanes() {
     if (!m_hBefore || !m_hAfter) return;
     FillPane(&m_paneAfter, kAfterPaneColor);
     FillPane(&m_paneBefore, kBeforePaneColor);
-    DIB_DrawFitted(m_hBefore, &m_paneBefore);
+    DrawBeforePane();
     DIB_DrawFitted(m_hAfter, &m_paneAfter);
+}
+
+void CBeforeAfter::DrawBeforePane() {
+    m_beforeDrawing.DrawFitted(m_hBefore, &m_paneBefore);
 }
 
 void CBeforeAfter::FillPane(CWnd* pane, COLORREF color) {

@@ -20,7 +20,8 @@
 //
 // The panes are painted at two moments only: in the processing cycle and after a size
 // event. Each pane keeps what was painted in its backing image, so a window that covered it
-// and went away takes nothing with it.
+// and went away takes nothing with it. The before pane's drawing is also kept aside, and
+// reused while the page reloaded on each edit has the same bytes.
 #pragma once
 
 #include <string>
@@ -28,6 +29,7 @@
 #include "platform/qt/controls.h"
 #include "platform/qt/dialog.h"
 #include "toolkit/dib.h"
+#include "toolkit/draw/drawing_memo.h"
 
 const platform::DialogTemplate& BeforeAfterTemplate();
 
@@ -79,9 +81,13 @@ protected:
 
 private:
     void MoveControls(int dx, int dy);
+    void DrawBeforePane();
     void ShowChosenFile();
     void ShowPage(int page);
     void InstallConveniences();
+
+    // The before page is reloaded unchanged on every edit of the settings line.
+    FittedDrawingMemo m_beforeDrawing;
 };
 
 // At most kPageLabelMax characters.

@@ -190,7 +190,7 @@ void CBeforeAfter::ProcessAndShow(HDIB page) {
     m_afterInfo.UpdateWindow();
     FillPane(&m_paneBefore, kBeforePaneColor);
     ShowImageInfo(m_hBefore, m_beforeInfo, 0);
-    DIB_DrawFitted(m_hBefore, &m_paneBefore);
+    DrawBeforePane();
 
     ClearError();
     const std::uint32_t t0 = GetTickCount();

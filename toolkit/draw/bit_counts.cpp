@@ -5,8 +5,8 @@
 //   BitColumnCounts::TakeBoxCounts(counts)
 //
 // The rows of a box are only noted as they are added; the take sums them. A row is read 64
-// pixels at a time as a big-endian word, so pixel x of the word is its bit 63 - x. Adding
-// a word to the planes is binary addition done for 64 columns at once: the word is the
+// pixels at a time as a word in memory order; which bit holds which pixel matters only to
+// the masks of the borders. Adding a word to the planes is binary addition done for 64 columns at once: the word is the
 // carry into plane 0, and each plane passes on the columns where both it and the carry
 // are set. The take goes word by word through all the rows, so a word's planes stay in
 // registers; only as many planes as the row count needs take part, and the loops are
@@ -37,25 +37,25 @@ namespace {
 #define TAMBLIN_POPCOUNT_KERNEL
 #endif
 
+static_assert(std::endian::native == std::endian::little, "the borders' masks take bytes in little-endian order");
 constexpr std::size_t kWordBytes = 8;
 constexpr int kWordBits = 64;
 constexpr int kMaxPlanes = BitColumnCounts::kMaxPlanes;
 constexpr std::uint64_t kAllColumns = ~std::uint64_t{0};
 
-// Eight bytes, or the `count` first of them, the first the most significant.
+// Eight bytes, or the `count` first of them, in memory order.
 template <std::size_t Count = kWordBytes>
-[[gnu::always_inline]] inline std::uint64_t BigEndianWord(const std::uint8_t* bytes, std::size_t count = Count) {
+[[gnu::always_inline]] inline std::uint64_t ReadWord(const std::uint8_t* bytes, std::size_t count = Count) {
     std::uint64_t word = 0;
     std::memcpy(&word, bytes, count);
-    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
     return word;
 }
 
 // Sums the rows' words column by column, one word of every row at a time, so that the
 // planes of a word stay in registers until they are stored.
-template <int Planes, typename ReadWord>
+template <int Planes, typename Read>
 [[gnu::always_inline]] inline void SumWord(const std::uint8_t* const* rows, int rowCount, std::size_t w,
-                                           std::uint64_t* planes, ReadWord read) {
+                                           std::uint64_t* planes, Read read) {
     std::uint64_t sum[Planes] = {};
     for (int r = 0; r < rowCount; ++r) {
         std::uint64_t carry = read(rows[r] + w * kWordBytes);
@@ -73,11 +73,11 @@ template <int Planes>
                                            std::uint64_t* planes) {
     const std::size_t fullWords = bytes / kWordBytes;
     for (std::size_t w = 0; w < fullWords; ++w)
-        SumWord<Planes>(rows, rowCount, w, planes, [](const std::uint8_t* at) { return BigEndianWord(at); });
+        SumWord<Planes>(rows, rowCount, w, planes, [](const std::uint8_t* at) { return ReadWord(at); });
     // The row's last bytes, without reading past them.
     if (const std::size_t tail = bytes % kWordBytes)
         SumWord<Planes>(rows, rowCount, fullWords, planes,
-                        [tail](const std::uint8_t* at) { return BigEndianWord<0>(at, tail); });
+                        [tail](const std::uint8_t* at) { return ReadWord<0>(at, tail); });
 }
 
 // The weighted count of the columns of a word that `mask` keeps.
@@ -143,9 +143,15 @@ void CountBoxesOfRows(const std::uint8_t* const* rows, int rowCount, std::size_t
 #undef TAMBLIN_COUNT_BOXES
 }
 
+// A word holds eight bytes in memory order, so its byte k is bits 8k to 8k + 7, and the
+// byte's first pixel is its most significant bit: the columns of a word before x are its
+// bytes below x's, and the top bits of x's byte.
 BitColumnCounts::Border BorderAt(int x) {
-    const auto shift = static_cast<unsigned>(x % kWordBits);
-    return {static_cast<std::uint32_t>(x / kWordBits), shift == 0 ? 0 : kAllColumns << (kWordBits - shift)};
+    const auto byte = static_cast<unsigned>(x % kWordBits / 8);
+    const auto bit = static_cast<unsigned>(x % 8);
+    const std::uint64_t wholeBytes = byte == 0 ? 0 : kAllColumns >> (kWordBits - 8 * byte);
+    const std::uint64_t inByte = (std::uint64_t{0xFF} << (8 - bit) & 0xFF) << (8 * byte);
+    return {static_cast<std::uint32_t>(x / kWordBits), wholeBytes | inByte};
 }
 
 }  // namespace

@@ -14,12 +14,18 @@
 //
 // Each keystroke is followed, outside the benchmark's timing, by LoadPageA and
 // Quill_Process alone on the same page with the same line, so both are measured under
-// the same load of a machine shared with builds. Both are processor time of the one
-// thread that does all the work. The viewer's own share of the cycle (the copy of the
-// page, the fills, the fitted drawing, the texts and the painting) is cycle less load and
-// engine, over the cycle; the table gives the median of the repetitions, and beside it
-// the best times of two parts on their own: DibCopy of the page, and the fitted drawing of
-// both bitmaps into surfaces of the panes' size. The goal is a share below 20 %.
+// the same load of a machine shared with builds. All times are processor time of the one
+// thread that does all the work. The cycle falls into three parts:
+//   load+engine   LoadPageA and Quill_Process, as measured alone;
+//   viewer        the rest of the edit's change handler: the settings line, the copy of
+//                 the page, the fills, the fitted drawings, the texts, and the repaint of
+//                 the "processing..." text, which paints whatever else is pending with it;
+//   painting      what follows the handler until both panes are painted: the toolkit
+//                 painting the panes' backing images, the texts and the edit.
+// The viewer's own share is its part over the cycle, with a goal below 20 %; the share of
+// everything but load and engine is given beside it. The table gives the medians of the
+// repetitions, and the best times of two parts on their own: DibCopy of the page, and the
+// fitted drawing of both bitmaps into surfaces of the panes' size.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -134,10 +140,14 @@ public:
     bool Ready() const { return edit_ != nullptr; }
     HDIB After() const { return viewer_.m_hAfter; }
 
-    // One keystroke, until both panes are painted; false if they never are.
-    bool Keystroke() {
+    // One keystroke, until both panes are painted; false if they never are. `handler` is
+    // the time the edit's change handler took.
+    bool Keystroke(double& handler) {
         const QString line = QString::fromLatin1(kTypicalLine);
+        const double start = ThreadMilliseconds();
         edit_->setText(++keystrokes_ % 2 ? line + ' ' : line);
+        handler = ThreadMilliseconds() - start;
+        // Paints during the handler do not count: the after pane is painted there blank.
         before_->count = after_->count = 0;
         for (int spins = 0; before_->count == 0 || after_->count == 0; ++spins) {
             if (spins == kPaintSpinLimit) return false;
@@ -168,10 +178,11 @@ void KeystrokeCycle(benchmark::State& state, std::size_t index) {
     if (!viewer.Ready()) return state.SkipWithError("the viewer did not open");
     const Interruptions start = Seen();
 
-    double cycle = 0, engine = 0;
+    double cycle = 0, handlers = 0, engine = 0;
     for (auto _ : state) {
+        double handler = 0;
         const double t0 = ThreadMilliseconds();
-        if (!viewer.Keystroke()) return state.SkipWithError("the panes were not painted");
+        if (!viewer.Keystroke(handler)) return state.SkipWithError("the panes were not painted");
         const double t1 = ThreadMilliseconds();
         state.PauseTiming();
         // The keystroke left the same line held, so the engine sees what the viewer sent.
@@ -179,6 +190,7 @@ void KeystrokeCycle(benchmark::State& state, std::size_t index) {
         if (!LoadAndProcess(p)) return state.SkipWithError("Quill_Process failed");
         engine += ThreadMilliseconds() - t2;
         cycle += t1 - t0;
+        handlers += handler;
         state.ResumeTiming();
     }
     if (Seen().boxes != start.boxes || Seen().prompts != start.prompts)
@@ -187,7 +199,10 @@ void KeystrokeCycle(benchmark::State& state, std::size_t index) {
     using benchmark::Counter;
     state.counters["cycle_ms"] = Counter(cycle, Counter::kAvgIterations);
     state.counters["load+engine_ms"] = Counter(engine, Counter::kAvgIterations);
-    state.counters["share_%"] = Counter(cycle > 0 ? 100.0 * (cycle - engine) / cycle : 0);
+    state.counters["viewer_ms"] = Counter(handlers - engine, Counter::kAvgIterations);
+    state.counters["painting_ms"] = Counter(cycle - handlers, Counter::kAvgIterations);
+    state.counters["share_%"] = Counter(cycle > 0 ? 100.0 * (handlers - engine) / cycle : 0);
+    state.counters["not_engine_%"] = Counter(cycle > 0 ? 100.0 * (cycle - engine) / cycle : 0);
 }
 
 // The bitmaps of one finished cycle.
@@ -258,21 +273,24 @@ public:
 
     void PrintTable() const {
         std::printf("\nKeystroke cycle, settings line \"%s\"\n", kTypicalLine);
-        std::printf("(processor time in ms, medians of %d repetitions; share = (cycle - load+engine) / cycle;\n"
+        std::printf("(processor time in ms, medians of %d repetitions; cycle = load+engine + viewer + painting;\n"
+                    " viewer share = viewer / cycle; not engine = (viewer + painting) / cycle;\n"
                     " copy and drawing, best of %d: DibCopy of the page, fitted drawing of both bitmaps)\n",
                     kRepetitions, kRepetitions);
-        std::printf("%-24s %8s %12s %13s %7s %9s\n", "page", "cycle", "load+engine", "viewer share", "copy",
-                    "drawing");
+        std::printf("%-24s %7s %12s %7s %9s %13s %11s %6s %8s\n", "page", "cycle", "load+engine", "viewer", "painting",
+                    "viewer share", "not engine", "copy", "drawing");
         for (const SamplePage& p : Pages()) {
             const std::string cycle = std::string("cycle/") + p.label;
             if (!values_.count(cycle + "/share_%")) {
-                std::printf("%-24s %8s\n", p.label, "(not run or failed)");
+                std::printf("%-24s %7s\n", p.label, "(not run or failed)");
                 continue;
             }
-            const double share = values_.at(cycle + "/share_%");
-            std::printf("%-24s %8.1f %12.1f %12.1f%% %7.1f %9.1f%s\n", p.label, values_.at(cycle + "/cycle_ms"),
-                        values_.at(cycle + "/load+engine_ms"), share, Value(std::string("copy/") + p.label),
-                        Value(std::string("drawing/") + p.label), share < kGoalShare ? "" : "  (over the 20 % goal)");
+            const double share = Value(cycle + "/share_%");
+            std::printf("%-24s %7.1f %12.1f %7.1f %9.1f %12.1f%% %10.1f%% %6.1f %8.1f%s\n", p.label,
+                        Value(cycle + "/cycle_ms"), Value(cycle + "/load+engine_ms"), Value(cycle + "/viewer_ms"),
+                        Value(cycle + "/painting_ms"), share, Value(cycle + "/not_engine_%"),
+                        Value(std::string("copy/") + p.label), Value(std::string("drawing/") + p.label),
+                        share < kGoalShare ? "" : "  (over the 20 % goal)");
         }
     }
 

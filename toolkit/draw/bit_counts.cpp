@@ -88,59 +88,68 @@ template <int Planes>
     return count;
 }
 
+// What one take works on.
+struct Take {
+    const std::uint8_t* const* rows;
+    int rowCount;
+    std::size_t bytes;
+    std::uint64_t* planes;
+    std::size_t words;
+    std::uint32_t* before;
+    const BitColumnCounts::Border* borders;
+    std::size_t borderCount;
+    std::uint32_t* setBefore;
+    const std::uint32_t* boxBorders;  // null when boxes meet end to end
+    std::size_t boxes;
+    const std::uint8_t* wide;         // per box, 1 for the wider boxes
+    const std::uint32_t* levels[2];   // null for counts; else the narrow and the wide boxes' pixels
+    std::uint32_t* out;
+};
+
 // S at each border: the set pixels before its word, plus those of its word before it.
 template <int Planes>
-[[gnu::always_inline]] inline void CountBoxes(const std::uint8_t* const* rows, int rowCount, std::size_t bytes,
-                                              std::uint64_t* planes, std::size_t words, std::uint32_t* before,
-                                              const BitColumnCounts::Border* borders, std::size_t borderCount,
-                                              std::uint32_t* setBefore, const std::uint32_t* boxBorders,
-                                              std::size_t boxes, std::uint32_t* counts) {
-    SumRows<Planes>(rows, rowCount, bytes, planes);
+[[gnu::always_inline]] inline void CountBoxes(const Take& t) {
+    SumRows<Planes>(t.rows, t.rowCount, t.bytes, t.planes);
     std::uint32_t total = 0;
-    for (std::size_t w = 0; w <= words; ++w) {
-        before[w] = total;
-        total += MaskedCount<Planes>(planes + w * kMaxPlanes, kAllColumns);
+    for (std::size_t w = 0; w <= t.words; ++w) {
+        t.before[w] = total;
+        total += MaskedCount<Planes>(t.planes + w * kMaxPlanes, kAllColumns);
     }
     const auto setBeforeBorder = [&](std::size_t i) {
-        const BitColumnCounts::Border& border = borders[i];
-        return before[border.word] + MaskedCount<Planes>(planes + border.word * kMaxPlanes, border.before);
+        const BitColumnCounts::Border& border = t.borders[i];
+        return t.before[border.word] + MaskedCount<Planes>(t.planes + border.word * kMaxPlanes, border.before);
     };
-    if (!boxBorders) {
+    const auto emit = [&](std::size_t box, std::uint32_t set) {
+        t.out[box] = t.levels[0] ? t.levels[t.wide[box]][set] : set;
+    };
+    if (!t.boxBorders) {
         // Boxes that meet end to end: each border ends one box and starts the next.
         std::uint32_t start = setBeforeBorder(0);
-        for (std::size_t i = 0; i < boxes; ++i) {
+        for (std::size_t i = 0; i < t.boxes; ++i) {
             const std::uint32_t end = setBeforeBorder(i + 1);
-            counts[i] = end - start;
+            emit(i, end - start);
             start = end;
         }
         return;
     }
-    for (std::size_t i = 0; i < borderCount; ++i) setBefore[i] = setBeforeBorder(i);
-    for (std::size_t i = 0; i < boxes; ++i) counts[i] = setBefore[boxBorders[2 * i + 1]] - setBefore[boxBorders[2 * i]];
+    for (std::size_t i = 0; i < t.borderCount; ++i) t.setBefore[i] = setBeforeBorder(i);
+    for (std::size_t i = 0; i < t.boxes; ++i) emit(i, t.setBefore[t.boxBorders[2 * i + 1]] - t.setBefore[t.boxBorders[2 * i]]);
 }
 
 // Each plane count has its own loops, inlined here so that their population counts are
 // this function's clone's.
 TAMBLIN_POPCOUNT_KERNEL
-void CountBoxesOfRows(const std::uint8_t* const* rows, int rowCount, std::size_t bytes, std::uint64_t* planes,
-                      std::size_t words, std::uint32_t* before, const BitColumnCounts::Border* borders,
-                      std::size_t borderCount, std::uint32_t* setBefore, const std::uint32_t* boxBorders,
-                      std::size_t boxes, std::uint32_t* counts) {
-#define TAMBLIN_COUNT_BOXES(planeCount)                                                                          \
-    return CountBoxes<planeCount>(rows, rowCount, bytes, planes, words, before, borders, borderCount, setBefore, \
-                                  boxBorders, boxes, counts)
-    switch (std::bit_width(static_cast<unsigned>(rowCount))) {
-    case 0: return std::fill(counts, counts + boxes, 0);
-    case 1: TAMBLIN_COUNT_BOXES(1);
-    case 2: TAMBLIN_COUNT_BOXES(2);
-    case 3: TAMBLIN_COUNT_BOXES(3);
-    case 4: TAMBLIN_COUNT_BOXES(4);
-    case 5: TAMBLIN_COUNT_BOXES(5);
-    case 6: TAMBLIN_COUNT_BOXES(6);
-    case 7: TAMBLIN_COUNT_BOXES(7);
-    default: TAMBLIN_COUNT_BOXES(8);
+void CountBoxesOfRows(const Take& take) {
+    switch (std::bit_width(static_cast<unsigned>(take.rowCount))) {
+    case 1: return CountBoxes<1>(take);
+    case 2: return CountBoxes<2>(take);
+    case 3: return CountBoxes<3>(take);
+    case 4: return CountBoxes<4>(take);
+    case 5: return CountBoxes<5>(take);
+    case 6: return CountBoxes<6>(take);
+    case 7: return CountBoxes<7>(take);
+    default: return CountBoxes<8>(take);
     }
-#undef TAMBLIN_COUNT_BOXES
 }
 
 // A word holds eight bytes in memory order, so its byte k is bits 8k to 8k + 7, and the
@@ -181,6 +190,10 @@ BitColumnCounts::BitColumnCounts(int width, const std::vector<Span>& columns)
     }
     boxes_ = columns.size();
     if (meeting) boxBorders_.clear();
+    const auto narrowest = std::min_element(columns.begin(), columns.end(), [](const Span& a, const Span& b) {
+        return a.count < b.count;
+    });
+    for (const Span& span : columns) wide_.push_back(span.count > narrowest->count ? 1 : 0);
     setBefore_.resize(borders_.size());
 }
 
@@ -189,9 +202,23 @@ void BitColumnCounts::AddRow(const std::uint8_t* row) {
 }
 
 void BitColumnCounts::TakeBoxCounts(std::uint32_t* counts) {
-    CountBoxesOfRows(rows_.data(), static_cast<int>(rows_.size()), bytes_, planes_.data(), words_, before_.data(),
-                     borders_.data(), borders_.size(), setBefore_.data(),
-                     boxBorders_.empty() ? nullptr : boxBorders_.data(), boxes_, counts);
+    Run(nullptr, nullptr, counts);
+}
+
+void BitColumnCounts::TakeBoxPixels(const std::uint32_t* narrowLevels, const std::uint32_t* wideLevels,
+                                    std::uint32_t* pixels) {
+    Run(narrowLevels, wideLevels, pixels);
+}
+
+void BitColumnCounts::Run(const std::uint32_t* narrowLevels, const std::uint32_t* wideLevels, std::uint32_t* out) {
+    if (rows_.empty()) {
+        for (std::size_t i = 0; i < boxes_; ++i) out[i] = narrowLevels ? (wide_[i] ? wideLevels : narrowLevels)[0] : 0;
+        return;
+    }
+    CountBoxesOfRows(Take{rows_.data(), static_cast<int>(rows_.size()), bytes_, planes_.data(), words_, before_.data(),
+                          borders_.data(), borders_.size(), setBefore_.data(),
+                          boxBorders_.empty() ? nullptr : boxBorders_.data(), boxes_, wide_.data(),
+                          {narrowLevels, wideLevels}, out});
     rows_.clear();
 }
 

@@ -4,6 +4,7 @@
 //   AddRow(row)                       adds a packed row, most significant bit first
 //   Rows()                            rows added since the last TakeBoxCounts
 //   TakeBoxCounts(counts)             each box's set pixels over those rows, then starts again
+//   TakeBoxPixels(narrow, wide, out)  the same, each looked up in its width's table
 #pragma once
 
 #include <cstddef>
@@ -39,6 +40,11 @@ public:
     // clears the counts for the next rows.
     void TakeBoxCounts(std::uint32_t* counts);
 
+    // As TakeBoxCounts, but writes levels[set pixels] instead, from `narrowLevels` for the
+    // boxes of the fewest columns and from `wideLevels` for the others. Boxes of columns
+    // are as wide as the scale rounded down or up, so there are no more than two widths.
+    void TakeBoxPixels(const std::uint32_t* narrowLevels, const std::uint32_t* wideLevels, std::uint32_t* pixels);
+
     // A column at which a box starts or ends: its word, and the mask of the columns of
     // that word before it.
     struct Border {
@@ -47,6 +53,8 @@ public:
     };
 
 private:
+    void Run(const std::uint32_t* narrowLevels, const std::uint32_t* wideLevels, std::uint32_t* out);
+
     std::size_t bytes_;
     std::size_t words_;
     std::vector<const std::uint8_t*> rows_;  // added since the last take
@@ -57,6 +65,7 @@ private:
     std::vector<std::uint32_t> boxBorders_;  // per box: its first border, then its end's;
                                              // empty when box i lies between borders i and i + 1
     std::vector<std::uint32_t> setBefore_;   // set pixels before each border
+    std::vector<std::uint8_t> wide_;         // per box, 1 if wider than the narrowest
 };
 
 }  // namespace draw

@@ -116,7 +116,7 @@ public:
     // 1-bit grey box that was never handed on midway is looked up by its set pixels.
     void Finish(const std::vector<Span>& columns, std::uint64_t* sums, int rowCount, std::uint32_t* out) {
         if (PackedGreyBits() && rows_ == rowCount) {
-            WriteBitRow(columns, rowCount, TakeBitBoxCounts(), out);
+            WriteBitRow(columns, rowCount, out);
             rows_ = 0;
             return;
         }
@@ -197,18 +197,15 @@ private:
     // The destination pixels of a row of 1-bit grey boxes of `rowCount` rows, from their
     // set pixels. The boxes of columns are as wide as the scale rounded down or up, so the
     // row's pixels come from at most two tables.
-    void WriteBitRow(const std::vector<Span>& columns, int rowCount, const std::uint32_t* set, std::uint32_t* out) {
-        const int narrow = narrowColumns_;
-        const int wide = narrow + 1;
-        const std::uint32_t* narrowLevels = BitBoxLevels(static_cast<std::uint64_t>(narrow) * static_cast<std::uint64_t>(rowCount));
-        const std::uint32_t* wideLevels = BitBoxLevels(static_cast<std::uint64_t>(wide) * static_cast<std::uint64_t>(rowCount));
-        if (!narrowLevels || !wideLevels) {
-            for (std::size_t i = 0; i < columns.size(); ++i)
-                out[i] = GreyPixel(BitBoxLevel(static_cast<std::uint64_t>(columns[i].count) * static_cast<std::uint64_t>(rowCount), set[i]));
-            return;
-        }
+    void WriteBitRow(const std::vector<Span>& columns, int rowCount, std::uint32_t* out) {
+        const auto rows = static_cast<std::uint64_t>(rowCount);
+        const auto narrow = static_cast<std::uint64_t>(narrowColumns_);
+        const std::uint32_t* narrowLevels = BitBoxLevels(narrow * rows);
+        const std::uint32_t* wideLevels = BitBoxLevels((narrow + 1) * rows);
+        if (narrowLevels && wideLevels) return bits_->TakeBoxPixels(narrowLevels, wideLevels, out);
+        const std::uint32_t* set = TakeBitBoxCounts();
         for (std::size_t i = 0; i < columns.size(); ++i)
-            out[i] = (columns[i].count == narrow ? narrowLevels : wideLevels)[set[i]];
+            out[i] = GreyPixel(BitBoxLevel(static_cast<std::uint64_t>(columns[i].count) * rows, set[i]));
     }
 
     // The pixel of a 1-bit grey box of n pixels for each count of set ones, or null for a

@@ -190,10 +190,11 @@ BitColumnCounts::BitColumnCounts(int width, const std::vector<Span>& columns)
     }
     boxes_ = columns.size();
     if (meeting) boxBorders_.clear();
-    const auto narrowest = std::min_element(columns.begin(), columns.end(), [](const Span& a, const Span& b) {
-        return a.count < b.count;
-    });
-    for (const Span& span : columns) wide_.push_back(span.count > narrowest->count ? 1 : 0);
+    if (!columns.empty())
+        narrowest_ = std::min_element(columns.begin(), columns.end(), [](const Span& a, const Span& b) {
+                         return a.count < b.count;
+                     })->count;
+    for (const Span& span : columns) wide_.push_back(span.count > narrowest_ ? 1 : 0);
     setBefore_.resize(borders_.size());
 }
 

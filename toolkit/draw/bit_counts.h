@@ -32,6 +32,9 @@ public:
 
     int Rows() const { return static_cast<int>(rows_.size()); }
 
+    // The columns of the narrowest box; the others have one more.
+    int NarrowestBox() const { return narrowest_; }
+
     // Adds one row of (width + 7) / 8 bytes, which must stay readable until the next take.
     // At most kMaxRows rows between takes.
     void AddRow(const std::uint8_t* row);
@@ -65,6 +68,7 @@ private:
     std::vector<std::uint32_t> boxBorders_;  // per box: its first border, then its end's;
                                              // empty when box i lies between borders i and i + 1
     std::vector<std::uint32_t> setBefore_;   // set pixels before each border
+    int narrowest_ = 0;
     std::vector<std::uint8_t> wide_;         // per box, 1 if wider than the narrowest
 };
 

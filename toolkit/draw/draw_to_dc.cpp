@@ -88,9 +88,6 @@ public:
         if (PackedGreyBits()) {
             bits_.emplace(width_, columns);
             counts_.resize(columns.size());
-            narrowColumns_ = std::min_element(columns.begin(), columns.end(), [](const Span& a, const Span& b) {
-                                 return a.count < b.count;
-                             })->count;
             return;
         }
         const std::size_t values = width * static_cast<std::size_t>(Channels());
@@ -199,7 +196,7 @@ private:
     // row's pixels come from at most two tables.
     void WriteBitRow(const std::vector<Span>& columns, int rowCount, std::uint32_t* out) {
         const auto rows = static_cast<std::uint64_t>(rowCount);
-        const auto narrow = static_cast<std::uint64_t>(narrowColumns_);
+        const auto narrow = static_cast<std::uint64_t>(bits_->NarrowestBox());
         const std::uint32_t* narrowLevels = BitBoxLevels(narrow * rows);
         const std::uint32_t* wideLevels = BitBoxLevels((narrow + 1) * rows);
         if (narrowLevels && wideLevels) return bits_->TakeBoxPixels(narrowLevels, wideLevels, out);
@@ -287,7 +284,6 @@ private:
     std::array<DibRgbQuad, 256> palette_{};
     std::optional<BitColumnCounts> bits_;  // 1-bit grey: set pixels per column
     std::vector<std::uint32_t> counts_;    // 1-bit grey: set pixels per box of columns
-    int narrowColumns_ = 0;                // 1-bit grey: the narrower width of the boxes
     std::vector<std::uint32_t> totals_;    // the other types: sum per sample
     std::vector<std::uint8_t> samples_;    // a decoded row, unless SamplesAsStored()
     std::vector<std::uint64_t> prefix_;    // running sums of the totals

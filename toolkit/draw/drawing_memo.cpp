@@ -4,15 +4,25 @@
 //
 // Comparing a page's bytes costs a fraction of resampling it (about a twentieth for an A4
 // page at 300 dpi), and copying the drawn pixels back less still. A bitmap that does not
-// match is drawn as usual and becomes the one remembered; one that cannot be read is
-// drawn as usual and forgets the memo.
+// match is drawn as usual and becomes the one remembered. One that cannot be read, is
+// larger than kMaxRememberedBytes or finds no memory for its copy is drawn as usual and
+// leaves the memo empty: the copy doubles the page's memory, which a huge page cannot
+// spare.
 #include "toolkit/draw/drawing_memo.h"
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "platform/memory.h"
 #include "toolkit/draw/draw.h"
+
+namespace {
+
+// An A4 page in colour at 600 dpi is about 100 MiB.
+constexpr std::size_t kMaxRememberedBytes = std::size_t{128} << 20;
+
+}  // namespace
 
 void FittedDrawingMemo::DrawFitted(HDIB dib, platform::CWnd* window) {
     if (!dib || !window) return;
@@ -25,8 +35,8 @@ void FittedDrawingMemo::DrawFitted(HDIB dib, platform::CWnd* window) {
         platform::RECT client;
         window->GetClientRect(&client);
         const platform::SIZE drawn = DIB_FittedSize(dib, client.Width(), client.Height());
+        Forget();
         if (DrawToDC(dib, dc, 0, 0, drawn.cx, drawn.cy)) Remember(dib, surface, drawn);
-        else bitmap_.clear();
     }
     window->ReleaseDC(dc);
 }
@@ -39,18 +49,29 @@ bool FittedDrawingMemo::Matches(HDIB dib, const platform::PixelSurface& surface)
 }
 
 void FittedDrawingMemo::Remember(HDIB dib, const platform::PixelSurface& surface, platform::SIZE drawn) {
-    bitmap_.clear();
+    const std::size_t size = platform::GlobalSize(dib);
     platform::LockedBlock block(dib);
-    if (!block) return;
+    if (!block || size > kMaxRememberedBytes) return;
     const auto* bytes = static_cast<const std::uint8_t*>(block.data());
-    bitmap_.assign(bytes, bytes + platform::GlobalSize(dib));
+    const int width = std::clamp(drawn.cx, 0, surface.width);
+    const int height = std::clamp(drawn.cy, 0, surface.height);
+    try {
+        pixels_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        bitmap_.assign(bytes, bytes + size);
+    } catch (const std::bad_alloc&) {
+        return Forget();
+    }
     surfaceWidth_ = surface.width;
     surfaceHeight_ = surface.height;
-    width_ = std::clamp(drawn.cx, 0, surface.width);
-    height_ = std::clamp(drawn.cy, 0, surface.height);
-    pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+    width_ = width;
+    height_ = height;
     for (int y = 0; y < height_; ++y)
         std::copy_n(surface.Row(y), width_, pixels_.begin() + static_cast<std::ptrdiff_t>(y) * width_);
+}
+
+void FittedDrawingMemo::Forget() {
+    bitmap_ = {};
+    pixels_ = {};
 }
 
 void FittedDrawingMemo::CopyBack(const platform::PixelSurface& surface) const {

@@ -23,6 +23,7 @@ private:
     bool Matches(HDIB dib, const platform::PixelSurface& surface) const;
     void Remember(HDIB dib, const platform::PixelSurface& surface, platform::SIZE drawn);
     void CopyBack(const platform::PixelSurface& surface) const;
+    void Forget();
 
     std::vector<std::uint8_t> bitmap_;   // the bytes of the bitmap drawn last
     int surfaceWidth_ = 0;

@@ -43,9 +43,8 @@ constexpr int kWordBits = 64;
 constexpr int kMaxPlanes = BitColumnCounts::kMaxPlanes;
 constexpr std::uint64_t kAllColumns = ~std::uint64_t{0};
 
-// Eight bytes, or the `count` first of them, in memory order.
-template <std::size_t Count = kWordBytes>
-[[gnu::always_inline]] inline std::uint64_t ReadWord(const std::uint8_t* bytes, std::size_t count = Count) {
+// The first `count` of eight bytes, in memory order.
+[[gnu::always_inline]] inline std::uint64_t ReadWord(const std::uint8_t* bytes, std::size_t count) {
     std::uint64_t word = 0;
     std::memcpy(&word, bytes, count);
     return word;
@@ -73,11 +72,11 @@ template <int Planes>
                                            std::uint64_t* planes) {
     const std::size_t fullWords = bytes / kWordBytes;
     for (std::size_t w = 0; w < fullWords; ++w)
-        SumWord<Planes>(rows, rowCount, w, planes, [](const std::uint8_t* at) { return ReadWord(at); });
+        SumWord<Planes>(rows, rowCount, w, planes, [](const std::uint8_t* at) { return ReadWord(at, kWordBytes); });
     // The row's last bytes, without reading past them.
     if (const std::size_t tail = bytes % kWordBytes)
         SumWord<Planes>(rows, rowCount, fullWords, planes,
-                        [tail](const std::uint8_t* at) { return ReadWord<0>(at, tail); });
+                        [tail](const std::uint8_t* at) { return ReadWord(at, tail); });
 }
 
 // The weighted count of the columns of a word that `mask` keeps.

@@ -55,6 +55,7 @@ TEST(FittedDrawingMemo, DrawsWhatAFreshDrawingDraws) {
     } steps[] = {
         {"first page", page(), 120, 90},
         {"same bytes, new handle", page(), 120, 90},
+        {"same bytes again", page(), 120, 90},
         {"one pixel changed", otherPixel(), 120, 90},
         {"first page again", page(), 120, 90},
         {"window resized", page(), 150, 80},

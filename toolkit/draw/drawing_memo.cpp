@@ -29,21 +29,23 @@ void FittedDrawingMemo::DrawFitted(HDIB dib, platform::CWnd* window) {
     platform::CDC* dc = window->GetDC();
     if (!dc) return;
     const platform::PixelSurface& surface = dc->Surface();
-    if (Matches(dib, surface)) {
+    const bool sameSize = surface.width == surfaceWidth_ && surface.height == surfaceHeight_;
+    surfaceWidth_ = surface.width;
+    surfaceHeight_ = surface.height;
+    if (sameSize && Matches(dib)) {
         CopyBack(surface);
     } else {
         platform::RECT client;
         window->GetClientRect(&client);
         const platform::SIZE drawn = DIB_FittedSize(dib, client.Width(), client.Height());
         Forget();
-        if (DrawToDC(dib, dc, 0, 0, drawn.cx, drawn.cy)) Remember(dib, surface, drawn);
+        if (DrawToDC(dib, dc, 0, 0, drawn.cx, drawn.cy) && sameSize) Remember(dib, surface, drawn);
     }
     window->ReleaseDC(dc);
 }
 
-bool FittedDrawingMemo::Matches(HDIB dib, const platform::PixelSurface& surface) const {
-    if (bitmap_.empty() || surface.width != surfaceWidth_ || surface.height != surfaceHeight_) return false;
-    if (platform::GlobalSize(dib) != bitmap_.size()) return false;
+bool FittedDrawingMemo::Matches(HDIB dib) const {
+    if (bitmap_.empty() || platform::GlobalSize(dib) != bitmap_.size()) return false;
     platform::LockedBlock block(dib);
     return block && std::memcmp(block.data(), bitmap_.data(), bitmap_.size()) == 0;
 }
@@ -61,8 +63,6 @@ void FittedDrawingMemo::Remember(HDIB dib, const platform::PixelSurface& surface
     } catch (const std::bad_alloc&) {
         return Forget();
     }
-    surfaceWidth_ = surface.width;
-    surfaceHeight_ = surface.height;
     width_ = width;
     height_ = height;
     for (int y = 0; y < height_; ++y)

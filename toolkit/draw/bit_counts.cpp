@@ -23,7 +23,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <utility>
 
 namespace draw {
 namespace {

@@ -2,7 +2,6 @@
 //
 //   BitColumnCounts(width, columns)   counts for rows of `width` pixels and these boxes
 //   AddRow(row)                       adds a packed row, most significant bit first
-//   Rows()                            rows added since the last TakeBoxCounts
 //   TakeBoxCounts(counts)             each box's set pixels over those rows, then starts again
 //   TakeBoxPixels(narrow, wide, out)  the same, each looked up in its width's table
 #pragma once
@@ -29,8 +28,6 @@ public:
     static constexpr int kMaxRows = (1 << kMaxPlanes) - 1;
 
     BitColumnCounts(int width, const std::vector<Span>& columns);
-
-    int Rows() const { return static_cast<int>(rows_.size()); }
 
     // The columns of the narrowest box; the others have one more.
     int NarrowestBox() const { return narrowest_; }

@@ -29,8 +29,8 @@ TEST(Skew, FindsKnownAnglesOnEveryDepth) {
     double sum = 0;
     int count = 0;
     for (const Case& c : cases) {
-        TextPageOptions spec{c.layout, c.pointSize, c.dpi, c.angle, 6.0, 7.5, 11};
-        const Page grey = textPage(spec);
+        TextPageOptions options{c.layout, c.pointSize, c.dpi, c.angle, 6.0, 7.5, 11};
+        const Page grey = textPage(options);
         for (int bpp : {1, 8, 24}) {
             const geometry::Skew skew = geometry::findSkew(toDepth(grey, bpp), 10);
             const double error = std::abs(skew.angle - c.angle);

@@ -48,9 +48,9 @@ Page binarize(const Page& page, const Settings& settings) {
     if (settings.advancedClarity)
         return binarizeClarity(grey, page.xDpi > 0 ? page.xDpi : kDpiWhenUnknown);
     switch (settings.binarizeMethod) {
-    case binarize_method::kFixed:
+    case BinarizeMethod::Fixed:
         return binarizeFixed(grey, static_cast<int>(std::lround(settings.binarizeThreshold)));
-    case binarize_method::kSauvola:
+    case BinarizeMethod::Sauvola:
         return binarizeSauvola(grey, localWindowSide(settings, page.xDpi), settings.binarizeK);
     default:
         return binarizeOtsu(grey);

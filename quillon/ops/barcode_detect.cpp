@@ -3,6 +3,10 @@
 #include "quillon/ops/ops.h"
 
 namespace quillon {
+namespace {
+
+constexpr auto kBarcodeDetectRow = boolRow("barcode.detect", &Settings::barcodeDetect, false, "read ordinary barcodes (1D and 2D)");
+constexpr const Property* kRows[] = {&kBarcodeDetectRow};
 
 int barcodeDetect(Page& page, OpContext& ctx) {
     if (!ctx.settings.barcodeDetect)
@@ -12,5 +16,9 @@ int barcodeDetect(Page& page, OpContext& ctx) {
             Barcode{std::move(code.type), std::move(code.text), code.left, code.top, code.width, code.height});
     return 0;
 }
+
+}  // namespace
+
+constinit const Operation kBarcodeDetect{"barcodes", OpKind::Page, barcodeDetect, kRows};
 
 }  // namespace quillon

@@ -6,6 +6,13 @@
 #include "quillon/ops/ops.h"
 
 namespace quillon {
+namespace {
+
+constexpr auto kCropRow = boolRow("crop", &Settings::crop, false,
+                                "cut the page to its content (or to the paper on a darker scanner background)");
+constexpr auto kMarginRow = numberRow("crop.margin", &Settings::cropMargin, {0, 10000}, 0,
+                                   "pixels of margin kept around what crop finds");
+constexpr const Property* kRows[] = {&kCropRow, &kMarginRow};
 
 int crop(Page& page, OpContext& ctx) {
     if (!ctx.settings.crop)
@@ -20,5 +27,9 @@ int crop(Page& page, OpContext& ctx) {
     page = std::move(kept);
     return 0;
 }
+
+}  // namespace
+
+constinit const Operation kCrop{"crop", OpKind::Page, crop, kRows};
 
 }  // namespace quillon

@@ -8,6 +8,12 @@
 #include "quillon/ops/ops.h"
 
 namespace quillon {
+namespace {
+
+constexpr auto kDeskewRow = boolRow("deskew", &Settings::deskew, false, "find the text lines' skew and rotate the page straight");
+constexpr auto kMaxAngleRow = numberRow("deskew.max_angle", &Settings::deskewMaxAngle, {0.1, 45}, 10,
+                                     "largest angle, in degrees, that is searched");
+constexpr const Property* kRows[] = {&kDeskewRow, &kMaxAngleRow};
 
 int deskew(Page& page, OpContext& ctx) {
     if (!ctx.settings.deskew)
@@ -23,5 +29,9 @@ int deskew(Page& page, OpContext& ctx) {
     page = std::move(turned);
     return 0;
 }
+
+}  // namespace
+
+constinit const Operation kDeskew{"deskew", OpKind::Page, deskew, kRows};
 
 }  // namespace quillon

@@ -6,6 +6,11 @@
 #include "quillon/ops/ops.h"
 
 namespace quillon {
+namespace {
+
+constexpr auto kPatchDetectRow = boolRow("patch.detect", &Settings::patchDetect, true,
+                                 "look for patch codes (the four-bar separator sheets)");
+constexpr const Property* kRows[] = {&kPatchDetectRow};
 
 int patchDetect(Page& page, OpContext& ctx) {
     if (!ctx.settings.patchDetect)
@@ -14,5 +19,9 @@ int patchDetect(Page& page, OpContext& ctx) {
         ctx.result.barcodes.push_back(Barcode{code.type, "", code.left, code.top, code.width, code.height});
     return 0;
 }
+
+}  // namespace
+
+constinit const Operation kPatchDetect{"patch codes", OpKind::Page, patchDetect, kRows};
 
 }  // namespace quillon

@@ -43,6 +43,8 @@ struct Settings {
     double blankThreshold = 0;
     bool patchDetect = false;
     bool barcodeDetect = false;
+
+    bool operator==(const Settings&) const = default;
 };
 
 const Settings& defaultSettings();

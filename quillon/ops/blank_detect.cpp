@@ -261,10 +261,11 @@ std::uint64_t speckArea(const Page& page) {
     return static_cast<std::uint64_t>(std::max(2.0, side * side));
 }
 
-
-constexpr auto kBlankDetectRow = boolRow("blank.detect", &Settings::blankDetect, true, "decide whether the page is blank");
-constexpr auto kBlankThresholdRow = numberRow("blank.threshold", &Settings::blankThreshold, {0, 100}, 0.3,
-    "percent of the page (inside a 3 % border, specks ignored) that must be content");
+constexpr auto kBlankDetectRow = boolRow("blank.detect", &Settings::blankDetect, true,
+                                        "decide whether the page is blank");
+constexpr auto kBlankThresholdRow =
+    numberRow("blank.threshold", &Settings::blankThreshold, {0, 100}, 0.3,
+              "percent of the page (inside a 3 % border, specks ignored) that must be content");
 constexpr const Property* kRows[] = {&kBlankDetectRow, &kBlankThresholdRow};
 
 int blankDetect(Page& page, OpContext& ctx) {

@@ -14,7 +14,7 @@ constexpr double kMid = 128.0;
 constexpr double kSteepest = 255.0;  // factor at contrast=100: every level but 128 saturates
 
 constexpr auto kContrastRow = numberRow("contrast", &Settings::contrast, {-100, 100}, 0,
-                                      "scales levels around 128 (100: a hard threshold, -100: flat grey)");
+                                        "scales levels around 128 (100: a hard threshold, -100: flat grey)");
 constexpr const Property* kRows[] = {&kContrastRow};
 
 int contrast(Page& page, OpContext& ctx) {

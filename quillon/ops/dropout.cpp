@@ -6,7 +6,8 @@
 namespace quillon {
 namespace {
 
-constexpr auto kDropoutRow = choiceRow("dropout", &Settings::dropout,
+constexpr auto kDropoutRow = choiceRow(
+    "dropout", &Settings::dropout,
     {{"none", DropoutChannel::None}, {"red", DropoutChannel::Red}, {"green", DropoutChannel::Green},
      {"blue", DropoutChannel::Blue}},
     DropoutChannel::None, "colour pages: take the grey from that channel, so ink of that colour vanishes");

@@ -7,7 +7,8 @@
 namespace quillon {
 namespace {
 
-constexpr auto kGammaRow = numberRow("gamma", &Settings::gamma, {0.1, 10}, 1, "level = 255 x (level / 255)^(1 / gamma)");
+constexpr auto kGammaRow = numberRow("gamma", &Settings::gamma, {0.1, 10}, 1,
+                                     "level = 255 x (level / 255)^(1 / gamma)");
 constexpr const Property* kRows[] = {&kGammaRow};
 
 int gamma(Page& page, OpContext& ctx) {

@@ -9,7 +9,7 @@ namespace quillon {
 namespace {
 
 constexpr auto kPatchDetectRow = boolRow("patch.detect", &Settings::patchDetect, true,
-                                 "look for patch codes (the four-bar separator sheets)");
+                                        "look for patch codes (the four-bar separator sheets)");
 constexpr const Property* kRows[] = {&kPatchDetectRow};
 
 int patchDetect(Page& page, OpContext& ctx) {

@@ -12,8 +12,9 @@
 namespace quillon {
 namespace {
 
-constexpr auto kDpiRow = numberRow("resample.dpi", &Settings::resampleDpi, {.min = 10, .max = 2400, .orZero = true}, 0,
-                                "resample to this resolution (0: off)");
+constexpr auto kDpiRow = numberRow("resample.dpi", &Settings::resampleDpi,
+                                   {.min = 10, .max = 2400, .orZero = true}, 0,
+                                   "resample to this resolution (0: off)");
 constexpr const Property* kRows[] = {&kDpiRow};
 
 int resample(Page& page, OpContext& ctx) {

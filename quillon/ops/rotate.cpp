@@ -5,9 +5,10 @@
 namespace quillon {
 namespace {
 
-constexpr auto kRotateRow = choiceRow("rotate", &Settings::rotate,
-    {{"0", Turn::None}, {"90", Turn::Quarter}, {"180", Turn::Half}, {"270", Turn::ThreeQuarters}}, Turn::None,
-    "clockwise turn in degrees");
+constexpr auto kRotateRow = choiceRow(
+    "rotate", &Settings::rotate,
+    {{"0", Turn::None}, {"90", Turn::Quarter}, {"180", Turn::Half}, {"270", Turn::ThreeQuarters}},
+    Turn::None, "clockwise turn in degrees");
 constexpr const Property* kRows[] = {&kRotateRow};
 
 int rotate(Page& page, OpContext& ctx) {

@@ -78,7 +78,7 @@ void sharpenPage(Page& page, int amount) {
 }
 
 constexpr auto kSharpenRow = numberRow("sharpen", &Settings::sharpen, {0, 100}, 0,
-                                     "unsharp mask of that strength (grey and colour)");
+                                       "unsharp mask of that strength (grey and colour)");
 constexpr const Property* kRows[] = {&kSharpenRow};
 
 int sharpen(Page& page, OpContext& ctx) {

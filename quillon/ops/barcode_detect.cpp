@@ -12,9 +12,8 @@ constexpr const Property* kRows[] = {&kBarcodeDetectRow};
 int barcodeDetect(Page& page, OpContext& ctx) {
     if (!ctx.settings.barcodeDetect)
         return 0;
-    for (geometry::Barcode& code : geometry::readBarcodes(page))
-        ctx.result.barcodes.push_back(
-            Barcode{std::move(code.type), std::move(code.text), code.left, code.top, code.width, code.height});
+    for (Barcode& code : geometry::readBarcodes(page))
+        ctx.result.barcodes.push_back(std::move(code));
     return 0;
 }
 

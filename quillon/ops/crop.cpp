@@ -18,8 +18,8 @@ constexpr const Property* kRows[] = {&kCropRow, &kMarginRow};
 int crop(Page& page, OpContext& ctx) {
     if (!ctx.settings.crop)
         return 0;
-    const geometry::Box box = geometry::findCropBox(page, static_cast<int>(ctx.settings.cropMargin));
-    ctx.result.crop = Box{box.left, box.top, box.width, box.height};
+    const Box box = geometry::findCropBox(page, static_cast<int>(ctx.settings.cropMargin));
+    ctx.result.crop = box;
     if (box.left == 0 && box.top == 0 && box.width == page.width && box.height == page.height)
         return 0;
     Page kept = geometry::cropPage(page, box);

@@ -5,6 +5,7 @@
 // the corners filled by the paper's level.
 #include "quillon/geometry/rotate.h"
 #include "quillon/geometry/skew.h"
+#include "quillon/image/paper.h"
 #include "quillon/ops/ops.h"
 
 namespace quillon {
@@ -24,7 +25,8 @@ int deskew(Page& page, OpContext& ctx) {
     ctx.result.skew = Skew{found.angle, found.confidence, correct};
     if (!correct)
         return 0;
-    Page turned = geometry::rotatePage(page, -found.angle, geometry::paperLevel(page));
+    const PaperColour paper = paperColour(page, paperLevel(ctx.levels(page)));
+    Page turned = geometry::rotatePage(page, -found.angle, paper);
     if (!turned.pixels)
         return QUILLON_ERR_MEMORY;
     page = std::move(turned);

@@ -15,8 +15,8 @@ constexpr const Property* kRows[] = {&kPatchDetectRow};
 int patchDetect(Page& page, OpContext& ctx) {
     if (!ctx.settings.patchDetect)
         return 0;
-    for (const geometry::PatchCode& code : geometry::detectPatchCodes(page, ctx.settings.deskewMaxAngle))
-        ctx.result.barcodes.push_back(Barcode{code.type, "", code.left, code.top, code.width, code.height});
+    for (Barcode& code : geometry::detectPatchCodes(page, ctx.settings.deskewMaxAngle))
+        ctx.result.barcodes.push_back(std::move(code));
     return 0;
 }
 

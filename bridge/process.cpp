@@ -2,6 +2,7 @@
 //
 //   Quill_Process(place)   runs the page in *place through the engine; 1 when the engine's
 //                          output stands in *place, 0 with the error recorded
+//   Quill_GetResultText()  the result text the last call left
 //
 // The operation text is built for the page's depth before the exchange normalises it, so
 // a 4-bit grey page still gets the property lines of a grey page. Everything from reading
@@ -62,6 +63,8 @@ void processGuarded(void* context) {
 int Quill_Process(HDIB* place) {
     // Printed as Windows prints a pointer, so traces from both systems compare line by line.
     Toolkit_Trace("Quill_Process(0x%016" PRIXPTR ")\n", reinterpret_cast<std::uintptr_t>(*place));
+    // A call that fails before the engine leaves no text of an earlier page behind.
+    resultText[0] = '\0';
     ProcessRun run {place, nullptr, 0};
     const std::uint32_t fault = quill::RunGuarded(processGuarded, &run);
     if (fault != 0) {
@@ -71,4 +74,10 @@ int Quill_Process(HDIB* place) {
     }
     quill::FreeBlock(run.ops);
     return run.result;
+}
+
+const char* Quill_GetResultText() {
+    // An engine that faulted while writing may have left the text without its terminator.
+    resultText[kQuillResultTextSize - 1] = '\0';
+    return resultText;
 }

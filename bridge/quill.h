@@ -5,6 +5,8 @@
 //   Quill_LoadSettings(line)      keeps one process-wide copy of the settings line
 //   Quill_Process(place)          runs the page in *place through the engine; the engine's
 //                                 output stands in *place afterwards (1), or 0 with an error
+//   Quill_GetResultText()         the engine's result text of the last Quill_Process, as it
+//                                 came ("" when the engine was not reached)
 //   Quill_ExchangePage(...)       one engine call: normalise, describe, call, read, write back
 //   Quill_NormalizeImage(place)   brings a bitmap to 1-bit, 8-bit grey or 24-bit RGB
 //   Quill_MapEngineResult(...)    an engine status as an error code and argument text
@@ -16,6 +18,7 @@ int Quill_Init();
 const char* Quill_GetVersionText();
 int Quill_LoadSettings(const char* line);
 int Quill_Process(HDIB* place);
+const char* Quill_GetResultText();
 int Quill_ExchangePage(HDIB* place, const char* ops, unsigned char* pageWasBlank,
                        unsigned char* patchCode, char* result, int resultSize, int* errorCode,
                        const char** errorText);

@@ -1,4 +1,4 @@
-// test_engine.cpp — the four engine calls, doing what the test's script says.
+// test_engine.cpp — the five engine calls, doing what the test's script says.
 #include "test_engine.h"
 
 #include <algorithm>
@@ -135,6 +135,22 @@ QUILLON_API int QUILLON_CALL Quillon_ReleaseImage(QuillonImage* out) {
     *out = QuillonImage {};
     RaiseFault(script.releaseFault);
     return QUILLON_OK;
+}
+
+QUILLON_API int QUILLON_CALL Quillon_GetProperties(char* text, int size) {
+    ++calls.getProperties;
+    RaiseFault(script.propertiesFault);
+    if (!script.properties)
+        return QUILLON_ERR_MEMORY;
+    const std::string& table = *script.properties;
+    const int needed = static_cast<int>(table.size()) + 1;
+    if (text == nullptr || size < needed) {
+        if (text != nullptr && size >= 1)
+            text[0] = '\0';
+        return -needed;
+    }
+    std::memcpy(text, table.c_str(), table.size() + 1);
+    return needed - 1;
 }
 
 }  // extern "C"

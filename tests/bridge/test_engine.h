@@ -44,6 +44,9 @@ struct EngineScript {
     bool produceOutput = true;
     Fault processFault = Fault::None;  // raised after the output and result are written
     Fault releaseFault = Fault::None;  // raised after the output is freed
+    // The property table's text; none makes the call fail as when memory runs short.
+    std::optional<std::string> properties = std::string("[]");
+    Fault propertiesFault = Fault::None;  // raised instead of answering
 };
 
 struct EngineCalls {
@@ -51,6 +54,7 @@ struct EngineCalls {
     int getVersion = 0;
     int process = 0;
     int release = 0;
+    int getProperties = 0;
     int outstandingOutputs = 0;  // handed out and not yet released
     QuillonInit initBlock {};
     std::string ops;

@@ -90,6 +90,16 @@ int printVersion() {
     return kExitOk;
 }
 
+int listProperties() {
+    const std::string listing = PropertyListing();
+    if (listing.empty()) {
+        std::fputs("tamblin-cli: the engine did not list its properties\n", stderr);
+        return kExitFailures;
+    }
+    std::fputs(listing.c_str(), stdout);
+    return kExitOk;
+}
+
 int runPages(CliOptions& options) {
     std::string error;
     if (!options.settingsFile.empty() &&
@@ -126,8 +136,7 @@ int main(int argc, char** argv) {
     case CliOptions::Action::Version:
         return printVersion();
     case CliOptions::Action::ListProperties:
-        std::fputs(PropertyListing().c_str(), stdout);
-        return kExitOk;
+        return listProperties();
     case CliOptions::Action::Run:
         break;
     }

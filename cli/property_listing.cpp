@@ -1,11 +1,11 @@
-// property_listing.cpp — PropertyListing from the engine's property table.
+// property_listing.cpp — PropertyListing from the property table the engine gives the bridge.
 #include "cli/property_listing.h"
 
 #include <algorithm>
 #include <array>
 #include <vector>
 
-#include "quillon/properties.h"
+#include "bridge/properties.h"
 
 namespace {
 
@@ -19,8 +19,11 @@ std::string padded(const std::string& text, std::size_t width) {
 }  // namespace
 
 std::string PropertyListing() {
+    const std::vector<quill::PropertyInfo> properties = quill::EngineProperties();
+    if (properties.empty())
+        return {};
     std::vector<Row> rows{{"NAME", "KIND", "RANGE", "DEFAULT", "HELP"}};
-    for (const auto& p : quillon::listProperties())
+    for (const auto& p : properties)
         rows.push_back({p.name, p.kind, p.range, p.defaultValue, p.help});
 
     std::array<std::size_t, kColumns> widths{};

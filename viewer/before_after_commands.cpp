@@ -185,11 +185,15 @@ void CBeforeAfter::ProcessAndShow(HDIB page) {
     m_hBefore = page;
     m_hAfter = DibCopy(page);
 
+    // Everything up to the engine call is on the screen, in this order, while the engine
+    // works: the panes' paints show when their contexts are released, the texts are
+    // repainted at once.
     FillPane(&m_paneAfter, kAfterPaneColor);
     m_afterInfo.SetWindowText(L"processing...");
     m_afterInfo.UpdateWindow();
     FillPane(&m_paneBefore, kBeforePaneColor);
     ShowImageInfo(m_hBefore, m_beforeInfo, 0);
+    m_beforeInfo.UpdateWindow();
     DrawBeforePane();
 
     ClearError();

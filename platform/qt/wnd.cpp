@@ -132,7 +132,10 @@ CDC* CWnd::GetDC() {
 int CWnd::ReleaseDC(CDC* dc) {
     if (!dc) return 0;
     delete dc;
-    if (widget_) widget_->update();
+    // What is painted through a window's context is on the screen when the context goes,
+    // as the system's drawing is: a caller that goes on working shows its picture meanwhile.
+    if (widget_ && widget_->isVisible()) widget_->repaint();
+    else if (widget_) widget_->update();
     return 1;
 }
 

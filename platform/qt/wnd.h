@@ -5,7 +5,8 @@
 //   SetWindowText, GetWindowText, GetWindowTextLength            wide window texts
 //   GetWindowRect (screen), GetClientRect, ScreenToClient        rectangles in pixels
 //   MoveWindow, Invalidate, UpdateWindow, IsIconic               placing and repainting
-//   GetDC, ReleaseDC                                             painting into a surface
+//   GetDC, ReleaseDC                                             painting into a surface;
+//                                                                shown when released
 //   SetIcon                                                      the window's icon
 //   SendMessage                                                  runs a message through
 //                                                                the class's message table

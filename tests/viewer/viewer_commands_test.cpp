@@ -4,6 +4,7 @@
 // conveniences (command-line file, dropped file, Page Up/Down). Prompts and boxes are
 // answered by the test handlers.
 #include <functional>
+#include <map>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include "tests/fixtures/fixtures.h"
 #include "platform/qt/surface_widget.h"
 #include "qt_test_support.h"
+#include "tests/toolkit/trace_capture.h"
 #include "toolkit/info_text.h"
 #include "toolkit/toolkit.h"
 #include "viewer/before_after.h"
@@ -209,6 +211,76 @@ TEST_F(ViewerCommands, CancelledChooseForgetsTheFileAndTheNextEditAsksForOne) {
     EXPECT_EQ(PageLabel(), "2/3");
 }
 
+// Every paint of the watched widgets, with whether the engine had been called by then (its
+// entry line is in the trace log) and whether a pane's picture showed a page.
+class PaintLog : public QObject {
+public:
+    struct Paint {
+        std::string widget;
+        bool engineCalled;
+        bool showsPage;
+    };
+
+    PaintLog(CBeforeAfter& viewer, const TraceCapture& trace) : trace_(trace) {
+        Watch(viewer.m_paneAfter, "after pane", kAfterRgb);
+        Watch(viewer.m_afterInfo, "after info", 0);
+        Watch(viewer.m_paneBefore, "before pane", kBeforeRgb);
+        Watch(viewer.m_beforeInfo, "before info", 0);
+    }
+    std::vector<Paint> paints;
+
+    std::vector<std::string> BeforeTheEngine() const {
+        std::vector<std::string> names;
+        for (const Paint& p : paints)
+            if (!p.engineCalled) names.push_back(p.widget);
+        return names;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint) return false;
+        const Watched& w = watched_.at(watched);
+        const bool engineCalled = trace_.text().find("Quill_Process(") != std::string::npos;
+        paints.push_back({w.name, engineCalled, w.background != 0 && ShowsAPage(*w.wnd, w.background)});
+        return false;
+    }
+
+private:
+    struct Watched {
+        CWnd* wnd;
+        std::string name;
+        QRgb background;
+    };
+    void Watch(CWnd& wnd, const std::string& name, QRgb background) {
+        watched_[wnd.GetWidget()] = Watched{&wnd, name, background};
+        wnd.GetWidget()->installEventFilter(this);
+    }
+
+    const TraceCapture& trace_;
+    std::map<QObject*, Watched> watched_;
+};
+
+TEST_F(ViewerCommands, TheCycleShowsTheNewBeforePageWhileTheEngineRuns) {
+    Choose(ThreePageTiff());
+    QApplication::processEvents();
+    TraceCapture trace;
+    PaintLog log(viewer, trace);
+    Settings()->setText("output=bw");
+    QApplication::processEvents();
+
+    // In the cycle's order, on the screen before the engine is called: the after pane
+    // emptied, "processing...", the before pane filled and drawn, the before info.
+    const std::vector<std::string> early = {"after pane", "after info", "before pane", "before info", "before pane"};
+    EXPECT_EQ(log.BeforeTheEngine(), early);
+    ASSERT_GE(log.paints.size(), early.size() + 1);
+    EXPECT_FALSE(log.paints[0].showsPage) << "the after pane is shown empty first";
+    EXPECT_TRUE(log.paints[early.size() - 1].showsPage) << "the before page is shown before the engine runs";
+    const PaintLog::Paint& afterwards = log.paints[early.size()];
+    EXPECT_EQ(afterwards.widget, "after pane");
+    EXPECT_TRUE(afterwards.engineCalled);
+    EXPECT_TRUE(afterwards.showsPage);
+}
+
 TEST_F(ViewerCommands, UnreadableFileShowsEmptyPanesAndTheReport) {
     MessageBoxRecorder boxes;
     Choose(UnreadableFile());
@@ -221,7 +293,7 @@ TEST_F(ViewerCommands, UnreadableFileShowsEmptyPanesAndTheReport) {
     EXPECT_FALSE(ShowsAPage(viewer.m_paneBefore, kBeforeRgb));
     EXPECT_FALSE(ShowsAPage(viewer.m_paneAfter, kAfterRgb));
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_NE(boxes.boxes[0].text.find("during Quill_Process"), std::string::npos);
+    EXPECT_EQ(boxes.boxes[0].text, "during Quill_Process\nNot enough memory or internal error while processing: Quillon");
     // Page steps beyond a count of -1 do nothing.
     Command(IDC_NEXT_PAGE);
     EXPECT_EQ(PageLabel(), "1/-1");

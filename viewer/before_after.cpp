@@ -8,6 +8,7 @@
 #include "viewer/before_after.h"
 
 #include "toolkit/draw/draw.h"
+#include "viewer/inspection_bench.h"
 #include "viewer/resource.h"
 
 using namespace platform;
@@ -99,6 +100,7 @@ BOOL CBeforeAfter::OnInitDialog() {
     RECT client;
     GetClientRect(&client);
     m_lastClientSize = SIZE{client.Width(), client.Height()};
+    m_bench = std::make_unique<InspectionBench>(*this);
     InstallConveniences();
     return TRUE;
 }

@@ -22,14 +22,20 @@
 // event. Each pane keeps what was painted in its backing image, so a window that covered it
 // and went away takes nothing with it. The before pane's drawing is also kept aside, and
 // reused while the page reloaded on each edit has the same bytes.
+//
+// On top of the panes, never in their pictures, the inspection bench (inspection_bench.h)
+// shows the engine's findings and warnings, the loupe, and completion in the settings box.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/qt/controls.h"
 #include "platform/qt/dialog.h"
 #include "toolkit/dib.h"
 #include "toolkit/draw/drawing_memo.h"
+
+class InspectionBench;
 
 const platform::DialogTemplate& BeforeAfterTemplate();
 
@@ -88,6 +94,8 @@ private:
 
     // The before page is reloaded unchanged on every edit of the settings line.
     FittedDrawingMemo m_beforeDrawing;
+    // Findings, loupe and completion over the window; made with the window.
+    std::unique_ptr<InspectionBench> m_bench;
 };
 
 // At most kPageLabelMax characters.

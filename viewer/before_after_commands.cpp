@@ -33,6 +33,7 @@
 #include "toolkit/info_text.h"
 #include "toolkit/pages.h"
 #include "viewer/before_after.h"
+#include "viewer/inspection_bench.h"
 
 using namespace platform;
 
@@ -180,6 +181,7 @@ void CBeforeAfter::OnSettingsChange() {
 
 void CBeforeAfter::ProcessAndShow(HDIB page) {
     WaitCursor waitCursor;
+    if (m_bench) m_bench->CycleStarting();
     DIB_Free(m_hBefore);
     DIB_Free(m_hAfter);
     m_hBefore = page;
@@ -207,6 +209,7 @@ void CBeforeAfter::ProcessAndShow(HDIB page) {
     // A cycle run while the report was open may have replaced m_hAfter: read it again.
     DIB_DrawFitted(m_hAfter, &m_paneAfter);
     ShowImageInfo(m_hAfter, m_afterInfo, elapsed);
+    if (m_bench) m_bench->CycleFinished(Quill_GetResultText());
 }
 
 void CBeforeAfter::ShowImageInfo(HDIB dib, CStatic& label, int milliseconds) {

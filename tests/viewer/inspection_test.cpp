@@ -39,7 +39,7 @@ constexpr int kPatchSheet = 6;  // in the sample's pages
 constexpr double kTurnDegrees = 1.5;
 
 // The sample's patch sheet turned a little counter-clockwise, as a careless feeder scans it.
-HDIB SkewedPatchSheet() {
+QImage SkewedPatchSheetImage() {
     const QImage sheet = sample::samplePages(kSampleDpi)[kPatchSheet].image.convertToFormat(QImage::Format_Grayscale8);
     QImage turned(sheet.size(), QImage::Format_Grayscale8);
     turned.fill(255);
@@ -49,8 +49,25 @@ HDIB SkewedPatchSheet() {
     painter.translate(-sheet.width() / 2.0, -sheet.height() / 2.0);
     painter.drawImage(0, 0, sheet);
     painter.end();
-    return MakeGreyDib(turned.width(), turned.height(), [&](int x, int y) { return turned.constScanLine(y)[x]; },
+    return turned;
+}
+
+HDIB SkewedPatchSheet() {
+    const QImage sheet = SkewedPatchSheetImage();
+    return MakeGreyDib(sheet.width(), sheet.height(), [&](int x, int y) { return sheet.constScanLine(y)[x]; },
                        kSampleDpi, kSampleDpi);
+}
+
+std::string SkewedPatchSheetFile() {
+    const QImage sheet = SkewedPatchSheetImage();
+    fixtures::Image image = fixtures::BlankImage(sheet.width(), sheet.height(), 1, 8);
+    for (int y = 0; y < sheet.height(); ++y)
+        for (int x = 0; x < sheet.width(); ++x) image.at(x, y) = sheet.constScanLine(y)[x];
+    fixtures::PngOptions options;
+    options.pixelsPerMetreX = options.pixelsPerMetreY = 3937;  // 100 dpi
+    const std::string path = fixtures::TempPath("inspection-patch-sheet.png");
+    fixtures::SaveFile(path, fixtures::WritePng(image, options));
+    return path;
 }
 
 // A colour page whose every pixel tells where it is: red and green the low bits of x and
@@ -81,7 +98,11 @@ protected:
         viewer.GetWidget()->resize(1100, 760);
         QApplication::processEvents();
     }
-    void TearDown() override { Quill_LoadSettings(""); }
+    void TearDown() override {
+        Quill_LoadSettings("");
+        EXPECT_TRUE(boxes.boxes.empty());
+        EXPECT_TRUE(prompts.requests.empty());
+    }
 
     QLineEdit* Settings() { return qobject_cast<QLineEdit*>(ControlWidget(viewer, IDC_SETTINGS)); }
     QWidget* PaneWidget(CWnd& pane) { return pane.GetWidget(); }
@@ -96,13 +117,12 @@ protected:
     }
     void Process(HDIB page, const char* line) {
         Quill_LoadSettings(line);
-        MessageBoxRecorder boxes;
         viewer.ProcessAndShow(page);
         QApplication::processEvents();
-        EXPECT_TRUE(boxes.boxes.empty());
     }
 
-    // A prompt would wait for a person: every one is cancelled and counted.
+    // A box or a prompt would wait for a person: each is answered and counted.
+    MessageBoxRecorder boxes;
     OpenFileAnswers prompts{{}};
     CBeforeAfter viewer{nullptr};
 };
@@ -160,7 +180,6 @@ TEST_F(Inspection, FindingsOfASkewedPatchSheetShowOverThePanes) {
 }
 
 TEST_F(Inspection, ATypoMarksTheSettingsBoxAndTheWarningIsShown) {
-    MessageBoxRecorder boxes;
     viewer.OpenFile(GreyPng());
     const QRgb normal = Settings()->grab().toImage().pixel(Settings()->width() / 2, Settings()->height() / 2);
     const struct {
@@ -189,8 +208,6 @@ TEST_F(Inspection, ATypoMarksTheSettingsBoxAndTheWarningIsShown) {
             EXPECT_TRUE(Settings()->toolTip().isEmpty());
         }
     }
-    EXPECT_TRUE(boxes.boxes.empty());
-    EXPECT_TRUE(prompts.requests.empty());
 }
 
 void Mouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held,
@@ -271,7 +288,6 @@ TEST_F(Inspection, TheLoupeShowsTheSameSpotOfBothPagesAtFullResolution) {
 }
 
 TEST_F(Inspection, CompletionOffersDeskewForDesAndEnterStillEndsTheViewer) {
-    MessageBoxRecorder boxes;
     viewer.OpenFile(GreyPng());
     const QImage beforePicture = Picture(viewer.m_paneBefore);
     QLineEdit* edit = Settings();
@@ -308,8 +324,52 @@ TEST_F(Inspection, CompletionOffersDeskewForDesAndEnterStillEndsTheViewer) {
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_TRUE(viewer.IsEnded());
     EXPECT_EQ(viewer.ModalResult(), IDOK);
-    EXPECT_TRUE(boxes.boxes.empty());
-    EXPECT_TRUE(prompts.requests.empty());
+}
+
+// A pane's picture as the cycle paints it: the background, then the page fitted into it.
+QImage PanePainting(HDIB page, QSize pane, COLORREF background) {
+    QImage picture(pane, QImage::Format_RGB32);
+    picture.fill(SurfacePixel(background));
+    CDC dc(PixelSurface{reinterpret_cast<std::uint32_t*>(picture.bits()), int(picture.bytesPerLine() / 4), pane.width(),
+                        pane.height()});
+    const platform::SIZE drawn = DIB_FittedSize(page, pane.width(), pane.height());
+    DrawToDC(page, &dc, 0, 0, drawn.cx, drawn.cy);
+    return picture;
+}
+
+TEST_F(Inspection, NoAdditionTouchesThePanesPictures) {
+    auto expectPlainPictures = [&](const char* after) {
+        SCOPED_TRACE(after);
+        EXPECT_EQ(Picture(viewer.m_paneBefore),
+                  PanePainting(viewer.m_hBefore, PaneWidget(viewer.m_paneBefore)->size(), kBeforePaneColor));
+        EXPECT_EQ(Picture(viewer.m_paneAfter),
+                  PanePainting(viewer.m_hAfter, PaneWidget(viewer.m_paneAfter)->size(), kAfterPaneColor));
+    };
+    // Findings with a code box, and a warning.
+    viewer.OpenFile(SkewedPatchSheetFile());
+    Settings()->setText("deskew=1 despekle=4");
+    QApplication::processEvents();
+    ASSERT_FALSE(ReadPageFindings(Quill_GetResultText()).codes.empty());
+    ASSERT_FALSE(ReadPageFindings(Quill_GetResultText()).warnings.empty());
+    expectPlainPictures("findings, a code box and a warning");
+
+    QWidget* overlay = Overlay(viewer.m_paneAfter);
+    const QPoint at(overlay->width() / 2, overlay->height() / 3);
+    Mouse(overlay, QEvent::MouseButtonPress, at, Qt::MiddleButton, Qt::MiddleButton);
+    Wheel(overlay, at, 2);
+    Mouse(overlay, QEvent::MouseMove, at + QPoint(25, 25), Qt::NoButton, Qt::MiddleButton);
+    ASSERT_FALSE(Covered(ShownOver(viewer.m_paneBefore), Picture(viewer.m_paneBefore)).empty()) << "the lens is shown";
+    expectPlainPictures("the loupe held, zoomed and moved");
+    Mouse(overlay, QEvent::MouseButtonRelease, at + QPoint(25, 25), Qt::MiddleButton, Qt::NoButton);
+
+    Settings()->setFocus();
+    QTest::keyClicks(Settings(), " out");
+    ASSERT_TRUE(viewer.GetWidget()->findChild<QListWidget*>(kCompletionListName)->isVisible());
+    expectPlainPictures("completion offered");
+
+    viewer.GetWidget()->resize(viewer.GetWidget()->size() + QSize(90, 40));
+    QApplication::processEvents();
+    expectPlainPictures("a resize with everything shown");
 }
 
 }  // namespace

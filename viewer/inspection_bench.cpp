@@ -108,9 +108,10 @@ void InspectionBench::CycleFinished(const char* resultText) {
 }
 
 void InspectionBench::Describe() {
-    if (!Overlay(PaneSide::Before) || !Overlay(PaneSide::After)) return;
-    Overlay(PaneSide::Before)->setAccessibleDescription(CodeLabels(findings_));
-    Overlay(PaneSide::After)->setAccessibleDescription(Joined(BandLines(findings_, false)));
+    const QString texts[2] = {CodeLabels(findings_), Joined(BandLines(findings_, false))};
+    for (int i = 0; i < 2; ++i)
+        if (overlays_[i] && overlays_[i]->accessibleDescription() != texts[i])
+            overlays_[i]->setAccessibleDescription(texts[i]);
 }
 
 // The cycle has just repainted both panes with their overlays, empty then: only what there
@@ -121,14 +122,17 @@ void InspectionBench::ShowFindings() {
     if (Overlay(PaneSide::After) && !BandLines(findings_, true).empty()) Overlay(PaneSide::After)->update();
 }
 
+// Changed only when the warnings change: a new palette restyles and repaints the box.
 void InspectionBench::MarkSettingsBox() {
     if (!settings_) return;
-    QPalette palette = settingsPalette_;
     QStringList warnings;
     for (const std::string& w : findings_.warnings) warnings << FromUtf8(w);
+    const QString tip = warnings.join('\n');
+    if (tip == settings_->toolTip()) return;
+    QPalette palette = settingsPalette_;
     if (!warnings.isEmpty()) palette.setColor(QPalette::Base, QColor(kSettingsProblemColour));
     settings_->setPalette(palette);
-    settings_->setToolTip(warnings.join('\n'));
+    settings_->setToolTip(tip);
 }
 
 void InspectionBench::PaintOver(PaneSide side, QPainter& painter, QSize pane) {

@@ -6,11 +6,10 @@
 //
 // The cycle is timed on the real viewer window on the offscreen platform, with the file
 // opened as if chosen. One keystroke: the settings text is set, which runs the edit's
-// change handler (settings line, LoadPageA, the processing cycle), and then events are
-// processed until both panes have received their paint event, so their backing images
-// are on the window's surface. The line alternates between the typical line and the same
-// line with a trailing blank, as typing and deleting a blank would; the engine reads both
-// alike.
+// change handler (settings line, LoadPageA, the processing cycle, which shows each pane's
+// paint as it goes), and then events are processed until both panes have been painted and
+// nothing is left pending. The line alternates between the typical line and the same line
+// with a trailing blank, as typing and deleting a blank would; the engine reads both alike.
 //
 // Each keystroke is followed, outside the benchmark's timing, by LoadPageA and
 // Quill_Process alone on the same page with the same line, so both are measured under
@@ -18,19 +17,23 @@
 // thread that does all the work. The cycle falls into three parts:
 //   load+engine   LoadPageA and Quill_Process, as measured alone;
 //   viewer        the rest of the edit's change handler: the settings line, the copy of
-//                 the page, the fills, the fitted drawings, the texts, and the repaint of
-//                 the "processing..." text, which paints whatever else is pending with it;
-//   painting      what follows the handler until both panes are painted: the toolkit
-//                 painting the panes' backing images, the texts and the edit.
+//                 the page, the fills, the fitted drawings, the panes and texts shown as
+//                 the cycle paints them, and the engine's findings read for the overlays;
+//   painting      what follows the handler: the texts, the findings band and the edit.
 // The viewer's own share is its part over the cycle, with a goal below 20 %; the share of
 // everything but load and engine is given beside it. The table gives the medians of the
 // repetitions, and the best times of two parts on their own: DibCopy of the page, and the
 // fitted drawing of both bitmaps into surfaces of the panes' size.
+//
+// The loupe: held over the before pane of the processed page and moved back and forth by a
+// few pixels; one move lasts until the lens has been painted again in both panes. Its goal
+// is 16 ms, so the lens keeps up with the mouse.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include <cmath>
@@ -59,6 +62,8 @@ constexpr int kRepetitions = 5;
 constexpr double kA4WidthInches = 8.27, kA4HeightInches = 11.69;
 constexpr double kA4Tolerance = 0.05;  // inches
 constexpr int kPaintSpinLimit = 1000;
+constexpr int kLoupeStep = 7;             // pixels of one move of the mouse
+constexpr double kLoupeGoalMs = 16;       // one move, so the lens keeps up with the mouse
 
 struct SamplePage {
     const char* label;
@@ -140,28 +145,64 @@ public:
     bool Ready() const { return edit_ != nullptr; }
     HDIB After() const { return viewer_.m_hAfter; }
 
-    // One keystroke, until both panes are painted; false if they never are. `handler` is
-    // the time the edit's change handler took.
+    // One keystroke, until both panes are painted and nothing is left to paint; false if
+    // they never are. `handler` is the time the edit's change handler took.
     bool Keystroke(double& handler) {
         const QString line = QString::fromLatin1(kTypicalLine);
+        before_->count = after_->count = 0;
         const double start = ThreadMilliseconds();
         edit_->setText(++keystrokes_ % 2 ? line + ' ' : line);
         handler = ThreadMilliseconds() - start;
-        // Paints during the handler do not count: the after pane is painted there blank.
-        before_->count = after_->count = 0;
-        for (int spins = 0; before_->count == 0 || after_->count == 0; ++spins) {
+        // The cycle paints the panes as it goes; what it left pending (the texts, the
+        // findings) is painted here.
+        for (int spins = 0;; ++spins) {
             if (spins == kPaintSpinLimit) return false;
             QApplication::processEvents();
+            if (before_->count > 0 && after_->count > 0) return true;
         }
+    }
+
+    // Holds the loupe down over the middle of the before pane.
+    bool HoldLoupe() {
+        overlays_[0] = viewer_.m_paneBefore.GetWidget()->findChild<QWidget*>();
+        overlays_[1] = viewer_.m_paneAfter.GetWidget()->findChild<QWidget*>();
+        if (!overlays_[0] || !overlays_[1]) return false;
+        lensPaints_[0] = new PaintCounter(overlays_[0]);
+        lensPaints_[1] = new PaintCounter(overlays_[1]);
+        centre_ = QPoint(overlays_[0]->width() / 3, overlays_[0]->height() / 3);
+        SendMouse(QEvent::MouseButtonPress, centre_, Qt::MiddleButton);
         return true;
     }
 
+    // One move of the held loupe, until the lens is painted again in both panes.
+    bool MoveLoupe() {
+        ++moves_;
+        const QPoint to = centre_ + QPoint(moves_ % 2 ? kLoupeStep : 0, moves_ % 4 < 2 ? kLoupeStep : 0);
+        lensPaints_[0]->count = lensPaints_[1]->count = 0;
+        SendMouse(QEvent::MouseMove, to, Qt::NoButton);
+        for (int spins = 0;; ++spins) {
+            if (spins == kPaintSpinLimit) return false;
+            QApplication::processEvents();
+            if (lensPaints_[0]->count > 0 && lensPaints_[1]->count > 0) return true;
+        }
+    }
+
 private:
+    void SendMouse(QEvent::Type type, QPoint at, Qt::MouseButton button) {
+        QMouseEvent event(type, QPointF(at), QPointF(overlays_[0]->mapToGlobal(at)), button, Qt::MiddleButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(overlays_[0], &event);
+    }
+
     CBeforeAfter viewer_;
     QLineEdit* edit_ = nullptr;
     PaintCounter* before_ = nullptr;
     PaintCounter* after_ = nullptr;
     int keystrokes_ = 0;
+    QWidget* overlays_[2] = {};
+    PaintCounter* lensPaints_[2] = {};
+    QPoint centre_;
+    int moves_ = 0;
 };
 
 bool LoadAndProcess(const SamplePage& p) {
@@ -203,6 +244,22 @@ void KeystrokeCycle(benchmark::State& state, std::size_t index) {
     state.counters["painting_ms"] = Counter(cycle - handlers, Counter::kAvgIterations);
     state.counters["share_%"] = Counter(cycle > 0 ? 100.0 * (handlers - engine) / cycle : 0);
     state.counters["not_engine_%"] = Counter(cycle > 0 ? 100.0 * (cycle - engine) / cycle : 0);
+}
+
+// The loupe held over the page the typical line made, moved back and forth by a few pixels:
+// each move repaints the lens in both panes.
+void LoupeMove(benchmark::State& state, std::size_t index) {
+    TypingViewer viewer(Pages()[index]);
+    if (!viewer.Ready()) return state.SkipWithError("the viewer did not open");
+    double handler = 0;
+    if (!viewer.Keystroke(handler) || !viewer.HoldLoupe()) return state.SkipWithError("the loupe could not be held");
+    double moves = 0;
+    for (auto _ : state) {
+        const double start = ThreadMilliseconds();
+        if (!viewer.MoveLoupe()) return state.SkipWithError("the lens was not painted");
+        moves += ThreadMilliseconds() - start;
+    }
+    state.counters["move_ms"] = benchmark::Counter(moves, benchmark::Counter::kAvgIterations);
 }
 
 // The bitmaps of one finished cycle.
@@ -275,10 +332,11 @@ public:
         std::printf("\nKeystroke cycle, settings line \"%s\"\n", kTypicalLine);
         std::printf("(processor time in ms, medians of %d repetitions; cycle = load+engine + viewer + painting;\n"
                     " viewer share = viewer / cycle; not engine = (viewer + painting) / cycle;\n"
-                    " copy and drawing, best of %d: DibCopy of the page, fitted drawing of both bitmaps)\n",
+                    " copy and drawing, best of %d: DibCopy of the page, fitted drawing of both bitmaps;\n"
+                    " loupe move: median time from a move of the held loupe until both lenses are painted)\n",
                     kRepetitions, kRepetitions);
-        std::printf("%-24s %7s %12s %7s %9s %13s %11s %6s %8s\n", "page", "cycle", "load+engine", "viewer", "painting",
-                    "viewer share", "not engine", "copy", "drawing");
+        std::printf("%-24s %7s %12s %7s %9s %13s %11s %6s %8s %11s\n", "page", "cycle", "load+engine", "viewer",
+                    "painting", "viewer share", "not engine", "copy", "drawing", "loupe move");
         for (const SamplePage& p : Pages()) {
             const std::string cycle = std::string("cycle/") + p.label;
             if (!values_.count(cycle + "/share_%")) {
@@ -286,11 +344,13 @@ public:
                 continue;
             }
             const double share = Value(cycle + "/share_%");
-            std::printf("%-24s %7.1f %12.1f %7.1f %9.1f %12.1f%% %10.1f%% %6.1f %8.1f%s\n", p.label,
+            const double move = Value(std::string("loupe/") + p.label + "/move_ms");
+            std::printf("%-24s %7.1f %12.1f %7.1f %9.1f %12.1f%% %10.1f%% %6.1f %8.1f %11.2f%s%s\n", p.label,
                         Value(cycle + "/cycle_ms"), Value(cycle + "/load+engine_ms"), Value(cycle + "/viewer_ms"),
                         Value(cycle + "/painting_ms"), share, Value(cycle + "/not_engine_%"),
-                        Value(std::string("copy/") + p.label), Value(std::string("drawing/") + p.label),
-                        share < kGoalShare ? "" : "  (over the 20 % goal)");
+                        Value(std::string("copy/") + p.label), Value(std::string("drawing/") + p.label), move,
+                        share < kGoalShare ? "" : "  (over the 20 % goal)",
+                        move <= kLoupeGoalMs ? "" : "  (loupe over 16 ms)");
         }
     }
 
@@ -329,7 +389,8 @@ int main(int argc, char** argv) {
         const std::string label = Pages()[i].label;
         for (auto* b : {benchmark::RegisterBenchmark(("cycle/" + label).c_str(), KeystrokeCycle, i),
                         benchmark::RegisterBenchmark(("copy/" + label).c_str(), PageCopy, i),
-                        benchmark::RegisterBenchmark(("drawing/" + label).c_str(), FittedDrawing, i)})
+                        benchmark::RegisterBenchmark(("drawing/" + label).c_str(), FittedDrawing, i),
+                        benchmark::RegisterBenchmark(("loupe/" + label).c_str(), LoupeMove, i)})
             b->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ComputeStatistics("min", Minimum);
     }
     benchmark::Initialize(&argc, argv);

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "page_maker.h"
 #include "quillon/image/binarize.h"
+#include "tests/fixtures/page_maker.h"
 
 namespace bench {
 namespace {

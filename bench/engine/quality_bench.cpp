@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "bench_registry.h"
-#include "degraded_pages.h"
 #include "quillon/image/binarize.h"
 #include "quillon/image/grey.h"
+#include "tests/fixtures/degraded_pages.h"
 
 namespace bench {
 namespace {

@@ -4,7 +4,7 @@
 #include <clocale>
 #include <cstdio>
 
-#include "tests/cli/test_pages.h"
+#include "tests/fixtures/dib_pages.h"
 #include "toolkit/info_text.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <memory>
 
 #include "bridge/quill.h"
-#include "tests/cli/scratch_folder.h"
-#include "tests/fixtures/fixtures.h"
-#include "tests/cli/test_pages.h"
 #include "tests/cli/tool_runner.h"
+#include "tests/fixtures/dib_pages.h"
+#include "tests/fixtures/fixtures.h"
+#include "tests/fixtures/scratch_folder.h"
 #include "toolkit/error_state.h"
 #include "toolkit/info_text.h"
 #include "toolkit/pages.h"

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "engine/quillon.h"
-#include "page_maker.h"
+#include "tests/fixtures/page_maker.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
-#include "dib_fixtures.h"
 #include "qt_test_support.h"
+#include "tests/fixtures/dib_fixtures.h"
 #include "viewer/before_after.h"
 #include "viewer/resource.h"
 

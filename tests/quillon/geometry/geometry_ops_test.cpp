@@ -4,7 +4,7 @@
 #include "quillon/pipeline.h"
 #include "quillon/settings.h"
 
-#include "synthetic_pages.h"
+#include "tests/fixtures/synthetic_pages.h"
 
 #include <gtest/gtest.h>
 

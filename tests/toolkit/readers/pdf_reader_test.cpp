@@ -19,7 +19,7 @@
 
 #include "platform/memory.h"
 #include "tests/fixtures/fixtures.h"
-#include "tests/toolkit/readers/pdf_fixture.h"
+#include "tests/fixtures/pdf_writer.h"
 #include "toolkit/error_state.h"
 #include "toolkit/pages.h"
 #include "toolkit/readers/pdf_reader.h"

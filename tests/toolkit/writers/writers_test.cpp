@@ -5,8 +5,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "tests/cli/scratch_folder.h"
-#include "tests/cli/test_pages.h"
+#include "tests/fixtures/dib_pages.h"
+#include "tests/fixtures/scratch_folder.h"
 #include "toolkit/error_state.h"
 #include "toolkit/pages.h"
 #include "toolkit/writers/png_writer.h"

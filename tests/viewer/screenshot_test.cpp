@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "qt_test_support.h"
-#include "tests/fixtures/dib_fixtures.h"
+#include "tests/fixtures/dib_pages.h"
 #include "viewer/before_after.h"
 #include "viewer/resource.h"
 

@@ -10,7 +10,7 @@
 
 #include "platform/qt/surface_widget.h"
 #include "qt_test_support.h"
-#include "tests/fixtures/dib_fixtures.h"
+#include "tests/fixtures/dib_pages.h"
 #include "viewer/before_after.h"
 #include "viewer/resource.h"
 

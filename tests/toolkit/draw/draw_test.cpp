@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/fixtures/dib_fixtures.h"
+#include "tests/fixtures/dib_pages.h"
 #include "toolkit/draw/draw.h"
 
 using namespace platform;

@@ -9,7 +9,7 @@
 
 #include "platform/qt/surface_widget.h"
 #include "platform/qt/wnd.h"
-#include "tests/fixtures/dib_fixtures.h"
+#include "tests/fixtures/dib_pages.h"
 #include "toolkit/draw/draw.h"
 #include "toolkit/draw/drawing_memo.h"
 

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/memory.h"
+#include "tests/fixtures/dib_pages.h"
 #include "tests/fixtures/fixtures.h"
 #include "tests/fixtures/pdf_writer.h"
 #include "toolkit/error_state.h"

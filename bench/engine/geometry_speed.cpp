@@ -109,7 +109,7 @@ BENCHMARK(BM_OpenCVWarpAffine)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond);
 void BM_Crop(benchmark::State& state) {
     const Page& page = a4(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        const Box box = geometry::findCropBox(page, 0);
+        const quillon::Box box = geometry::findCropBox(page, 0);
         benchmark::DoNotOptimize(geometry::cropPage(page, box).pixels.get());
     }
 }

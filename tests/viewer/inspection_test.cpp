@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge/quill.h"
-#include "dib_fixtures.h"
+#include "tests/fixtures/dib_pages.h"
 #include "platform/qt/surface_widget.h"
 #include "qt_test_support.h"
 #include "sample_pages.h"

@@ -3,7 +3,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
-#include "dib_fixtures.h"
+#include "tests/fixtures/dib_pages.h"
 #include "tests/fixtures/fixtures.h"
 #include "viewer/loupe.h"
 

@@ -16,6 +16,7 @@
 #include "tests/fixtures/dib_pages.h"
 #include "platform/qt/surface_widget.h"
 #include "qt_test_support.h"
+#include "running_viewer.h"
 #include "sample_pages.h"
 #include "tests/fixtures/fixtures.h"
 #include "toolkit/draw/draw.h"
@@ -86,15 +87,10 @@ QRgb Inverted(QRgb c) { return qRgb(255 - qRed(c), 255 - qGreen(c), 255 - qBlue(
 
 int FloorDivision(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
-class Inspection : public testing::Test {
+class Inspection : public RunningViewer {
 protected:
-    static void SetUpTestSuite() {
-        Toolkit_Attach();
-        ASSERT_EQ(Quill_Init(), 1);
-    }
     void SetUp() override {
-        Quill_LoadSettings("");
-        ASSERT_TRUE(viewer.Create());
+        RunningViewer::SetUp();
         viewer.GetWidget()->resize(1100, 760);
         QApplication::processEvents();
     }
@@ -124,7 +120,6 @@ protected:
     // A box or a prompt would wait for a person: each is answered and counted.
     MessageBoxRecorder boxes;
     OpenFileAnswers prompts{{}};
-    CBeforeAfter viewer{nullptr};
 };
 
 std::string GreyPng() {

@@ -17,6 +17,7 @@
 #include "tests/fixtures/fixtures.h"
 #include "platform/qt/surface_widget.h"
 #include "qt_test_support.h"
+#include "running_viewer.h"
 #include "tests/toolkit/trace_capture.h"
 #include "toolkit/info_text.h"
 #include "toolkit/toolkit.h"
@@ -80,17 +81,8 @@ bool ShowsAPage(CWnd& pane, QRgb background) {
     return CountColour(image, background) + CountColour(image, qRgb(0, 0, 0)) < image.width() * image.height() / 2;
 }
 
-class ViewerCommands : public testing::Test {
+class ViewerCommands : public RunningViewer {
 protected:
-    static void SetUpTestSuite() {
-        Toolkit_Attach();
-        ASSERT_EQ(Quill_Init(), 1);
-    }
-    void SetUp() override {
-        Quill_LoadSettings("");
-        ASSERT_TRUE(viewer.Create());
-    }
-
     void Command(int id) { viewer.SendMessage(WM_COMMAND, MAKEWPARAM(UINT(id), BN_CLICKED)); }
     void Choose(const std::string& answer) {
         OpenFileAnswers answers({answer});
@@ -102,8 +94,6 @@ protected:
     std::string PageLabel() { return Text(viewer.m_pageLabel); }
     std::string FileLabel() { return Text(viewer.m_fileLabel); }
     int Width(HDIB dib) { return dib ? DIB_Width(dib) : -1; }
-
-    CBeforeAfter viewer{nullptr};
 };
 
 TEST_F(ViewerCommands, ChoosingAThreePageTiffShowsItsPagesAndStepsWithinThem) {

@@ -12,6 +12,8 @@
 // Nothing is cached: every cycle reloads the page. The report box of a failed processing
 // has no owner, so another command may run a whole cycle while it is open; the cycle
 // therefore reads m_hAfter again after the report instead of keeping a handle across it.
+// The inspection bench hears when a cycle starts, and gets the engine's result text, as
+// the bridge keeps it, when the cycle ends.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>

@@ -183,7 +183,8 @@ void InspectionBench::PaintFindingsBand(QPainter& painter, QSize pane) const {
 }
 
 void InspectionBench::PaintLens(PaneSide side, QPainter& painter, QSize pane) {
-    const LensPicture lens = loupe_.Lens(side, Page(side), pane);
+    const PaneOverlay* overlay = Overlay(side);
+    const LensPicture lens = loupe_.Lens(side, Page(side), pane, overlay ? overlay->devicePixelRatioF() : 1.0);
     lensShown_[SideIndex(side)] = lens.place;
     if (lens.place.isEmpty()) return;
     painter.drawImage(lens.place.topLeft(), lens.image);

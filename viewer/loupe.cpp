@@ -103,13 +103,14 @@ QRect Loupe::LensPlace(HDIB dib, QSize pane) const {
     return QRect(left, top, side, side);
 }
 
-LensPicture Loupe::Lens(PaneSide side, HDIB dib, QSize pane) {
+LensPicture Loupe::Lens(PaneSide side, HDIB dib, QSize pane, qreal ratio) {
     LensPicture lens{LensPlace(dib, pane), {}};
     if (lens.place.isEmpty()) return lens;
-    lens.image = QImage(lens.place.size(), QImage::Format_RGB32);
+    lens.image = QImage((QSizeF(lens.place.size()) * ratio).toSize(), QImage::Format_RGB32);
     lens.image.fill(kLoupeOutsidePage);
-    const QPoint spotInLens = SpotPlace(dib, pane) - lens.place.topLeft();
+    const QPoint spotInLens = ((SpotPlace(dib, pane) - lens.place.topLeft()) * ratio);
     if (HDIB readable = Readable(side, dib)) RenderLens(readable, spot_, Scale(), spotInLens, lens.image);
+    lens.image.setDevicePixelRatio(ratio);
     return lens;
 }
 

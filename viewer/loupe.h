@@ -3,7 +3,10 @@
 //   Loupe::Begin(spot), MoveTo(spot), End()   the loupe follows a spot while it is held
 //   Loupe::Zoom(steps)                        the scale: 1:1, 2:1 or 4:1 screen pixels per
 //                                             page pixel; up the wheel enlarges
-//   Loupe::Lens(side, dib, pane)              where the lens sits in a pane, and its picture
+//   Loupe::Lens(side, dib, pane, ratio)       where the lens sits in a pane, and its picture
+//                                             in the screen's own pixels (`ratio` of them to
+//                                             the pane's pixel), so 1:1 is one page pixel to
+//                                             one screen pixel on any screen
 //   Loupe::PagesChanged()                     drops what was kept for the pages shown
 //   SpotAt(dib, pane, point)                  the spot of a page under a point of its pane
 //   RenderLens(dib, spot, scale, at, lens)    the page's pixels around a spot, magnified, with
@@ -39,7 +42,7 @@ constexpr std::uint32_t kLoupeOutsidePage = 0xFF808080;  // around the page's ed
 
 struct LensPicture {
     QRect place;  // in the pane's client coordinates; empty when nothing is shown
-    QImage image;
+    QImage image;  // its device pixel ratio set, so it is drawn to fill `place`
 };
 
 class Loupe {
@@ -61,7 +64,7 @@ public:
 
     // Where the lens of this pane goes; empty when the loupe is off or there is no page.
     QRect LensPlace(HDIB dib, QSize pane) const;
-    LensPicture Lens(PaneSide side, HDIB dib, QSize pane);
+    LensPicture Lens(PaneSide side, HDIB dib, QSize pane, qreal ratio = 1);
 
 private:
     QPoint SpotPlace(HDIB dib, QSize pane) const;

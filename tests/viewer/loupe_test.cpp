@@ -85,6 +85,20 @@ TEST(Loupe, AtOneToOneInAPaneOfThePagesSizeTheLensIsThePage) {
     }
 }
 
+TEST(Loupe, OnAScreenOfTwoPixelsToThePanesPixelOnePagePixelIsStillOneScreenPixel) {
+    HDIB dib = MakeGreyDib(kPageWidth, kPageHeight, [](int x, int y) { return std::uint8_t(x * 20 + y); });
+    Loupe loupe;
+    loupe.Begin(SpotOn(3, 2));
+    const LensPicture lens = loupe.Lens(PaneSide::Before, dib, QSize(kPageWidth, kPageHeight), 2);
+    ASSERT_EQ(lens.place, QRect(0, 0, kPageHeight, kPageHeight));
+    ASSERT_EQ(lens.image.size(), QSize(2 * kPageHeight, 2 * kPageHeight));
+    EXPECT_EQ(lens.image.devicePixelRatio(), 2);
+    // The spot's pixel lies under its place in the pane, (3, 2), which is (6, 4) on the screen.
+    for (int y = 0; y < kPageHeight; ++y)
+        for (int x = 0; x < kPageWidth; ++x) ASSERT_EQ(lens.image.pixel(x + 3, y + 2), Expected(dib, x, y)) << x << "," << y;
+    DIB_Free(dib);
+}
+
 TEST(Loupe, EnlargedLensRepeatsEachPagePixel) {
     for (const PageCase& page : EveryKind()) {
         const bool direct = std::string(page.name).find("converted") == std::string::npos;

@@ -26,7 +26,8 @@
 // Steps 2, 3 and 5 run as one pass down the page over rings of a window's rows, so the
 // flattened and contrast pages are never held whole and stay in the cache. The window's
 // edge count, level sum and squared levels are running column sums (box_sums.h); rows
-// and columns that no edge reaches are skipped, and the row loops are vector kernels.
+// and columns that no edge reaches are skipped, and the row loops are vector kernels of
+// the chosen instruction set (vector_kernels.h).
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -133,7 +134,7 @@ Grid rankFilter(const Grid& in, int r, Pick pick) {
 
 // Mean of the 3x3 neighbourhood of each inner cell of a row, summed in the same order as
 // the cut neighbourhoods at the edges so that both agree exactly; a vector loop along x.
-QUILLON_VECTOR_KERNEL
+QUILLON_KERNEL_BODY
 void innerMeans(const float* __restrict above, const float* __restrict row, const float* __restrict below,
                 int width, float* __restrict out) {
     for (int x = 1; x < width - 1; ++x) {
@@ -153,6 +154,7 @@ void innerMeans(const float* __restrict above, const float* __restrict row, cons
 
 // Mean of each cell's 3x3 neighbourhood, cut at the grid's edges.
 Grid boxBlur(const Grid& in) {
+    const ClarityKernels& kernels = kClarityKernels.chosen();
     Grid out = in;
     const auto cutMean = [&in](int x, int y) {
         float s = 0;
@@ -169,7 +171,7 @@ Grid boxBlur(const Grid& in) {
     };
     for (int y = 0; y < in.height; ++y) {
         if (y > 0 && y < in.height - 1 && in.width > 2) {
-            innerMeans(in.row(y - 1), in.row(y), in.row(y + 1), in.width, out.row(y));
+            kernels.innerMeans(in.row(y - 1), in.row(y), in.row(y + 1), in.width, out.row(y));
             out.at(0, y) = cutMean(0, y);
             out.at(in.width - 1, y) = cutMean(in.width - 1, y);
             continue;
@@ -216,7 +218,7 @@ Axis axisWeights(int pixels, int cell, int cells) {
     return a;
 }
 
-QUILLON_VECTOR_KERNEL
+QUILLON_KERNEL_BODY
 void flattenRow(const std::uint8_t* __restrict in, const float* __restrict up, const float* __restrict down,
                 float wy, int width, std::uint8_t* __restrict out) {
     for (int x = 0; x < width; ++x) {
@@ -227,7 +229,7 @@ void flattenRow(const std::uint8_t* __restrict in, const float* __restrict up, c
 }
 
 // One cell row of gains interpolated to every pixel column.
-QUILLON_VECTOR_KERNEL
+QUILLON_KERNEL_BODY
 void interpolateRow(const float* __restrict cells, const int* __restrict left, const int* __restrict right,
                     const float* __restrict weight, int width, float* __restrict out) {
     for (int x = 0; x < width; ++x)
@@ -255,7 +257,7 @@ public:
         const int cy = ay_.index[y];
         const float* upper = expandedRow(cy);
         const float* lower = expandedRow(std::min(cy + 1, gain_.height - 1));
-        flattenRow(grey_.row(y), upper, lower, ay_.weight[y], grey_.width, out);
+        kernels_.flattenRow(grey_.row(y), upper, lower, ay_.weight[y], grey_.width, out);
     }
 
 private:
@@ -269,13 +271,14 @@ private:
     const float* expandedRow(int cy) {
         Expanded& slot = expanded_[cy % 3];
         if (slot.cellRow != cy) {
-            interpolateRow(&gain_.at(0, cy), ax_.index.data(), nextIndex_.data(), ax_.weight.data(), grey_.width,
-                           slot.gain.data());
+            kernels_.interpolateRow(&gain_.at(0, cy), ax_.index.data(), nextIndex_.data(), ax_.weight.data(),
+                                    grey_.width, slot.gain.data());
             slot.cellRow = cy;
         }
         return slot.gain.data();
     }
 
+    const ClarityKernels& kernels_ = kClarityKernels.chosen();
     const Page& grey_;
     Grid gain_;
     Axis ax_, ay_;
@@ -285,7 +288,7 @@ private:
 
 // 3x3 maximum and minimum along a row. Edge pixels are kept out of the loop so that it
 // vectorizes.
-QUILLON_VECTOR_KERNEL
+QUILLON_KERNEL_BODY
 void horizontalRange(const std::uint8_t* __restrict r, int w, std::uint8_t* __restrict mx,
                      std::uint8_t* __restrict mn) {
     if (w == 1) {
@@ -305,7 +308,7 @@ void horizontalRange(const std::uint8_t* __restrict r, int w, std::uint8_t* __re
 }
 
 // The 3x3 range from the horizontal ranges of three rows.
-QUILLON_VECTOR_KERNEL
+QUILLON_KERNEL_BODY
 void verticalRange(const std::uint8_t* __restrict x0, const std::uint8_t* __restrict x1,
                    const std::uint8_t* __restrict x2, const std::uint8_t* __restrict n0,
                    const std::uint8_t* __restrict n1, const std::uint8_t* __restrict n2, int w,
@@ -343,16 +346,17 @@ private:
     }
     void makeFlat(int y) {
         flattener_.row(y, slot(flat_, y));
-        horizontalRange(slot(flat_, y), w_, slot(hmax_, y), slot(hmin_, y));
+        kernels_.horizontalRange(slot(flat_, y), w_, slot(hmax_, y), slot(hmin_, y));
     }
     void makeContrast(int y) {
         const int above = std::max(0, y - 1), below = std::min(h_ - 1, y + 1);
         flat(below);
         const std::uint8_t *x0 = slot(hmax_, above), *x1 = slot(hmax_, y), *x2 = slot(hmax_, below);
         const std::uint8_t *n0 = slot(hmin_, above), *n1 = slot(hmin_, y), *n2 = slot(hmin_, below);
-        verticalRange(x0, x1, x2, n0, n1, n2, w_, slot(contrast_, y));
+        kernels_.verticalRange(x0, x1, x2, n0, n1, n2, w_, slot(contrast_, y));
     }
 
+    const ClarityKernels& kernels_ = kClarityKernels.chosen();
     Flattener flattener_;
     int w_, h_, depth_;
     std::vector<std::uint8_t> flat_, hmax_, hmin_, contrast_;
@@ -444,6 +448,7 @@ void addParts(const std::array<std::array<std::uint32_t, 256>, 4>& parts, Histog
 }
 
 Survey survey(const Page& grey, const Grid& paper, int cell) {
+    const ClarityKernels& kernels = kClarityKernels.chosen();
     const int w = grey.width, h = grey.height;
     Flattener flattener(grey, paper, cell);
     std::vector<std::uint8_t> rows[3], hmax[3], hmin[3], contrast(w), sampled;
@@ -457,10 +462,10 @@ Survey survey(const Page& grey, const Grid& paper, int cell) {
     for (int y = 0; y < h; y += kSampleStep) {
         for (int i = 0; i < 3; ++i) {
             flattener.row(std::clamp(y - 1 + i, 0, h - 1), rows[i].data());
-            horizontalRange(rows[i].data(), w, hmax[i].data(), hmin[i].data());
+            kernels.horizontalRange(rows[i].data(), w, hmax[i].data(), hmin[i].data());
         }
-        verticalRange(hmax[0].data(), hmax[1].data(), hmax[2].data(), hmin[0].data(), hmin[1].data(),
-                      hmin[2].data(), w, contrast.data());
+        kernels.verticalRange(hmax[0].data(), hmax[1].data(), hmax[2].data(), hmin[0].data(), hmin[1].data(),
+                              hmin[2].data(), w, contrast.data());
         countRow(contrast.data(), w, contrastParts);
         countRow(rows[1].data(), w, levelParts);
         sampled.insert(sampled.end(), rows[1].begin(), rows[1].end());
@@ -488,7 +493,7 @@ int edgeThreshold(Histogram h) {
 }
 
 // Marks the pixels whose contrast passes `edge` and keeps their levels; returns how many.
-QUILLON_VECTOR_KERNEL
+QUILLON_KERNEL_BODY
 int markEdges(const std::uint8_t* __restrict f, const std::uint8_t* __restrict c, int edge, int w,
               std::uint8_t* __restrict marks, std::uint8_t* __restrict levels) {
     if (edge >= 255) {
@@ -523,7 +528,7 @@ public:
     void mark(int y, const std::uint8_t* flat, const std::uint8_t* contrast) {
         const std::uint8_t* marks = slot(marks_, y);
         RowEdges& row = rows_[y];
-        row.count = markEdges(flat, contrast, edge_, w_, slot(marks_, y), slot(levels_, y));
+        row.count = kernels_.markEdges(flat, contrast, edge_, w_, slot(marks_, y), slot(levels_, y));
         if (row.count == 0)
             return;
         row.from = 0;
@@ -576,6 +581,7 @@ private:
         return ring.data() + static_cast<std::size_t>(y % depth_) * w_;
     }
 
+    const ClarityKernels& kernels_ = kClarityKernels.chosen();
     int w_, edge_, depth_;
     ColumnSums packed_, squares_;
     std::vector<std::uint8_t> marks_, levels_, zeros_;
@@ -588,7 +594,7 @@ private:
     std::int64_t edges_ = 0;
 };
 
-QUILLON_VECTOR_KERNEL
+QUILLON_KERNEL_BODY
 void thresholdRow(const std::int32_t* packed, const std::int32_t* q, int width, std::int32_t minEdges,
                   std::int16_t* threshold) {
     for (int x = 0; x < width; ++x) {
@@ -620,6 +626,7 @@ Page strokeThreshold(const Page& grey, const Grid& paper, int cell, int edge, in
     std::vector<std::int32_t> packed(w), q(w);
     std::vector<std::int16_t> threshold(w);
     const std::int32_t minEdges = kEdgesPerSide * side;
+    const ClarityKernels& kernels = kClarityKernels.chosen();
     for (int y = 0; y < r && y < h; ++y)
         window.slide(marked(y), -1);
     for (int y = 0; y < h; ++y) {
@@ -634,13 +641,25 @@ Page strokeThreshold(const Page& grey, const Grid& paper, int cell, int edge, in
         const auto [from, to] = window.reach(r);
         std::fill(threshold.begin(), threshold.end(), std::int16_t{-1});
         window.sums(r, from, to, packed.data(), q.data());
-        thresholdRow(packed.data() + from, q.data() + from, to - from, minEdges, threshold.data() + from);
+        kernels.thresholdRow(packed.data() + from, q.data() + from, to - from, minEdges, threshold.data() + from);
         packRowPerPixel(rows.flat(y), threshold.data(), w, out);
     }
     return bw;
 }
 
 }  // namespace
+
+const KernelTable<ClarityKernels> kClarityKernels = {{
+    {KernelVariants<innerMeans>::baseline, KernelVariants<flattenRow>::baseline,
+     KernelVariants<interpolateRow>::baseline, KernelVariants<horizontalRange>::baseline,
+     KernelVariants<verticalRange>::baseline, KernelVariants<markEdges>::baseline,
+     KernelVariants<thresholdRow>::baseline},
+#if QUILLON_HAVE_AVX2_KERNELS
+    {KernelVariants<innerMeans>::avx2, KernelVariants<flattenRow>::avx2, KernelVariants<interpolateRow>::avx2,
+     KernelVariants<horizontalRange>::avx2, KernelVariants<verticalRange>::avx2, KernelVariants<markEdges>::avx2,
+     KernelVariants<thresholdRow>::avx2},
+#endif
+}};
 
 Page binarizeClarity(const Page& grey, int dpi) {
     const int cell = std::max(2, static_cast<int>(std::lround(dpi * kCellInches)));

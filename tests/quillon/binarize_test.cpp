@@ -1,16 +1,27 @@
 // Binarization: Otsu exactly as Otsu's method, Sauvola as its formula, and advanced clarity
-// against both on generated degraded pages whose ink is known.
+// against both on generated degraded pages whose ink is known. The row kernels of Sauvola
+// and clarity, in every kernel set the processor runs, against their plain arithmetic.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "degraded_pages.h"
 #include "engine_pages.h"
+#include "kernel_sets.h"
 #include "quillon/image/binarize.h"
+#include "quillon/image/box_sums.h"
+#include "quillon/image/vector_kernels.h"
 
 namespace {
+
+using kernel_sets::kTailWidths;
+using kernel_sets::randomBytes;
+using kernel_sets::randomWords;
+using quillon::KernelSet;
 
 const std::string kBw = "output=bw blank.detect=0 intelligent_contrast_enabled=0 intelligent_brightness_enabled=0 ";
 const std::string kClarity = kBw + "CBinarize.Do_Adv_Clarity.Bool=1";
@@ -186,6 +197,184 @@ TEST(Clarity, KeepsCleanTextExact) {
     pages::addText(scene, 15, 15, 585, 285, 22, 3, 41);
     const pages::Image page = pages::render(scene, [](int, int) { return 232.0; }, [](int, int) { return 35.0; }, 3, 23);
     EXPECT_GT(pages::fMeasure(pages::runOps(page, kClarity), scene), 97.0);
+}
+
+std::vector<float> randomFloats(std::size_t n, float low, float high, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> pick(low, high);
+    std::vector<float> v(n);
+    for (auto& f : v)
+        f = pick(rng);
+    return v;
+}
+
+// Sums of whole levels over windows of up to 31 columns; squares from none (the variance
+// clamps at 0) to all at 255 (the threshold clamps at 255). Thresholds are floored.
+TEST(SauvolaKernels, RowThresholdsFollowTheFormulaInEverySet) {
+    for (const KernelSet set : quillon::runnableKernelSets())
+        for (const int width : kTailWidths)
+            for (const int rows : {1, 15})
+                for (const float k : {0.01f, 0.3f, 1.0f}) {
+                    const std::vector<std::int32_t> columns = randomWords<std::int32_t>(width, 30, 1400 + width);
+                    std::vector<float> s(width), q(width);
+                    std::vector<std::int32_t> counts(width);
+                    std::mt19937 rng(1500 + width + rows);
+                    for (int x = 0; x < width; ++x) {
+                        counts[x] = columns[x] + 1;
+                        const int n = counts[x] * rows;
+                        s[x] = static_cast<float>(rng() % (255 * n + 1));
+                        q[x] = static_cast<float>(rng() % (255 * 255 * n + 1));
+                    }
+                    std::vector<std::int16_t> threshold(width);
+                    quillon::kSauvolaKernels[set].sauvolaRow(s.data(), q.data(), counts.data(), rows, width, k,
+                                                             threshold.data());
+                    for (int x = 0; x < width; ++x) {
+                        const float inverse = 1.0f / static_cast<float>(counts[x] * rows);
+                        const float m = s[x] * inverse;
+                        const float var = std::max(q[x] * inverse - m * m, 0.0f);
+                        const float t = std::min(m * (1.0f + k * (std::sqrt(var) / 128.0f - 1.0f)), 255.0f);
+                        ASSERT_EQ(threshold[x], static_cast<int>(t + 1.0f) - 1)
+                            << quillon::kernelSetName(set) << ", " << width << " wide, at " << x;
+                    }
+                }
+}
+
+// The edge cells keep what they held: their cut neighbourhoods are summed elsewhere.
+TEST(ClarityKernels, InnerMeansAreTheNineCellMeansInEverySet) {
+    constexpr float kHeld = -1.0f;
+    for (const KernelSet set : quillon::runnableKernelSets())
+        for (const int width : kTailWidths) {
+            const std::vector<float> above = randomFloats(width, 0, 255, 1600 + width),
+                                     row = randomFloats(width, 0, 255, 1700 + width),
+                                     below = randomFloats(width, 0, 255, 1800 + width);
+            std::vector<float> out(width, kHeld);
+            quillon::kClarityKernels[set].innerMeans(above.data(), row.data(), below.data(), width, out.data());
+            for (int x = 0; x < width; ++x) {
+                if (x == 0 || x == width - 1) {
+                    ASSERT_EQ(out[x], kHeld) << quillon::kernelSetName(set) << ", " << width;
+                    continue;
+                }
+                float sum = 0;
+                for (const auto* r : {&above, &row, &below})
+                    for (int dx = -1; dx <= 1; ++dx)
+                        sum += (*r)[x + dx];
+                ASSERT_EQ(out[x], sum / 9.0f) << quillon::kernelSetName(set) << ", " << width << " wide, at " << x;
+            }
+        }
+}
+
+// Gains are 255 over a paper level of 1 .. 255.
+TEST(ClarityKernels, FlatteningScalesByTheInterpolatedGainAndCutsAt255InEverySet) {
+    for (const KernelSet set : quillon::runnableKernelSets())
+        for (const int width : kTailWidths)
+            for (const float wy : {0.0f, 0.3f, 0.99f}) {
+                const std::vector<std::uint8_t> in = randomBytes(width, 1900 + width);
+                const std::vector<float> up = randomFloats(width, 1, 255, 2000 + width),
+                                         down = randomFloats(width, 1, 3, 2100 + width);
+                std::vector<std::uint8_t> out(width);
+                quillon::kClarityKernels[set].flattenRow(in.data(), up.data(), down.data(), wy, width, out.data());
+                for (int x = 0; x < width; ++x) {
+                    const float v = std::min(static_cast<float>(in[x]) * (up[x] + (down[x] - up[x]) * wy), 255.0f);
+                    ASSERT_EQ(out[x], static_cast<int>(v)) << quillon::kernelSetName(set) << ", " << width << ", " << x;
+                }
+            }
+}
+
+TEST(ClarityKernels, InterpolationWeighsTheTwoCellsInEverySet) {
+    constexpr int kCells = 40;
+    for (const KernelSet set : quillon::runnableKernelSets())
+        for (const int width : kTailWidths) {
+            const std::vector<float> cells = randomFloats(kCells, 1, 255, 2200 + width),
+                                     weight = randomFloats(width, 0, 1, 2300 + width);
+            const std::vector<int> left = randomWords<int>(width, kCells - 1, 2400 + width);
+            std::vector<int> right(width);
+            for (int x = 0; x < width; ++x)
+                right[x] = std::min(left[x] + 1, kCells - 1);
+            std::vector<float> out(width);
+            quillon::kClarityKernels[set].interpolateRow(cells.data(), left.data(), right.data(), weight.data(), width,
+                                                         out.data());
+            for (int x = 0; x < width; ++x)
+                ASSERT_EQ(out[x], cells[left[x]] * (1 - weight[x]) + cells[right[x]] * weight[x])
+                    << quillon::kernelSetName(set) << ", " << width << " wide, at " << x;
+        }
+}
+
+TEST(ClarityKernels, RangesAreTheExtremesOfThreeByThreeInEverySet) {
+    for (const KernelSet set : quillon::runnableKernelSets())
+        for (const int width : kTailWidths) {
+            std::vector<std::vector<std::uint8_t>> rows, high(3, std::vector<std::uint8_t>(width)),
+                low(3, std::vector<std::uint8_t>(width));
+            for (unsigned r = 0; r < 3; ++r) {
+                rows.push_back(randomBytes(width, 2500 + 3 * width + r));
+                quillon::kClarityKernels[set].horizontalRange(rows[r].data(), width, high[r].data(), low[r].data());
+            }
+            std::vector<std::uint8_t> range(width);
+            quillon::kClarityKernels[set].verticalRange(high[0].data(), high[1].data(), high[2].data(), low[0].data(),
+                                                        low[1].data(), low[2].data(), width, range.data());
+            for (int x = 0; x < width; ++x) {
+                int most = 0, least = 255;
+                for (int r = 0; r < 3; ++r) {
+                    int rowMost = 0, rowLeast = 255;
+                    for (int xx = std::max(0, x - 1); xx <= std::min(width - 1, x + 1); ++xx) {
+                        rowMost = std::max<int>(rowMost, rows[r][xx]);
+                        rowLeast = std::min<int>(rowLeast, rows[r][xx]);
+                    }
+                    ASSERT_EQ(high[r][x], rowMost) << quillon::kernelSetName(set) << ", " << width << ", " << x;
+                    ASSERT_EQ(low[r][x], rowLeast) << quillon::kernelSetName(set) << ", " << width << ", " << x;
+                    most = std::max(most, rowMost);
+                    least = std::min(least, rowLeast);
+                }
+                ASSERT_EQ(range[x], most - least) << quillon::kernelSetName(set) << ", " << width << ", " << x;
+            }
+        }
+}
+
+TEST(ClarityKernels, EdgesAreMarkedWhereTheContrastPassesTheLevelInEverySet) {
+    for (const KernelSet set : quillon::runnableKernelSets())
+        for (const int width : kTailWidths)
+            for (const int edge : {0, 24, 128, 254, 255, 300}) {
+                const std::vector<std::uint8_t> flat = randomBytes(width, 2600 + width),
+                                                contrast = randomBytes(width, 2700 + width + edge);
+                std::vector<std::uint8_t> marks(width, 9), levels(width, 9);
+                const int found = quillon::kClarityKernels[set].markEdges(flat.data(), contrast.data(), edge, width,
+                                                                          marks.data(), levels.data());
+                int expected = 0;
+                for (int x = 0; x < width; ++x) {
+                    const bool isEdge = contrast[x] > edge;
+                    expected += isEdge;
+                    ASSERT_EQ(marks[x], isEdge ? 1 : 0) << quillon::kernelSetName(set) << ", " << width << ", " << x;
+                    ASSERT_EQ(levels[x], isEdge ? flat[x] : 0) << quillon::kernelSetName(set) << ", " << width << ", " << x;
+                }
+                EXPECT_EQ(found, expected) << quillon::kernelSetName(set) << ", " << width << " wide, edge " << edge;
+            }
+}
+
+// Windows of 3 .. 63 columns: counts above kMarkShift, level sums below, squares apart.
+TEST(ClarityKernels, ThresholdsAreTheEdgeMeanPlusAQuarterDeviationInEverySet) {
+    constexpr int kLargestWindow = 63 * 63;
+    for (const KernelSet set : quillon::runnableKernelSets())
+        for (const int width : kTailWidths)
+            for (const std::int32_t minEdges : {6, 126}) {
+                const std::vector<std::int32_t> n = randomWords<std::int32_t>(width, kLargestWindow, 2800 + width);
+                std::vector<std::int32_t> packed(width), q(width);
+                std::mt19937 rng(2900 + width);
+                for (int x = 0; x < width; ++x) {
+                    const std::uint32_t sum = rng() % (255u * std::max(n[x], 1) + 1);
+                    packed[x] = static_cast<std::int32_t>(static_cast<std::uint32_t>(n[x]) << quillon::kMarkShift | sum);
+                    q[x] = static_cast<std::int32_t>(rng() % (255u * 255u * std::max(n[x], 1) + 1));
+                }
+                std::vector<std::int16_t> threshold(width);
+                quillon::kClarityKernels[set].thresholdRow(packed.data(), q.data(), width, minEdges, threshold.data());
+                for (int x = 0; x < width; ++x) {
+                    const auto sum = static_cast<std::int32_t>(static_cast<std::uint32_t>(packed[x]) & quillon::kLevelMask);
+                    const float inverse = 1.0f / static_cast<float>(std::max(n[x], 1));
+                    const float mean = static_cast<float>(sum) * inverse;
+                    const float var = std::max(0.0f, static_cast<float>(q[x]) * inverse - mean * mean);
+                    const float t = std::min(255.0f, mean + std::sqrt(var) * 0.25f);
+                    ASSERT_EQ(threshold[x], n[x] >= minEdges ? static_cast<int>(t) : -1)
+                        << quillon::kernelSetName(set) << ", " << width << " wide, at " << x;
+                }
+            }
 }
 
 }  // namespace

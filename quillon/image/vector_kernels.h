@@ -48,14 +48,25 @@ struct KernelTable {
     const Kernels& chosen() const { return (*this)[chosenKernelSet()]; }
 };
 
+// Pointers of a kernel's arguments are restrict: what a kernel writes, it reaches through
+// one argument only, so the compiler need not check the rows for overlap.
+template <typename T>
+struct Unaliased {
+    using type = T;
+};
+template <typename T>
+struct Unaliased<T*> {
+    using type = T* __restrict;
+};
+
 template <auto body, typename Signature = decltype(body)>
 struct KernelVariants;
 
 template <auto body, typename Result, typename... Args>
 struct KernelVariants<body, Result (*)(Args...)> {
-    static Result baseline(Args... args) { return body(args...); }
+    static Result baseline(typename Unaliased<Args>::type... args) { return body(args...); }
 #if QUILLON_HAVE_AVX2_KERNELS
-    QUILLON_AVX2_KERNEL static Result avx2(Args... args) { return body(args...); }
+    QUILLON_AVX2_KERNEL static Result avx2(typename Unaliased<Args>::type... args) { return body(args...); }
 #endif
 };
 

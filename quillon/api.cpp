@@ -1,4 +1,4 @@
-// api.cpp — the four exported calls of libquillon; everything else stays hidden.
+// api.cpp — the five exported calls of libquillon; everything else stays hidden.
 //
 // No state is kept between calls: the Quillon_Init block has no setting the engine uses
 // yet (its threads member asks for at most that many threads, and the engine runs one), so
@@ -10,6 +10,7 @@
 #include "engine/quillon.h"
 #include "quillon/page_exchange.h"
 #include "quillon/process.h"
+#include "quillon/property_writer.h"
 #include "quillon/version.h"
 
 extern "C" {
@@ -40,6 +41,10 @@ QUILLON_API int QUILLON_CALL Quillon_ReleaseImage(QuillonImage* out) {
     if (out)
         quillon::releaseImage(*out);
     return 0;
+}
+
+QUILLON_API int QUILLON_CALL Quillon_GetProperties(char* text, int size) {
+    return quillon::writeProperties(text, size);
 }
 
 }  // extern "C"

@@ -26,7 +26,7 @@ void setProperty(std::string_view name, std::string_view value, Settings& settin
         warnings.push_back("unknown property '" + clipForMessage(name) + "'");
         return;
     }
-    auto warning = applyValue(*property, value, settings);
+    auto warning = property->apply(value, settings);
     if (!warning.empty())
         warnings.push_back(std::move(warning));
 }

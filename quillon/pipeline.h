@@ -1,11 +1,13 @@
 // pipeline.h — runs the operations on a page in their fixed order.
 //
+//   operations()                          every operation's descriptor, in that order
 //   runPipeline(page, settings, result)   0, or a negative status of engine/quillon.h
 //
 // The order is the one of the table in pipeline.cpp, whatever the order of the text.
 #pragma once
 
 #include <optional>
+#include <span>
 
 #include "quillon/image/histogram.h"
 #include "quillon/image/tone_curve.h"
@@ -36,6 +38,21 @@ private:
     std::optional<Histogram> cachedLevels;  // mapped through pendingTone
     friend int runPipeline(Page&, const Settings&, Result&);
 };
+
+class Property;
+
+// Page operations may change the pixels; tone operations only compose ctx.pendingTone.
+enum class OpKind { Tone, Page };
+
+// What an operation file hands the pipeline: its step and the property rows it reads.
+struct Operation {
+    const char* name;  // as the order of operations calls it
+    OpKind kind;
+    int (*run)(Page& page, OpContext& ctx);
+    std::span<const Property* const> properties;
+};
+
+std::span<const Operation* const> operations();
 
 int runPipeline(Page& page, const Settings& settings, Result& result);
 

@@ -1,4 +1,4 @@
-// settings.cpp — the default settings, made once from the property table's defaults.
+// settings.cpp — the default settings, made once from the property rows' defaults.
 #include "quillon/settings.h"
 
 #include "quillon/properties.h"
@@ -8,8 +8,8 @@ namespace quillon {
 const Settings& defaultSettings() {
     static const Settings defaults = [] {
         Settings s;
-        for (const auto& p : properties())
-            applyValue(p, p.defaultValue, s);
+        for (const Property* p : properties())
+            p->applyDefault(s);
         return s;
     }();
     return defaults;

@@ -2,29 +2,32 @@
 //
 //   defaultSettings()   the values of the property table's defaults
 //
-// A Settings is filled from the property table (properties.cpp), which holds each
-// property's name, range and default once; the fields here carry no defaults of their own.
-// Choice properties hold the index of the chosen name in their row's list.
+// A Settings is filled from the property rows (each operation under ops/ declares its own),
+// which hold each property's name, range and default once; the fields here carry no
+// defaults of their own. A choice property's field is an enum whose values sit beside their
+// names in the row.
 #pragma once
 
 namespace quillon {
 
-namespace output_kind { enum : int { kKeep = 0, kGray = 1, kBw = 2 }; }
-namespace dropout_channel { enum : int { kNone = 0, kRed = 1, kGreen = 2, kBlue = 3 }; }
-namespace binarize_method { enum : int { kOtsu = 0, kSauvola = 1, kFixed = 2 }; }
+enum class OutputKind { Keep, Gray, Bw };
+enum class DropoutChannel { None, Red, Green, Blue };
+enum class BinarizeMethod { Otsu, Sauvola, Fixed };
+// A clockwise turn; the value is its angle in degrees.
+enum class Turn { None = 0, Quarter = 90, Half = 180, ThreeQuarters = 270 };
 
 struct Settings {
     bool intelligentContrast = false;
     bool intelligentBrightness = false;
     bool advancedClarity = false;
-    int output = output_kind::kKeep;
-    int dropout = dropout_channel::kNone;
+    OutputKind output = OutputKind::Keep;
+    DropoutChannel dropout = DropoutChannel::None;
     double brightness = 0;
     double contrast = 0;
     double gamma = 0;
     bool invert = false;
     double sharpen = 0;
-    int binarizeMethod = binarize_method::kOtsu;
+    BinarizeMethod binarizeMethod = BinarizeMethod::Otsu;
     double binarizeThreshold = 0;
     double binarizeWindow = 0;
     double binarizeK = 0;
@@ -32,7 +35,7 @@ struct Settings {
     double deskewMaxAngle = 0;
     bool crop = false;
     double cropMargin = 0;
-    int rotate = 0;  // index into 0, 90, 180, 270: degrees clockwise = rotate * 90
+    Turn rotate = Turn::None;
     double resampleDpi = 0;
     double despeckle = 0;
     double edgeClean = 0;
@@ -40,6 +43,8 @@ struct Settings {
     double blankThreshold = 0;
     bool patchDetect = false;
     bool barcodeDetect = false;
+
+    bool operator==(const Settings&) const = default;
 };
 
 const Settings& defaultSettings();

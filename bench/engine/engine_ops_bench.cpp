@@ -33,8 +33,7 @@ struct OpCase {
     quillon::Result result;
 };
 
-void addOp(const std::string& task, const Page& (*source)(), const char* ops,
-           int (*op)(Page&, quillon::OpContext&)) {
+void addOp(const std::string& task, const Page& (*source)(), const char* ops, const quillon::Operation& op) {
     auto c = std::make_shared<OpCase>();
     add(task + "/quillon",
         [c, source, ops] {
@@ -44,9 +43,9 @@ void addOp(const std::string& task, const Page& (*source)(), const char* ops,
             quillon::parseOperations(ops, c->settings, warnings);
             c->result = {};
         },
-        [c, op] {
+        [c, &op] {
             quillon::OpContext ctx(c->settings, c->result);
-            op(c->page, ctx);
+            op.run(c->page, ctx);
             ctx.flushTone(c->page);
         });
 }
@@ -91,20 +90,20 @@ void registerEngine() {
     addMemcpy("copy grey", a4Grey);
     addCall("copy colour", a4Colour, kBridgeLines);
     addMemcpy("copy colour", a4Colour);
-    addOp("otsu grey", a4Grey, "output=bw CBinarize.Do_Adv_Clarity.Bool=0", quillon::outputKind);
+    addOp("otsu grey", a4Grey, "output=bw CBinarize.Do_Adv_Clarity.Bool=0", quillon::kOutputKind);
     addOp("local mean-var grey w31", a4Grey,
           "output=bw CBinarize.Do_Adv_Clarity.Bool=0 binarize.method=sauvola binarize.window=31",
-          quillon::outputKind);
-    addOp("clarity grey", a4Grey, "output=bw", quillon::outputKind);
-    addOp("sharpen grey", a4Grey, "sharpen=50", quillon::sharpen);
-    addOp("sharpen colour", a4Colour, "sharpen=50", quillon::sharpen);
-    addOp("levels grey (LUT)", a4Grey, "brightness=10", quillon::brightness);
-    addOp("levels colour (LUT)", a4Colour, "brightness=10", quillon::brightness);
-    addOp("auto levels grey", a4Grey, "", quillon::autoBrightness);
-    addOp("despeckle bits", a4Bits, "despeckle=20", quillon::despeckle);
-    addOp("blank detect grey", a4Grey, "", quillon::blankDetect);
-    addOp("to grey from colour", a4Colour, "output=gray", quillon::outputKind);
-    addOp("edge clean grey", a4Grey, "edge.clean=50", quillon::edgeClean);
+          quillon::kOutputKind);
+    addOp("clarity grey", a4Grey, "output=bw", quillon::kOutputKind);
+    addOp("sharpen grey", a4Grey, "sharpen=50", quillon::kSharpen);
+    addOp("sharpen colour", a4Colour, "sharpen=50", quillon::kSharpen);
+    addOp("levels grey (LUT)", a4Grey, "brightness=10", quillon::kBrightness);
+    addOp("levels colour (LUT)", a4Colour, "brightness=10", quillon::kBrightness);
+    addOp("auto levels grey", a4Grey, "", quillon::kAutoBrightness);
+    addOp("despeckle bits", a4Bits, "despeckle=20", quillon::kDespeckle);
+    addOp("blank detect grey", a4Grey, "", quillon::kBlankDetect);
+    addOp("to grey from colour", a4Colour, "output=gray", quillon::kOutputKind);
+    addOp("edge clean grey", a4Grey, "edge.clean=50", quillon::kEdgeClean);
     addCall("bw line, whole call", a4Grey, "output=bw despeckle=10");
 }
 

@@ -146,7 +146,7 @@ void cropAccuracy() {
         for (int dark : {12, 35}) {
             const Page scan = onBackground(paper, box, dark, 17);
             for (int bpp : {1, 8, 24}) {
-                const geometry::Box found = geometry::findCropBox(toDepth(scan, bpp), 0);
+                const Box found = geometry::findCropBox(toDepth(scan, bpp), 0);
                 ++pages;
                 worst = std::max({worst, std::abs(found.left - box.left), std::abs(found.top - box.top),
                                   std::abs(found.left + found.width - box.left - box.width),

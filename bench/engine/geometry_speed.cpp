@@ -10,6 +10,8 @@
 #include "quillon/geometry/crop.h"
 #include "quillon/geometry/patch_codes.h"
 #include "quillon/geometry/rotate.h"
+#include "quillon/image/histogram.h"
+#include "quillon/image/paper.h"
 #include "quillon/geometry/skew.h"
 #include "quillon/geometry/turn.h"
 
@@ -66,7 +68,7 @@ BENCHMARK(BM_LeptonicaFindSkew)->Unit(benchmark::kMillisecond);
 
 void BM_Rotate(benchmark::State& state) {
     const Page& page = a4(static_cast<int>(state.range(0)));
-    const geometry::PaperLevel paper = geometry::paperLevel(page);
+    const PaperColour paper = paperColour(page, paperLevel(levelHistogram(page)));
     for (auto _ : state) benchmark::DoNotOptimize(geometry::rotatePage(page, -kAngle, paper).pixels.get());
 }
 BENCHMARK(BM_Rotate)->Apply(setDepths);
@@ -75,7 +77,7 @@ void BM_Deskew(benchmark::State& state) {
     const Page& page = a4(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         const geometry::Skew skew = geometry::findSkew(page, 10);
-        benchmark::DoNotOptimize(geometry::rotatePage(page, -skew.angle, geometry::paperLevel(page)).pixels.get());
+        benchmark::DoNotOptimize(geometry::rotatePage(page, -skew.angle, paperColour(page, paperLevel(levelHistogram(page)))).pixels.get());
     }
 }
 BENCHMARK(BM_Deskew)->Apply(setDepths);
@@ -107,7 +109,7 @@ BENCHMARK(BM_OpenCVWarpAffine)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond);
 void BM_Crop(benchmark::State& state) {
     const Page& page = a4(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        const geometry::Box box = geometry::findCropBox(page, 0);
+        const Box box = geometry::findCropBox(page, 0);
         benchmark::DoNotOptimize(geometry::cropPage(page, box).pixels.get());
     }
 }

@@ -1,6 +1,6 @@
 // Fuzzes the operation text and the operations behind it. The first bytes choose a small
 // page (size, depth, resolution) and fill its pixels; the rest is the operation text. Any
-// bytes must give settings within the table's ranges and a result text that fits and is
+// bytes must give settings that every property row accepts and a result text that fits and is
 // JSON, and processing the page must either succeed with a well-formed image or fail with
 // a zeroed output.
 #include <algorithm>
@@ -18,6 +18,7 @@
 #include "quillon/page_exchange.h"
 #include "quillon/parser.h"
 #include "quillon/process.h"
+#include "quillon/properties.h"
 #include "quillon/result_writer.h"
 
 namespace {
@@ -29,9 +30,9 @@ void checkParser(std::string_view text) {
     quillon::Settings settings = quillon::defaultSettings();
     quillon::Result result;
     quillon::parseOperations(text, settings, result.warnings);
-    if (settings.brightness < -100 || settings.brightness > 100 || settings.gamma < 0.1 ||
-        settings.output < 0 || settings.output > 2)
-        std::abort();
+    for (const quillon::Property* property : quillon::properties())
+        if (!property->holdsAcceptedValue(settings))
+            std::abort();
     const int resultSize = 3 + static_cast<int>(text.size() % 509);
     char json[512];
     quillon::writeResult(result, json, resultSize);

@@ -7,7 +7,7 @@
 // symbologies are searched, turned as well, and each result's corners give its box.
 #include "quillon/geometry/barcodes.h"
 
-#include "quillon/geometry/grey_view.h"
+#include "quillon/image/grey.h"
 
 // Results give their text as UTF-8 with this set (the library's own transition switch).
 #define ZX_USE_UTF8 1
@@ -48,7 +48,7 @@ std::string typeName(ZXing::BarcodeFormat format) {
 Barcode toBarcode(const ZXing::Result& result, const Page& page) {
     Barcode code;
     code.type = typeName(result.format());
-    code.text = result.text();
+    code.value = result.text();
     int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
     for (const auto& p : result.position()) {
         left = std::min(left, p.x);

@@ -4,21 +4,14 @@
 #pragma once
 
 #include "quillon/page.h"
+#include "quillon/result.h"
 
-#include <string>
 #include <vector>
 
 namespace quillon::geometry {
 
-struct Barcode {
-    std::string type;  // the symbology's upper-case name: "CODE128", "QRCODE", "EAN13", ...
-    std::string text;  // UTF-8
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-};
-
+// Types are the symbology's upper-case name ("CODE128", "QRCODE", "EAN13", ...), values the
+// decoded text in UTF-8.
 std::vector<Barcode> readBarcodes(const Page& page);
 
 }  // namespace quillon::geometry

@@ -11,7 +11,11 @@
 // exact full-resolution row or column inside the band of one block around it.
 #include "quillon/geometry/crop.h"
 
-#include "quillon/geometry/grey_view.h"
+#include "quillon/image/grey.h"
+#include "quillon/image/histogram.h"
+#include "quillon/image/paper.h"
+#include "quillon/image/reduce.h"
+#include "quillon/image/resolution.h"
 
 #include <algorithm>
 #include <cstring>
@@ -30,15 +34,6 @@ constexpr int kMinInkContrast = 48;         // content is at least this much dar
 struct Edges {
     int left, top, right, bottom;  // inclusive
 };
-
-inline std::uint8_t greyAt(const Page& page, int x, int y) {
-    const std::uint8_t* row = page.row(y);
-    switch (page.bpp) {
-    case 8: return row[x];
-    case 24: return luminance(row + 3 * x);
-    default: return (row[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0;
-    }
-}
 
 // Darkest level of each factor x factor block; partial blocks at the edges included.
 GreyImage reduceToMinimum(const Page& page, int factor) {
@@ -186,17 +181,18 @@ bool contentEdges(const Page& page, const GreyImage& r, int f, int inkBelow, Edg
 Box findCropBox(const Page& page, int margin) {
     const Box whole{0, 0, page.width, page.height};
     if (!page.pixels || page.width <= 0 || page.height <= 0) return whole;
-    const int f = std::max(1, effectiveDpi(page.xDpi) / kReducedDpi);
+    const int f = std::max(1, dpiOrAssumed(page.xDpi) / kReducedDpi);
     const GreyImage r = reduceToMinimum(page, f);
-    const int paper = paperLevel(page).grey;
+    const int paper = coarsePaperLevel(page);
     const BorderSample border = sampleBorder(r, paper);
     Edges edges{};
     bool found = false;
     if (border.darkShare >= kMinDarkBorder) {
         found = paperEdges(page, r, f, (paper + border.darkLevel + 1) / 2, edges);
     } else {
-        const int otsu = otsuThreshold(greyHistogram(page, std::max(1, f / 2)));
-        found = contentEdges(page, r, f, std::min(otsu, paper - kMinInkContrast), edges);
+        // Levels below the first level of Otsu's light class are ink.
+        const int lightFrom = otsuThreshold(levelHistogram(page, std::max(1, f / 2))) + 1;
+        found = contentEdges(page, r, f, std::min(lightFrom, paper - kMinInkContrast), edges);
     }
     if (!found) return whole;
     margin = std::max(0, margin);

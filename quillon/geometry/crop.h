@@ -6,15 +6,9 @@
 #pragma once
 
 #include "quillon/page.h"
+#include "quillon/result.h"
 
 namespace quillon::geometry {
-
-struct Box {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-};
 
 // Always inside the page; the whole page when it holds nothing to cut to.
 Box findCropBox(const Page& page, int margin);

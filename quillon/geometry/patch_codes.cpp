@@ -13,7 +13,9 @@
 // reads two codes, gives no code: a missed separator is better than a wrong one.
 #include "quillon/geometry/patch_codes.h"
 
-#include "quillon/geometry/grey_view.h"
+#include "quillon/image/grey.h"
+#include "quillon/image/paper.h"
+#include "quillon/image/resolution.h"
 
 #include <algorithm>
 #include <array>
@@ -142,7 +144,7 @@ std::vector<Chain> chainReadings(const std::vector<Reading>& readings, double sl
     return chains;
 }
 
-bool acceptChain(const Chain& chain, const Scale& sx, int step, PatchCode& code) {
+bool acceptChain(const Chain& chain, const Scale& sx, int step, Barcode& code) {
     const auto& rs = chain.readings;
     const int columns = rs.back().column - rs.front().column + 1;
     if (sx.in(rs.back().x - rs.front().x + step) < kMinLength) return false;
@@ -184,11 +186,11 @@ void sampleDark(const std::uint8_t* row, int bpp, int step, int columns, int dar
 
 }  // namespace
 
-std::vector<PatchCode> detectPatchCodes(const Page& page, double maxAngle) {
-    std::vector<PatchCode> found;
+std::vector<Barcode> detectPatchCodes(const Page& page, double maxAngle) {
+    std::vector<Barcode> found;
     if (!page.pixels || page.width <= 0 || page.height <= 0) return found;
-    const Scale sy{static_cast<double>(effectiveDpi(page.yDpi))};
-    const Scale sx{static_cast<double>(effectiveDpi(page.xDpi))};
+    const Scale sy{static_cast<double>(dpiOrAssumed(page.yDpi))};
+    const Scale sx{static_cast<double>(dpiOrAssumed(page.xDpi))};
     const int depth = std::min(page.height, sy.px(kSearchDepth));
     const int step = std::max(1, sx.px(kColumnStep));
     const int columns = page.width / step;
@@ -197,7 +199,7 @@ std::vector<PatchCode> detectPatchCodes(const Page& page, double maxAngle) {
     // Dark below half the paper's level; each sampled column keeps its on/off transitions.
     // A row's samples are taken in one loop for the page's depth, then compared with the
     // row before; changes are rare, so the second loop seldom branches away.
-    const int dark = paperLevel(page).grey / 2;
+    const int dark = coarsePaperLevel(page) / 2;
     std::vector<std::vector<int>> transitions(columns);
     std::vector<std::uint8_t> state(columns, 0), now(columns);
     for (int y = 0; y < depth; ++y) {
@@ -217,7 +219,7 @@ std::vector<PatchCode> detectPatchCodes(const Page& page, double maxAngle) {
 
     const double slope = std::tan(std::clamp(maxAngle, 0.0, 45.0) * std::numbers::pi / 180.0);
     for (const Chain& chain : chainReadings(readings, slope, sy)) {
-        PatchCode code;
+        Barcode code;
         if (acceptChain(chain, sx, step, code)) found.push_back(code);
     }
     return found;

@@ -8,21 +8,14 @@
 #pragma once
 
 #include "quillon/page.h"
+#include "quillon/result.h"
 
-#include <string>
 #include <vector>
 
 namespace quillon::geometry {
 
-struct PatchCode {
-    std::string type;  // "PATCH1", "PATCH2", "PATCH3", "PATCH4", "PATCH6" or "PATCHT"
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-};
-
-// `maxAngle` is the skew, in degrees, that the bars may have.
-std::vector<PatchCode> detectPatchCodes(const Page& page, double maxAngle);
+// `maxAngle` is the skew, in degrees, that the bars may have. Types are "PATCH1", "PATCH2",
+// "PATCH3", "PATCH4", "PATCH6" or "PATCHT"; values are empty.
+std::vector<Barcode> detectPatchCodes(const Page& page, double maxAngle);
 
 }  // namespace quillon::geometry

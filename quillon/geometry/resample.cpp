@@ -11,7 +11,7 @@
 // few rows whatever the page size.
 #include "quillon/geometry/resample.h"
 
-#include "quillon/geometry/grey_view.h"
+#include "quillon/image/grey.h"
 
 #include <algorithm>
 #include <cmath>

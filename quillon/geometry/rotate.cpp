@@ -70,9 +70,9 @@ inline int blend(int p00, int p01, int p10, int p11, int fx, int fy) {
 }
 
 template <int Channels>
-void fillPixels(std::uint8_t* row, int first, int last, const PaperLevel& paper) {
+void fillPixels(std::uint8_t* row, int first, int last, const PaperColour& paper) {
     if constexpr (Channels == 1) {
-        std::memset(row + first, paper.grey, last - first);
+        std::memset(row + first, paper.bgr[0], last - first);
     } else {
         for (int i = first; i < last; ++i) std::memcpy(row + 3 * i, paper.bgr.data(), 3);
     }
@@ -116,7 +116,7 @@ void fastPixels(const Page& src, const Walk& w, int first, int last, std::uint8_
 }
 
 template <int Channels>
-void rotateBilinear(const Page& src, const Mapping& map, const PaperLevel& paper, Page& dst) {
+void rotateBilinear(const Page& src, const Mapping& map, const PaperColour& paper, Page& dst) {
     const std::int64_t coverX = std::int64_t{src.width} << kFractionBits;
     const std::int64_t coverY = std::int64_t{src.height} << kFractionBits;
     const std::int64_t innerX = std::int64_t{src.width - 1} << kFractionBits;
@@ -144,12 +144,13 @@ void rotateBilinear(const Page& src, const Mapping& map, const PaperLevel& paper
     }
 }
 
-void rotateNearestBits(const Page& src, const Mapping& map, const PaperLevel& paper, Page& dst) {
+void rotateNearestBits(const Page& src, const Mapping& map, const PaperColour& paper, Page& dst) {
     const std::int64_t coverX = std::int64_t{src.width} << kFractionBits;
     const std::int64_t coverY = std::int64_t{src.height} << kFractionBits;
     const std::size_t stride = src.stride;
     const std::uint8_t* base = src.pixels.get();
-    const std::uint8_t fillByte = paper.bit ? 0xFF : 0x00;
+    const int paperBit = paper.bgr[0] >= 128 ? 1 : 0;
+    const std::uint8_t fillByte = paperBit ? 0xFF : 0x00;
     for (int y = 0; y < dst.height; ++y) {
         Walk w = map.row(y);
         w.x += kOne / 2;  // rounding to the nearest pixel becomes a plain shift
@@ -163,14 +164,14 @@ void rotateNearestBits(const Page& src, const Mapping& map, const PaperLevel& pa
             const std::size_t x0 = static_cast<std::size_t>(sx >> kFractionBits);
             const std::size_t y0 = static_cast<std::size_t>(sy >> kFractionBits);
             const int bit = (base[y0 * stride + (x0 >> 3)] >> (7 - (x0 & 7))) & 1;
-            if (bit != paper.bit) out[i >> 3] ^= static_cast<std::uint8_t>(0x80 >> (i & 7));
+            if (bit != paperBit) out[i >> 3] ^= static_cast<std::uint8_t>(0x80 >> (i & 7));
         }
     }
 }
 
 }  // namespace
 
-Page rotatePage(const Page& page, double angle, const PaperLevel& paper) {
+Page rotatePage(const Page& page, double angle, const PaperColour& paper) {
     Page out = makePage(page.width, page.height, page.bpp, page.xDpi, page.yDpi);
     if (!out.pixels) return out;
     const double a = angle * std::numbers::pi / 180.0;

@@ -7,12 +7,12 @@
 // from outside the source is filled with the paper's level.
 #pragma once
 
-#include "quillon/geometry/grey_view.h"
+#include "quillon/image/paper.h"
 #include "quillon/page.h"
 
 namespace quillon::geometry {
 
 // A new page of the same size, depth and resolution; an empty page when memory is short.
-Page rotatePage(const Page& page, double angle, const PaperLevel& paper);
+Page rotatePage(const Page& page, double angle, const PaperColour& paper);
 
 }  // namespace quillon::geometry

@@ -26,7 +26,10 @@
 // midpoint. Confidence is the best sweep score over the sweep's mean.
 #include "quillon/geometry/skew.h"
 
-#include "quillon/geometry/grey_view.h"
+#include "quillon/image/histogram.h"
+#include "quillon/image/paper.h"
+#include "quillon/image/reduce.h"
+#include "quillon/image/resolution.h"
 
 #include <algorithm>
 #include <array>
@@ -294,10 +297,9 @@ private:
 
 int inkLevel(const Page& page, const GreyImage& grey) {
     if (page.bpp == 1) return kOneBitInkLevel;
-    std::array<std::uint32_t, 256> histogram{};
-    for (std::uint8_t g : grey.pixels) ++histogram[g];
-    const int paper = lightPeak(histogram);
-    return std::min(otsuThreshold(histogram), paper - kMinPaperContrast);
+    const Histogram histogram = levelHistogram(grey.pixels.data(), grey.pixels.size());
+    // Levels below the first level of Otsu's light class are ink.
+    return std::min(otsuThreshold(histogram) + 1, paperLevel(histogram) - kMinPaperContrast);
 }
 
 double coarseStep(const Binary& coarse) {
@@ -433,7 +435,7 @@ Skew findSkew(const Page& page, double maxAngle) {
     Skew skew;
     if (!page.pixels || page.width <= 0 || page.height <= 0 || !(maxAngle > 0)) return skew;
     maxAngle = std::min(maxAngle, 45.0);
-    const int dpi = effectiveDpi(page.xDpi);
+    const int dpi = dpiOrAssumed(page.xDpi);
     const int factor = std::max(1, static_cast<int>(std::lround(dpi / static_cast<double>(kFineDpi))));
     if (page.width / factor < kMinSide || page.height / factor < kMinSide) return skew;
     Binary fine;

@@ -25,6 +25,15 @@
 namespace quillon {
 namespace {
 
+// A byte of a 1-bit row as its eight grey levels.
+constexpr auto kBitLevels = [] {
+    std::array<std::array<std::uint8_t, 8>, 256> table{};
+    for (int b = 0; b < 256; ++b)
+        for (int i = 0; i < 8; ++i)
+            table[b][i] = (b >> (7 - i)) & 1 ? 255 : 0;
+    return table;
+}();
+
 // Every third byte; with AVX2 the compiler gathers them with byte shuffles.
 QUILLON_KERNEL_BODY
 void channelRow(const std::uint8_t* __restrict in, std::uint8_t* __restrict out, int width) {
@@ -87,24 +96,32 @@ void luminanceRow(const std::uint8_t* bgr, std::uint8_t* out, int width) {
     kGreyKernels.chosen().luminanceRow(bgr, out, width);
 }
 
+void greyRow(const Page& page, int y, std::uint8_t* out) {
+    const std::uint8_t* in = page.row(y);
+    switch (page.bpp) {
+    case 8:
+        std::memcpy(out, in, page.width);
+        return;
+    case 24:
+        luminanceRow(in, out, page.width);
+        return;
+    default: {
+        const int whole = page.width / 8;
+        for (int b = 0; b < whole; ++b)
+            std::memcpy(out + 8 * b, kBitLevels[in[b]].data(), 8);
+        for (int x = whole * 8; x < page.width; ++x)
+            out[x] = bitAt(in, x) ? 255 : 0;
+        return;
+    }
+    }
+}
+
 Page toGrey(const Page& page) {
     Page grey = makePage(page.width, page.height, 8, page.xDpi, page.yDpi);
     if (!grey.pixels)
         return grey;
-    const int width = page.width;
-    const GreyKernels& kernels = kGreyKernels.chosen();
-    for (int y = 0; y < page.height; ++y) {
-        const std::uint8_t* in = page.row(y);
-        std::uint8_t* out = grey.row(y);
-        if (page.bpp == 8) {
-            std::memcpy(out, in, width);
-        } else if (page.bpp == 24) {
-            kernels.luminanceRow(in, out, width);
-        } else {
-            for (int x = 0; x < width; ++x)
-                out[x] = bitAt(in, x) ? 255 : 0;
-        }
-    }
+    for (int y = 0; y < page.height; ++y)
+        greyRow(page, y, grey.row(y));
     return grey;
 }
 

@@ -3,6 +3,8 @@
 //   bitAt(row, x)              the 1-bit sample (1 white, 0 black)
 //   luminance(bgr)             grey level of a blue-green-red pixel (ITU-R BT.601 weights)
 //   luminanceRow(bgr, out, n)  the same for n pixels, vectorized where the processor allows
+//   greyRow(page, y, out)      row y as grey levels (1-bit: 0/255; colour: luminance)
+//   greyAt(page, x, y)         one pixel as a grey level
 //   toGrey(page)               an 8-bit page of the same size (1-bit: 0/255; colour: luminance)
 //   channelToGrey(page, c)     an 8-bit page from one channel of a colour page (0 blue..2 red)
 //   packBits(grey, threshold)  a 1-bit page: levels <= threshold become black
@@ -34,6 +36,22 @@ inline std::uint8_t luminance(const std::uint8_t* bgr) {
 }
 
 void luminanceRow(const std::uint8_t* bgr, std::uint8_t* out, int width);
+
+// Writes `page.width` levels into `out`.
+void greyRow(const Page& page, int y, std::uint8_t* out);
+
+inline std::uint8_t greyAt(const Page& page, int x, int y) {
+    const std::uint8_t* row = page.row(y);
+    switch (page.bpp) {
+    case 8:
+        return row[x];
+    case 24:
+        return luminance(row + 3 * x);
+    default:
+        return bitAt(row, x) ? 255 : 0;
+    }
+}
+
 Page toGrey(const Page& page);
 Page channelToGrey(const Page& page, int channel);
 

@@ -4,20 +4,68 @@
 // w0 * w1 * (m0 - m1)^2 of the levels <= t and > t; the t that maximises it wins (the
 // lowest such t on ties). Sums are kept in doubles exactly as integers up to 2^53.
 //
-// The sampled histogram reads every step-th row and column. Neighbouring samples are
-// counted into four tables, since a page is mostly paper of one level and increments of
-// one counter would wait on each other.
+// Neighbouring samples are counted into four tables, since a page is mostly paper of one
+// level and increments of one counter would wait on each other. A page holds at most 2^31
+// pixels, so 32-bit table entries cannot overflow. 1-bit rows read every pixel are counted
+// a byte at a time by population count.
 #include "quillon/image/histogram.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "quillon/image/grey.h"
 
 namespace quillon {
 namespace {
-constexpr std::int64_t kSampleTarget = 1 << 20;  // points a sampled histogram looks at
+constexpr std::int64_t kSampleTarget = 1 << 20;  // points the default grid looks at
 constexpr int kPartTables = 4;
+
+struct PartCounts {
+    std::array<std::array<std::uint32_t, 256>, kPartTables> part{};
+
+    // Levels at 0, step, 2 step, ... below `end` (in samples of `pixelBytes` bytes).
+    template <typename Level>
+    void add(const std::uint8_t* row, int end, int step, int pixelBytes, Level level) {
+        const int s = step * pixelBytes;
+        int x = 0;
+        const std::uint8_t* p = row;
+        for (; x + 3 * step < end; x += 4 * step, p += 4 * s) {
+            ++part[0][level(p)];
+            ++part[1][level(p + s)];
+            ++part[2][level(p + 2 * s)];
+            ++part[3][level(p + 3 * s)];
+        }
+        for (; x < end; x += step, p += s)
+            ++part[0][level(p)];
+    }
+
+    Histogram total() const {
+        Histogram h;
+        for (int i = 0; i < 256; ++i)
+            for (const auto& table : part)
+                h.count[i] += table[i];
+        return h;
+    }
+};
+
+void addBitRow(const Page& page, int y, int step, Histogram& h) {
+    const std::uint8_t* row = page.row(y);
+    if (step > 1) {
+        for (int x = 0; x < page.width; x += step)
+            ++h.count[bitAt(row, x) ? 255 : 0];
+        return;
+    }
+    std::uint64_t white = 0;
+    const int whole = page.width / 8;
+    for (int b = 0; b < whole; ++b)
+        white += static_cast<unsigned>(std::popcount(row[b]));
+    for (int x = whole * 8; x < page.width; ++x)
+        white += bitAt(row, x);
+    h.count[255] += white;
+    h.count[0] += static_cast<std::uint64_t>(page.width) - white;
 }
+
+}  // namespace
 
 std::uint64_t Histogram::total() const {
     std::uint64_t n = 0;
@@ -33,73 +81,42 @@ Histogram Histogram::mapped(const ToneCurve& curve) const {
     return h;
 }
 
-Histogram levelHistogram(const Page& page) {
-    Histogram h;
+Histogram levelHistogram(const Page& page, int step) {
+    step = std::max(1, step);
     if (page.bpp == 1) {
-        for (int y = 0; y < page.height; ++y)
-            for (int x = 0; x < page.width; ++x)
-                ++h.count[bitAt(page.row(y), x) ? 255 : 0];
+        Histogram h;
+        for (int y = 0; y < page.height; y += step)
+            addBitRow(page, y, step, h);
         return h;
     }
+    PartCounts counts;
+    for (int y = 0; y < page.height; y += step) {
+        if (page.bpp == 8)
+            counts.add(page.row(y), page.width, step, 1, [](const std::uint8_t* p) { return *p; });
+        else
+            counts.add(page.row(y), page.width, step, 3, [](const std::uint8_t* p) { return luminance(p); });
+    }
+    return counts.total();
+}
+
+Histogram levelHistogram(const Page& page) {
+    if (page.bpp == 1)
+        return levelHistogram(page, 1);  // whole bytes are counted at once: no need to sample
     const std::int64_t pixels = static_cast<std::int64_t>(page.width) * page.height;
     int step = 1;
     while (pixels / (static_cast<std::int64_t>(step) * step) > kSampleTarget)
         ++step;
-    // Four neighbouring samples go to four tables: a page is mostly paper of one level, and
-    // consecutive increments of one counter would wait on each other.
-    std::array<std::array<std::uint32_t, 256>, kPartTables> part{};
-    const int pixelBytes = page.bpp / 8;
-    for (int y = 0; y < page.height; y += step) {
-        const std::uint8_t* row = page.row(y);
-        int x = 0;
-        if (page.bpp == 8) {
-            for (; x + 3 * step < page.width; x += 4 * step) {
-                ++part[0][row[x]];
-                ++part[1][row[x + step]];
-                ++part[2][row[x + 2 * step]];
-                ++part[3][row[x + 3 * step]];
-            }
-        } else {
-            const int s = step * pixelBytes;
-            for (; x + 3 * step < page.width; x += 4 * step) {
-                const std::uint8_t* p = row + x * pixelBytes;
-                ++part[0][luminance(p)];
-                ++part[1][luminance(p + s)];
-                ++part[2][luminance(p + 2 * s)];
-                ++part[3][luminance(p + 3 * s)];
-            }
-        }
-        for (; x < page.width; x += step)
-            ++part[0][pixelBytes == 1 ? row[x] : luminance(row + 3 * x)];
-    }
-    for (int i = 0; i < 256; ++i)
-        for (const auto& table : part)
-            h.count[i] += table[i];
-    return h;
+    return levelHistogram(page, step);
 }
 
-Histogram fullLevelHistogram(const Page& page) {
-    // Four tables break the store-to-load chain when neighbouring pixels share a level.
-    std::array<std::array<std::uint32_t, 256>, kPartTables> part{};
-    Histogram h;
-    for (int y = 0; y < page.height; ++y) {
-        const std::uint8_t* row = page.row(y);
-        int x = 0;
-        for (; x + 4 <= page.width; x += 4) {
-            ++part[0][row[x]];
-            ++part[1][row[x + 1]];
-            ++part[2][row[x + 2]];
-            ++part[3][row[x + 3]];
-        }
-        for (; x < page.width; ++x)
-            ++part[0][row[x]];
-        if ((y & 1023) == 1023 || y == page.height - 1) {
-            for (int i = 0; i < 256; ++i)
-                h.count[i] += std::uint64_t{part[0][i]} + part[1][i] + part[2][i] + part[3][i];
-            part = {};
-        }
-    }
-    return h;
+Histogram levelHistogram(const std::uint8_t* levels, std::size_t count) {
+    PartCounts counts;
+    // Runs longer than an int are counted in slices.
+    constexpr std::size_t kSlice = std::size_t{1} << 30;
+    for (std::size_t done = 0; done < count; done += kSlice)
+        counts.add(levels + done, static_cast<int>(std::min(kSlice, count - done)), 1, 1,
+                   [](const std::uint8_t* p) { return *p; });
+    return counts.total();
 }
 
 int otsuThreshold(const Histogram& hist) {

@@ -1,13 +1,17 @@
 // histogram.h — level counts of a page and what is read from them.
 //
-//   levelHistogram(page)             counts of the grey levels (luminance on colour pages),
-//                                    sampled on a grid of about a million points
+//   levelHistogram(page, step)       counts of the grey levels (luminance on colour pages,
+//                                    0 and 255 on 1-bit ones) of every step-th row and column
+//   levelHistogram(page)             the same on a grid of about a million points (every
+//                                    pixel of a 1-bit page)
+//   levelHistogram(levels, count)    counts of a plain run of levels
 //   Histogram::mapped(curve)         the counts the page would have after a tone curve
 //   otsuThreshold(hist)              Otsu's threshold: the last level of the dark class
 //   percentileLevel(hist, fraction)  lowest level at or below which that fraction lies
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "quillon/image/tone_curve.h"
@@ -22,8 +26,11 @@ struct Histogram {
     Histogram mapped(const ToneCurve& curve) const;
 };
 
+Histogram levelHistogram(const Page& page, int step);
 Histogram levelHistogram(const Page& page);
-Histogram fullLevelHistogram(const Page& page);  // every pixel of a grey page
+Histogram levelHistogram(const std::uint8_t* levels, std::size_t count);
+
+// Levels up to and including the threshold are the dark class; 127 for an empty histogram.
 int otsuThreshold(const Histogram& hist);
 int percentileLevel(const Histogram& hist, double fraction);
 

@@ -16,6 +16,7 @@ namespace quillon {
 namespace {
 constexpr int kColourNear = 8;        // levels around the paper level that count as paper
 constexpr int kColourSampleStep = 4;  // rows and columns between sampled pixels
+constexpr int kCoarseGridSide = 256;  // samples along the page's shorter side
 }  // namespace
 
 int paperLevel(const Histogram& hist) {
@@ -36,10 +37,15 @@ int paperLevel(const Histogram& hist) {
     return bestCount == 0 ? 255 : best;
 }
 
+int coarsePaperLevel(const Page& page) {
+    const int step = std::max(1, std::min(page.width, page.height) / kCoarseGridSide);
+    return paperLevel(levelHistogram(page, step));
+}
+
 PaperColour paperColour(const Page& page, int level) {
     const auto lv = static_cast<std::uint8_t>(level);
     if (page.bpp == 1)
-        return {{255, 255, 255}};
+        return PaperColour{};
     if (page.bpp == 8)
         return {{lv, lv, lv}};
     std::array<std::uint64_t, 3> sum{};

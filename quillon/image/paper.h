@@ -1,8 +1,11 @@
-// paper.h — the paper's level: the histogram's main light peak.
+// paper.h — the paper's level and colour, one rule for every operation that paints paper or
+// measures ink against it.
 //
 //   paperLevel(hist)        the most frequent level above Otsu's threshold (smoothed)
-//   paperColour(page, lvl)  per-channel mean of the pixels near that level; grey and 1-bit
-//                           pages give the level itself (255 on 1-bit)
+//   coarsePaperLevel(page)  the same from a coarse grid of samples, for the detectors
+//   paperColour(page, lvl)  per-channel mean of the colour pixels near that level; grey
+//                           pages give the level itself in all three, 1-bit pages white
+//   paintPaper(page, y, x0, x1, paper)
 #pragma once
 
 #include <array>
@@ -14,9 +17,10 @@
 namespace quillon {
 
 int paperLevel(const Histogram& hist);
+int coarsePaperLevel(const Page& page);
 
 struct PaperColour {
-    std::array<std::uint8_t, 3> bgr;
+    std::array<std::uint8_t, 3> bgr{255, 255, 255};  // grey pages: the level three times
 };
 PaperColour paperColour(const Page& page, int level);
 

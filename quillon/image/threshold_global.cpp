@@ -8,6 +8,7 @@
 #include "quillon/image/bit_order.h"
 #include "quillon/image/grey.h"
 #include "quillon/image/histogram.h"
+#include "quillon/image/resolution.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -15,10 +16,8 @@
 
 namespace quillon {
 namespace {
-constexpr int kWindowWithoutDpi = 31;
 constexpr double kWindowInches = 0.1;
 constexpr int kSmallestWindow = 3;
-constexpr int kDpiWhenUnknown = 300;
 }  // namespace
 
 Page binarizeFixed(const Page& grey, int level) {
@@ -26,7 +25,7 @@ Page binarizeFixed(const Page& grey, int level) {
     return packBits(grey, level - 1);
 }
 
-Page binarizeOtsu(const Page& grey) { return packBits(grey, otsuThreshold(fullLevelHistogram(grey))); }
+Page binarizeOtsu(const Page& grey) { return packBits(grey, otsuThreshold(levelHistogram(grey, 1))); }
 
 int localWindowSide(const Settings& settings, int dpi) {
     int side = static_cast<int>(settings.binarizeWindow);
@@ -46,11 +45,11 @@ Page binarize(const Page& page, const Settings& settings) {
     }
     const Page& grey = page.bpp == 8 ? page : converted;
     if (settings.advancedClarity)
-        return binarizeClarity(grey, page.xDpi > 0 ? page.xDpi : kDpiWhenUnknown);
+        return binarizeClarity(grey, page.xDpi > 0 ? page.xDpi : kClarityDpiWithoutDpi);
     switch (settings.binarizeMethod) {
-    case binarize_method::kFixed:
+    case BinarizeMethod::Fixed:
         return binarizeFixed(grey, static_cast<int>(std::lround(settings.binarizeThreshold)));
-    case binarize_method::kSauvola:
+    case BinarizeMethod::Sauvola:
         return binarizeSauvola(grey, localWindowSide(settings, page.xDpi), settings.binarizeK);
     default:
         return binarizeOtsu(grey);

@@ -10,7 +10,11 @@ namespace quillon {
 namespace {
 // Below this the light peak is not paper (a dark photograph, a negative): leave the page.
 constexpr int kDarkestPaper = 64;
-}
+
+constexpr auto kEnabledRow =
+    boolRow("intelligent_brightness_enabled", &Settings::intelligentBrightness, true,
+            "automatic brightness: bring the paper to white without clipping the content");
+constexpr const Property* kRows[] = {&kEnabledRow};
 
 int autoBrightness(Page& page, OpContext& ctx) {
     if (!ctx.settings.intelligentBrightness || page.bpp == 1)
@@ -22,5 +26,9 @@ int autoBrightness(Page& page, OpContext& ctx) {
     ctx.pendingTone = ctx.pendingTone.then(curveFrom([&](double v) { return v * scale; }));
     return 0;
 }
+
+}  // namespace
+
+constinit const Operation kAutoBrightness{"automatic brightness", OpKind::Tone, autoBrightness, kRows};
 
 }  // namespace quillon

@@ -14,7 +14,11 @@ namespace {
 constexpr double kTailFraction = 0.005;
 constexpr double kMaxGain = 3.0;
 constexpr int kLeastSpread = 48;  // levels between the tails below which nothing is done
-}  // namespace
+
+constexpr auto kEnabledRow = boolRow(
+    "intelligent_contrast_enabled", &Settings::intelligentContrast, true,
+    "automatic contrast: the darkest 0.5 % of the content becomes black, the lightest 0.5 % white");
+constexpr const Property* kRows[] = {&kEnabledRow};
 
 int autoContrast(Page& page, OpContext& ctx) {
     if (!ctx.settings.intelligentContrast || page.bpp == 1)
@@ -30,5 +34,9 @@ int autoContrast(Page& page, OpContext& ctx) {
     ctx.pendingTone = ctx.pendingTone.then(curveFrom([&](double v) { return (v - black) * gain; }));
     return 0;
 }
+
+}  // namespace
+
+constinit const Operation kAutoContrast{"automatic contrast", OpKind::Tone, autoContrast, kRows};
 
 }  // namespace quillon

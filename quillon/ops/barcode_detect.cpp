@@ -3,14 +3,22 @@
 #include "quillon/ops/ops.h"
 
 namespace quillon {
+namespace {
+
+constexpr auto kBarcodeDetectRow = boolRow("barcode.detect", &Settings::barcodeDetect, false,
+                                          "read ordinary barcodes (1D and 2D)");
+constexpr const Property* kRows[] = {&kBarcodeDetectRow};
 
 int barcodeDetect(Page& page, OpContext& ctx) {
     if (!ctx.settings.barcodeDetect)
         return 0;
-    for (geometry::Barcode& code : geometry::readBarcodes(page))
-        ctx.result.barcodes.push_back(
-            Barcode{std::move(code.type), std::move(code.text), code.left, code.top, code.width, code.height});
+    for (Barcode& code : geometry::readBarcodes(page))
+        ctx.result.barcodes.push_back(std::move(code));
     return 0;
 }
+
+}  // namespace
+
+constinit const Operation kBarcodeDetect{"barcodes", OpKind::Page, barcodeDetect, kRows};
 
 }  // namespace quillon

@@ -17,6 +17,7 @@
 #include "quillon/image/grey.h"
 #include "quillon/image/histogram.h"
 #include "quillon/image/paper.h"
+#include "quillon/image/resolution.h"
 #include "quillon/image/vector_kernels.h"
 #include "quillon/ops/ops.h"
 
@@ -32,7 +33,6 @@ constexpr double kBorderFraction = 0.03;
 constexpr int kCellWidth = 8;
 constexpr double kCellInches = 1.0 / 32;
 constexpr double kSpeckInches = 0.015;  // specks: no more ink than this square
-constexpr int kDpiWhenUnknown = 200;
 constexpr int kInkDepth = 40;  // levels below the paper that ink must reach
 constexpr int kRowStep = 2;    // rows looked at: every other one
 constexpr int kGrainProbe = 6; // levels below the paper's peak where its height is taken
@@ -51,7 +51,7 @@ Grid makeGrid(const Page& page) {
     g.top = static_cast<int>(std::lround(page.height * kBorderFraction));
     g.width = std::max(1, page.width - 2 * g.left);
     g.height = std::max(1, page.height - 2 * g.top);
-    const int dpi = page.yDpi > 0 ? page.yDpi : kDpiWhenUnknown;
+    const int dpi = dpiOrAssumed(page.yDpi);
     g.cellHeight = std::max(kRowStep, static_cast<int>(std::lround(dpi * kCellInches)));
     g.cellsX = (g.width + kCellWidth - 1) / kCellWidth;
     g.cellsY = (g.height + g.cellHeight - 1) / g.cellHeight;
@@ -274,12 +274,17 @@ std::uint64_t contentCells(Grid& g, std::uint64_t speck) {
 }
 
 std::uint64_t speckArea(const Page& page) {
-    const int dpi = page.xDpi > 0 ? page.xDpi : kDpiWhenUnknown;
+    const int dpi = dpiOrAssumed(page.xDpi);
     const double side = dpi * kSpeckInches;
     return static_cast<std::uint64_t>(std::max(2.0, side * side));
 }
 
-}  // namespace
+constexpr auto kBlankDetectRow = boolRow("blank.detect", &Settings::blankDetect, true,
+                                        "decide whether the page is blank");
+constexpr auto kBlankThresholdRow =
+    numberRow("blank.threshold", &Settings::blankThreshold, {0, 100}, 0.3,
+              "percent of the page (inside a 3 % border, specks ignored) that must be content");
+constexpr const Property* kRows[] = {&kBlankDetectRow, &kBlankThresholdRow};
 
 int blankDetect(Page& page, OpContext& ctx) {
     if (!ctx.settings.blankDetect)
@@ -299,5 +304,9 @@ int blankDetect(Page& page, OpContext& ctx) {
     ctx.result.blank = blank;
     return 0;
 }
+
+}  // namespace
+
+constinit const Operation kBlankDetect{"blank detection", OpKind::Page, blankDetect, kRows};
 
 }  // namespace quillon

@@ -5,7 +5,10 @@
 namespace quillon {
 namespace {
 constexpr double kLevelsPerStep = 1.275;
-}
+
+constexpr auto kBrightnessRow = numberRow("brightness", &Settings::brightness, {-100, 100}, 0,
+                                          "adds brightness x 1.275 to every level");
+constexpr const Property* kRows[] = {&kBrightnessRow};
 
 int brightness(Page& page, OpContext& ctx) {
     const double shift = ctx.settings.brightness * kLevelsPerStep;
@@ -14,5 +17,9 @@ int brightness(Page& page, OpContext& ctx) {
     ctx.pendingTone = ctx.pendingTone.then(curveFrom([&](double v) { return v + shift; }));
     return 0;
 }
+
+}  // namespace
+
+constinit const Operation kBrightness{"brightness", OpKind::Tone, brightness, kRows};
 
 }  // namespace quillon

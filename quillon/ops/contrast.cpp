@@ -12,7 +12,10 @@ namespace quillon {
 namespace {
 constexpr double kMid = 128.0;
 constexpr double kSteepest = 255.0;  // factor at contrast=100: every level but 128 saturates
-}  // namespace
+
+constexpr auto kContrastRow = numberRow("contrast", &Settings::contrast, {-100, 100}, 0,
+                                        "scales levels around 128 (100: a hard threshold, -100: flat grey)");
+constexpr const Property* kRows[] = {&kContrastRow};
 
 int contrast(Page& page, OpContext& ctx) {
     const double c = ctx.settings.contrast;
@@ -23,5 +26,9 @@ int contrast(Page& page, OpContext& ctx) {
         curveFrom([&](double v) { return kMid + (v - kMid) * factor; }));
     return 0;
 }
+
+}  // namespace
+
+constinit const Operation kContrast{"contrast", OpKind::Tone, contrast, kRows};
 
 }  // namespace quillon

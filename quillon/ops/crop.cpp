@@ -6,12 +6,20 @@
 #include "quillon/ops/ops.h"
 
 namespace quillon {
+namespace {
+
+constexpr auto kCropRow =
+    boolRow("crop", &Settings::crop, false,
+            "cut the page to its content (or to the paper on a darker scanner background)");
+constexpr auto kMarginRow = numberRow("crop.margin", &Settings::cropMargin, {0, 10000}, 0,
+                                      "pixels of margin kept around what crop finds");
+constexpr const Property* kRows[] = {&kCropRow, &kMarginRow};
 
 int crop(Page& page, OpContext& ctx) {
     if (!ctx.settings.crop)
         return 0;
-    const geometry::Box box = geometry::findCropBox(page, static_cast<int>(ctx.settings.cropMargin));
-    ctx.result.crop = Box{box.left, box.top, box.width, box.height};
+    const Box box = geometry::findCropBox(page, static_cast<int>(ctx.settings.cropMargin));
+    ctx.result.crop = box;
     if (box.left == 0 && box.top == 0 && box.width == page.width && box.height == page.height)
         return 0;
     Page kept = geometry::cropPage(page, box);
@@ -20,5 +28,9 @@ int crop(Page& page, OpContext& ctx) {
     page = std::move(kept);
     return 0;
 }
+
+}  // namespace
+
+constinit const Operation kCrop{"crop", OpKind::Page, crop, kRows};
 
 }  // namespace quillon

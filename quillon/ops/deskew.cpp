@@ -5,9 +5,17 @@
 // the corners filled by the paper's level.
 #include "quillon/geometry/rotate.h"
 #include "quillon/geometry/skew.h"
+#include "quillon/image/paper.h"
 #include "quillon/ops/ops.h"
 
 namespace quillon {
+namespace {
+
+constexpr auto kDeskewRow = boolRow("deskew", &Settings::deskew, false,
+                                    "find the text lines' skew and rotate the page straight");
+constexpr auto kMaxAngleRow = numberRow("deskew.max_angle", &Settings::deskewMaxAngle, {0.1, 45}, 10,
+                                        "largest angle, in degrees, that is searched");
+constexpr const Property* kRows[] = {&kDeskewRow, &kMaxAngleRow};
 
 int deskew(Page& page, OpContext& ctx) {
     if (!ctx.settings.deskew)
@@ -17,11 +25,16 @@ int deskew(Page& page, OpContext& ctx) {
     ctx.result.skew = Skew{found.angle, found.confidence, correct};
     if (!correct)
         return 0;
-    Page turned = geometry::rotatePage(page, -found.angle, geometry::paperLevel(page));
+    const PaperColour paper = paperColour(page, paperLevel(ctx.levels(page)));
+    Page turned = geometry::rotatePage(page, -found.angle, paper);
     if (!turned.pixels)
         return QUILLON_ERR_MEMORY;
     page = std::move(turned);
     return 0;
 }
+
+}  // namespace
+
+constinit const Operation kDeskew{"deskew", OpKind::Page, deskew, kRows};
 
 }  // namespace quillon

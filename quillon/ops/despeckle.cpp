@@ -11,6 +11,12 @@
 #include "quillon/ops/ops.h"
 
 namespace quillon {
+namespace {
+
+constexpr auto kDespeckleRow =
+    numberRow("despeckle", &Settings::despeckle, {0, 1000}, 0,
+              "remove isolated dark specks of at most this many pixels (8-connected)");
+constexpr const Property* kRows[] = {&kDespeckleRow};
 
 int despeckle(Page& page, OpContext& ctx) {
     const auto largest = static_cast<std::uint64_t>(ctx.settings.despeckle);
@@ -37,5 +43,9 @@ int despeckle(Page& page, OpContext& ctx) {
     }
     return 0;
 }
+
+}  // namespace
+
+constinit const Operation kDespeckle{"despeckle", OpKind::Page, despeckle, kRows};
 
 }  // namespace quillon

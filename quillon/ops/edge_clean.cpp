@@ -6,6 +6,12 @@
 #include "quillon/ops/ops.h"
 
 namespace quillon {
+namespace {
+
+constexpr auto kBandRow =
+    numberRow("edge.clean", &Settings::edgeClean, {0, 10000}, 0,
+              "paint a band of this many pixels along the four edges with the paper's level");
+constexpr const Property* kRows[] = {&kBandRow};
 
 int edgeClean(Page& page, OpContext& ctx) {
     const int band = static_cast<int>(ctx.settings.edgeClean);
@@ -23,5 +29,9 @@ int edgeClean(Page& page, OpContext& ctx) {
     }
     return 0;
 }
+
+}  // namespace
+
+constinit const Operation kEdgeClean{"edge cleaning", OpKind::Page, edgeClean, kRows};
 
 }  // namespace quillon

@@ -5,6 +5,11 @@
 #include "quillon/ops/ops.h"
 
 namespace quillon {
+namespace {
+
+constexpr auto kGammaRow = numberRow("gamma", &Settings::gamma, {0.1, 10}, 1,
+                                     "level = 255 x (level / 255)^(1 / gamma)");
+constexpr const Property* kRows[] = {&kGammaRow};
 
 int gamma(Page& page, OpContext& ctx) {
     const double g = ctx.settings.gamma;
@@ -14,5 +19,9 @@ int gamma(Page& page, OpContext& ctx) {
         curveFrom([&](double v) { return 255.0 * std::pow(v / 255.0, 1.0 / g); }));
     return 0;
 }
+
+}  // namespace
+
+constinit const Operation kGamma{"gamma", OpKind::Tone, gamma, kRows};
 
 }  // namespace quillon

@@ -3,6 +3,10 @@
 #include "quillon/ops/ops.h"
 
 namespace quillon {
+namespace {
+
+constexpr auto kInvertRow = boolRow("invert", &Settings::invert, false, "negative");
+constexpr const Property* kRows[] = {&kInvertRow};
 
 int invert(Page& page, OpContext& ctx) {
     if (!ctx.settings.invert || page.bpp == 1)
@@ -10,5 +14,9 @@ int invert(Page& page, OpContext& ctx) {
     ctx.pendingTone = ctx.pendingTone.then(curveFrom([](double v) { return 255.0 - v; }));
     return 0;
 }
+
+}  // namespace
+
+constinit const Operation kInvert{"invert", OpKind::Tone, invert, kRows};
 
 }  // namespace quillon

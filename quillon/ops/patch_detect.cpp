@@ -6,13 +6,22 @@
 #include "quillon/ops/ops.h"
 
 namespace quillon {
+namespace {
+
+constexpr auto kPatchDetectRow = boolRow("patch.detect", &Settings::patchDetect, true,
+                                        "look for patch codes (the four-bar separator sheets)");
+constexpr const Property* kRows[] = {&kPatchDetectRow};
 
 int patchDetect(Page& page, OpContext& ctx) {
     if (!ctx.settings.patchDetect)
         return 0;
-    for (const geometry::PatchCode& code : geometry::detectPatchCodes(page, ctx.settings.deskewMaxAngle))
-        ctx.result.barcodes.push_back(Barcode{code.type, "", code.left, code.top, code.width, code.height});
+    for (Barcode& code : geometry::detectPatchCodes(page, ctx.settings.deskewMaxAngle))
+        ctx.result.barcodes.push_back(std::move(code));
     return 0;
 }
+
+}  // namespace
+
+constinit const Operation kPatchDetect{"patch codes", OpKind::Page, patchDetect, kRows};
 
 }  // namespace quillon

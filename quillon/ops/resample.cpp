@@ -10,6 +10,12 @@
 #include <string>
 
 namespace quillon {
+namespace {
+
+constexpr auto kDpiRow = numberRow("resample.dpi", &Settings::resampleDpi,
+                                   {.min = 10, .max = 2400, .orZero = true}, 0,
+                                   "resample to this resolution (0: off)");
+constexpr const Property* kRows[] = {&kDpiRow};
 
 int resample(Page& page, OpContext& ctx) {
     const int dpi = static_cast<int>(std::lround(ctx.settings.resampleDpi));
@@ -26,5 +32,9 @@ int resample(Page& page, OpContext& ctx) {
     page = std::move(resampled);
     return 0;
 }
+
+}  // namespace
+
+constinit const Operation kResample{"resample", OpKind::Page, resample, kRows};
 
 }  // namespace quillon

@@ -3,9 +3,16 @@
 #include "quillon/ops/ops.h"
 
 namespace quillon {
+namespace {
+
+constexpr auto kRotateRow = choiceRow(
+    "rotate", &Settings::rotate,
+    {{"0", Turn::None}, {"90", Turn::Quarter}, {"180", Turn::Half}, {"270", Turn::ThreeQuarters}},
+    Turn::None, "clockwise turn in degrees");
+constexpr const Property* kRows[] = {&kRotateRow};
 
 int rotate(Page& page, OpContext& ctx) {
-    const int degrees = ctx.settings.rotate * 90;  // the property holds the index of 0, 90, 180, 270
+    const int degrees = static_cast<int>(ctx.settings.rotate);
     if (degrees == 0)
         return 0;
     Page turned = geometry::turnPage(page, degrees);
@@ -14,5 +21,9 @@ int rotate(Page& page, OpContext& ctx) {
     page = std::move(turned);
     return 0;
 }
+
+}  // namespace
+
+constinit const Operation kRotate{"rotate", OpKind::Page, rotate, kRows};
 
 }  // namespace quillon

@@ -88,7 +88,10 @@ void sharpenPage(Page& page, int amount) {
         kernels.sharpenRow(col, saved(y), page.row(y), samples, channels, amount);
     }
 }
-}  // namespace
+
+constexpr auto kSharpenRow = numberRow("sharpen", &Settings::sharpen, {0, 100}, 0,
+                                       "unsharp mask of that strength (grey and colour)");
+constexpr const Property* kRows[] = {&kSharpenRow};
 
 int sharpen(Page& page, OpContext& ctx) {
     const double strength = ctx.settings.sharpen;
@@ -98,5 +101,9 @@ int sharpen(Page& page, OpContext& ctx) {
     sharpenPage(page, amount);
     return 0;
 }
+
+}  // namespace
+
+constinit const Operation kSharpen{"sharpen", OpKind::Page, sharpen, kRows};
 
 }  // namespace quillon

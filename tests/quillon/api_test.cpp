@@ -1,12 +1,14 @@
-// The four calls of libquillon: statuses, version, the exact copy, releasing, the result
-// text and its truncation, and pages on two threads at once.
+// The five calls of libquillon: statuses, version, the exact copy, releasing, the result
+// text and its truncation, pages on two threads at once, and the property listing.
 #include <cJSON.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/quillon.h"
 #include "page_maker.h"
@@ -255,6 +257,76 @@ TEST(QuillonResult, AlwaysFitsAndStaysValidJson) {
                 EXPECT_EQ(cJSON_GetArrayItem(warnings, i)->valuestring,
                           "unknown property 'unknown" + std::to_string(i) + "'");
         }
+        cJSON_Delete(root);
+    }
+}
+
+std::string member(const cJSON* object, const char* name) {
+    const cJSON* item = cJSON_GetObjectItemCaseSensitive(object, name);
+    return cJSON_IsString(item) ? item->valuestring : "";
+}
+
+TEST(QuillonGetProperties, WritesTheListOrTellsTheSizeItNeeds) {
+    const int needed = -Quillon_GetProperties(nullptr, 0);
+    ASSERT_GT(needed, 2);
+    std::vector<char> text(needed, 'x');
+    EXPECT_EQ(Quillon_GetProperties(text.data(), needed), needed - 1);
+    EXPECT_EQ(std::strlen(text.data()), static_cast<std::size_t>(needed - 1));
+    EXPECT_EQ(text[0], '[');
+
+    std::vector<char> short_(needed - 1, 'x');
+    EXPECT_EQ(Quillon_GetProperties(short_.data(), needed - 1), -needed) << "no room for the terminator";
+    EXPECT_EQ(short_[0], '\0');
+    char one = 'x';
+    EXPECT_EQ(Quillon_GetProperties(&one, 1), -needed);
+    EXPECT_EQ(one, '\0');
+    EXPECT_EQ(Quillon_GetProperties(nullptr, needed), -needed);
+    EXPECT_EQ(Quillon_GetProperties(&one, -5), -needed);
+}
+
+// What the listing offers, typed into the operation text, is taken without a warning.
+TEST(QuillonGetProperties, EveryDefaultAndChoiceListedIsTaken) {
+    const int needed = -Quillon_GetProperties(nullptr, 0);
+    ASSERT_GT(needed, 2);
+    std::vector<char> text(needed);
+    ASSERT_GT(Quillon_GetProperties(text.data(), needed), 0);
+    cJSON* list = parse(text.data());
+    ASSERT_TRUE(cJSON_IsArray(list)) << text.data();
+
+    std::string defaults, choices;
+    std::vector<std::string> names;
+    const cJSON* row = nullptr;
+    cJSON_ArrayForEach(row, list) {
+        const std::string name = member(row, "name"), kind = member(row, "kind");
+        names.push_back(name);
+        EXPECT_TRUE(kind == "bool" || kind == "number" || kind == "choice") << name;
+        EXPECT_FALSE(member(row, "range").empty()) << name;
+        EXPECT_FALSE(member(row, "help").empty()) << name;
+        const cJSON* offered = cJSON_GetObjectItemCaseSensitive(row, "choices");
+        ASSERT_TRUE(cJSON_IsArray(offered)) << name;
+        EXPECT_EQ(cJSON_GetArraySize(offered) > 0, kind == "choice") << name;
+        bool defaultOffered = kind != "choice";
+        const cJSON* choice = nullptr;
+        cJSON_ArrayForEach(choice, offered) {
+            choices += name + "=" + choice->valuestring + "\r\n";
+            defaultOffered = defaultOffered || member(row, "default") == choice->valuestring;
+        }
+        EXPECT_TRUE(defaultOffered) << name;
+        defaults += name + "=" + member(row, "default") + "\r\n";
+    }
+    cJSON_Delete(list);
+    for (const char* bridgeReads : {"intelligent_contrast_enabled", "intelligent_brightness_enabled",
+                                    "CBinarize.Do_Adv_Clarity.Bool", "output", "brightness"})
+        EXPECT_NE(std::find(names.begin(), names.end(), bridgeReads), names.end()) << bridgeReads;
+
+    pages::Image page = textPage(8);
+    for (const std::string& ops : {defaults, choices}) {
+        Output out;
+        ASSERT_EQ(process(ops.c_str(), page, out), 0) << ops;
+        cJSON* root = parse(out.result);
+        ASSERT_TRUE(root) << out.result;
+        EXPECT_FALSE(cJSON_HasObjectItem(cJSON_GetObjectItemCaseSensitive(root, "Front Side"), "Warnings"))
+            << out.result;
         cJSON_Delete(root);
     }
 }

@@ -1,12 +1,12 @@
 // The operation language: element and shorthand forms, quoting, entities, the property
-// table's kinds and ranges, and half-typed input that warns and goes on.
+// rows' kinds and ranges, and half-typed input that warns and goes on.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "quillon/parser.h"
-#include "quillon/properties.h"
+#include "quillon/settings.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ TEST(Parser, DefaultsComeFromTheTable) {
     EXPECT_TRUE(d.intelligentContrast);
     EXPECT_TRUE(d.intelligentBrightness);
     EXPECT_TRUE(d.advancedClarity);
-    EXPECT_EQ(d.output, quillon::output_kind::kKeep);
+    EXPECT_EQ(d.output, quillon::OutputKind::Keep);
     EXPECT_EQ(d.gamma, 1.0);
     EXPECT_EQ(d.binarizeThreshold, 128.0);
     EXPECT_EQ(d.binarizeK, 0.3);
@@ -85,14 +85,14 @@ TEST(Parser, ReadsBooleansChoicesAndEntities) {
         EXPECT_TRUE(parse(on).settings.invert) << on;
     for (const char* off : {"blank.detect=false", "blank.detect=NO", "blank.detect=off"})
         EXPECT_FALSE(parse(off).settings.blankDetect) << off;
-    EXPECT_EQ(parse("output=BW").settings.output, quillon::output_kind::kBw);
-    EXPECT_EQ(parse("output=Gray").settings.output, quillon::output_kind::kGray);
-    EXPECT_EQ(parse("dropout=red").settings.dropout, quillon::dropout_channel::kRed);
-    EXPECT_EQ(parse("binarize.method=Sauvola").settings.binarizeMethod, quillon::binarize_method::kSauvola);
-    EXPECT_EQ(parse("rotate=270").settings.rotate, 3);
-    EXPECT_EQ(parse("rotate=90.0").settings.rotate, 1);
+    EXPECT_EQ(parse("output=BW").settings.output, quillon::OutputKind::Bw);
+    EXPECT_EQ(parse("output=Gray").settings.output, quillon::OutputKind::Gray);
+    EXPECT_EQ(parse("dropout=red").settings.dropout, quillon::DropoutChannel::Red);
+    EXPECT_EQ(parse("binarize.method=Sauvola").settings.binarizeMethod, quillon::BinarizeMethod::Sauvola);
+    EXPECT_EQ(parse("rotate=270").settings.rotate, quillon::Turn::ThreeQuarters);
+    EXPECT_EQ(parse("rotate=90.0").settings.rotate, quillon::Turn::Quarter);
     EXPECT_EQ(parse("<PropertyName=\"output\" Value=\"&#98;w\"/>").settings.output,
-              quillon::output_kind::kKeep);
+              quillon::OutputKind::Keep);
     const Parsed entity = parse("<PropertyName=\"out&amp;put\" Value=\"&quot;bw&quot;\"/>");
     EXPECT_EQ(joined(entity.warnings), "unknown property 'out&put'");
     const Parsed apos = parse("<PropertyName='output' Value='b&apos;w'/>");
@@ -141,25 +141,6 @@ TEST(Parser, HalfTypedInputKeepsWhatCameBefore) {
     EXPECT_EQ(rejected.settings.gamma, 2) << "a rejected value leaves the earlier one";
     const Parsed nextLine = parse("<PropertyName=\"gamma\r\ninvert=1");
     EXPECT_TRUE(nextLine.settings.invert) << "a broken line does not spoil the next";
-}
-
-TEST(PropertyTable, ListsEveryRowWithRangeAndDefault) {
-    const auto list = quillon::listProperties();
-    ASSERT_EQ(list.size(), quillon::properties().size());
-    bool sawWindow = false;
-    for (const auto& row : list) {
-        EXPECT_FALSE(row.help.empty()) << row.name;
-        EXPECT_EQ(quillon::findProperty(row.name)->name, row.name);
-        if (row.name == "binarize.window") {
-            sawWindow = true;
-            EXPECT_EQ(row.kind, "number");
-            EXPECT_EQ(row.range, "0, 3..1001");
-            EXPECT_EQ(row.defaultValue, "0");
-        }
-    }
-    EXPECT_TRUE(sawWindow);
-    for (const auto& p : quillon::properties())
-        EXPECT_TRUE(quillon::isDefault(p, quillon::defaultSettings())) << p.name;
 }
 
 }  // namespace

@@ -43,7 +43,6 @@ public:
 
 private:
     friend bool PrepareForWriting(HDIB source, WriteForm& form, WriteError& error);
-int RecordWriteFailure(const std::string& text);
     HDIB converted_ = nullptr;
 };
 

@@ -34,12 +34,12 @@ TEST(Barcodes, ReadsLinearAndMatrixCodesWithTheirBoxes) {
         for (const auto& code : codes) {
             if (code.type == "CODE128") {
                 sawLinear = true;
-                EXPECT_EQ(code.text, "TAMBLIN-42");
+                EXPECT_EQ(code.value, "TAMBLIN-42");
                 EXPECT_NEAR(code.left, 60, 10);
                 EXPECT_LT(code.top + code.height, 130);
             } else if (code.type == "QRCODE") {
                 sawQr = true;
-                EXPECT_EQ(code.text, "https://example.org/page/7");
+                EXPECT_EQ(code.value, "https://example.org/page/7");
                 EXPECT_NEAR(code.left, 600, 10);
                 EXPECT_NEAR(code.top, 200, 10);
             }

@@ -12,7 +12,7 @@
 namespace quillon::testing {
 namespace {
 
-void expectNear(const geometry::Box& found, const PaperBox& truth, int tolerance, const char* what) {
+void expectNear(const Box& found, const PaperBox& truth, int tolerance, const char* what) {
     EXPECT_LE(std::abs(found.left - truth.left), tolerance) << what;
     EXPECT_LE(std::abs(found.top - truth.top), tolerance) << what;
     EXPECT_LE(std::abs(found.left + found.width - truth.left - truth.width), tolerance) << what;
@@ -48,7 +48,7 @@ TEST(Crop, FindsThinContent) {
     std::memset(page.pixels.get(), 255, page.bytes());
     std::memset(page.row(333) + 100, 0, 400);
     std::memset(page.row(334) + 100, 0, 400);
-    const geometry::Box box = geometry::findCropBox(page, 0);
+    const Box box = geometry::findCropBox(page, 0);
     EXPECT_EQ(box.top, 333);
     EXPECT_EQ(box.height, 2);
     EXPECT_EQ(box.left, 100);
@@ -59,7 +59,7 @@ TEST(Crop, MarginGrowsTheBoxInsideThePage) {
     Page page = makePage(600, 400, 8, 300, 300);
     std::memset(page.pixels.get(), 255, page.bytes());
     for (int y = 20; y < 300; ++y) std::memset(page.row(y) + 200, 0, 100);
-    const geometry::Box box = geometry::findCropBox(page, 50);
+    const Box box = geometry::findCropBox(page, 50);
     EXPECT_EQ(box.left, 150);
     EXPECT_EQ(box.top, 0);
     EXPECT_EQ(box.width, 200);
@@ -69,7 +69,7 @@ TEST(Crop, MarginGrowsTheBoxInsideThePage) {
 TEST(Crop, BlankPageKeepsEverything) {
     Page page = makePage(300, 200, 8, 300, 300);
     std::memset(page.pixels.get(), 250, page.bytes());
-    const geometry::Box box = geometry::findCropBox(page, 0);
+    const Box box = geometry::findCropBox(page, 0);
     EXPECT_EQ(box.width, 300);
     EXPECT_EQ(box.height, 200);
 }
@@ -78,7 +78,7 @@ TEST(Crop, CutsEveryDepthAtAnyOffset) {
     for (int bpp : {1, 8, 24}) {
         const Page in = pageFrom(45, 19, bpp, 300, [](int x, int y, int c) { return (x * 37 + y * 11 + c) % 256; });
         for (int left : {0, 3, 8, 13}) {
-            const geometry::Box box{left, 2, 45 - left - 5, 12};
+            const Box box{left, 2, 45 - left - 5, 12};
             const Page out = geometry::cropPage(in, box);
             ASSERT_TRUE(out.pixels);
             EXPECT_EQ(out.width, box.width);
@@ -91,7 +91,7 @@ TEST(Crop, CutsEveryDepthAtAnyOffset) {
             EXPECT_EQ(wrong, 0) << bpp << " bpp from " << left;
         }
     }
-    EXPECT_FALSE(geometry::cropPage(pageFrom(4, 4, 8, 300, [](int, int, int) { return 0; }), geometry::Box{5, 0, 3, 3}).pixels);
+    EXPECT_FALSE(geometry::cropPage(pageFrom(4, 4, 8, 300, [](int, int, int) { return 0; }), Box{5, 0, 3, 3}).pixels);
 }
 
 }  // namespace

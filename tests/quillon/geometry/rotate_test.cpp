@@ -30,19 +30,16 @@ TEST(Rotate, QuarterAngleMatchesTheLosslessTurn) {
     // pixels and the interpolation must reproduce them exactly.
     for (int bpp : {1, 8, 24}) {
         const Page page = pattern(41, 41, bpp);
-        EXPECT_TRUE(samePixels(geometry::rotatePage(page, 90, geometry::PaperLevel{}), geometry::turnPage(page, 270)))
+        EXPECT_TRUE(samePixels(geometry::rotatePage(page, 90, PaperColour{}), geometry::turnPage(page, 270)))
             << bpp;
-        EXPECT_TRUE(samePixels(geometry::rotatePage(page, -90, geometry::PaperLevel{}), geometry::turnPage(page, 90)))
+        EXPECT_TRUE(samePixels(geometry::rotatePage(page, -90, PaperColour{}), geometry::turnPage(page, 90)))
             << bpp;
     }
 }
 
 TEST(Rotate, KeepsSizeAndResolutionAndFillsCornersWithPaper) {
-    geometry::PaperLevel paper;
-    paper.grey = 231;
-    paper.bgr = {200, 220, 240};
-    paper.bit = 1;
     for (int bpp : {1, 8, 24}) {
+        const PaperColour paper = bpp == 24 ? PaperColour{{200, 220, 240}} : PaperColour{{231, 231, 231}};
         Page page = pageFrom(120, 90, bpp, 200, [](int, int, int) { return 0; });
         page.yDpi = 240;
         const Page turned = geometry::rotatePage(page, 7.5, paper);
@@ -53,7 +50,7 @@ TEST(Rotate, KeepsSizeAndResolutionAndFillsCornersWithPaper) {
         EXPECT_EQ(turned.xDpi, 200);
         EXPECT_EQ(turned.yDpi, 240);
         for (int c = 0; c < (bpp == 24 ? 3 : 1); ++c) {
-            const int expected = bpp == 1 ? 255 : bpp == 8 ? 231 : paper.bgr[c];
+            const int expected = bpp == 1 ? 255 : paper.bgr[c];
             EXPECT_EQ(levelAt(turned, 0, 0, c), expected) << bpp;
             EXPECT_EQ(levelAt(turned, 119, 89, c), expected) << bpp;
             EXPECT_EQ(levelAt(turned, 60, 45, c), 0) << bpp;  // the centre stays content
@@ -65,7 +62,7 @@ TEST(Rotate, OneBitStaysExactlyTheSourcePixels) {
     // Every pixel of a turned 1-bit page is a source pixel or paper: count black runs that
     // cannot come from the stripes (a grey fringe thresholded would add stray pixels).
     const Page stripes = pageFrom(200, 160, 1, 300, [](int x, int, int) { return (x / 5) % 2 ? 255 : 0; });
-    const Page turned = geometry::rotatePage(stripes, 3.0, geometry::PaperLevel{});
+    const Page turned = geometry::rotatePage(stripes, 3.0, PaperColour{});
     long black = 0, sourceBlack = 0;
     for (int y = 20; y < 140; ++y)
         for (int x = 20; x < 180; ++x) {
@@ -80,7 +77,7 @@ TEST(Rotate, AgreesWithAPlainFloatingPointRotation) {
     // engine's fixed-point walk must land on the same pixels, in the same direction.
     const Page grey = textPage(TextPageOptions{Layout::OneColumn, 12, 150, 0, 4.0, 4.0, 2});
     for (double angle : {6.0, -2.5, 33.0}) {
-        const Page ours = geometry::rotatePage(grey, angle, geometry::PaperLevel{});
+        const Page ours = geometry::rotatePage(grey, angle, PaperColour{});
         const Page reference = turnGrey(grey, angle);
         double difference = 0;
         int count = 0;

@@ -12,7 +12,7 @@ namespace quillon {
 
 enum class OutputKind { Keep, Gray, Bw };
 enum class DropoutChannel { None, Red, Green, Blue };
-enum class BinarizeMethod { Otsu, Sauvola, Fixed };
+enum class BinarizeMethod { Adaptive, Otsu, Sauvola, Fixed };
 // A clockwise turn; the value is its angle in degrees.
 enum class Turn { None = 0, Quarter = 90, Half = 180, ThreeQuarters = 270 };
 
@@ -27,7 +27,7 @@ struct Settings {
     double gamma = 0;
     bool invert = false;
     double sharpen = 0;
-    BinarizeMethod binarizeMethod = BinarizeMethod::Otsu;
+    BinarizeMethod binarizeMethod = BinarizeMethod::Adaptive;
     double binarizeThreshold = 0;
     double binarizeWindow = 0;
     double binarizeK = 0;

@@ -80,7 +80,6 @@ int main(int argc, char** argv) {
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     printTable(collector);
-    bench::printQuality();
     benchmark::Shutdown();
     return 0;
 }

@@ -15,6 +15,5 @@ void registerAll();
 void registerEngine();
 void registerOpenCv();
 void registerLeptonica();
-void printQuality();
 
 }  // namespace bench

@@ -9,7 +9,7 @@
 //           and +-0.02 in bar width error; decoys that must give no code.
 //   Crop:   pages on a dark background with a known paper box at 300 dpi.
 #include "geometry_peers.h"
-#include "synthetic_pages.h"
+#include "tests/fixtures/synthetic_pages.h"
 
 #include "quillon/geometry/crop.h"
 #include "quillon/geometry/patch_codes.h"
@@ -146,7 +146,7 @@ void cropAccuracy() {
         for (int dark : {12, 35}) {
             const Page scan = onBackground(paper, box, dark, 17);
             for (int bpp : {1, 8, 24}) {
-                const Box found = geometry::findCropBox(toDepth(scan, bpp), 0);
+                const quillon::Box found = geometry::findCropBox(toDepth(scan, bpp), 0);
                 ++pages;
                 worst = std::max({worst, std::abs(found.left - box.left), std::abs(found.top - box.top),
                                   std::abs(found.left + found.width - box.left - box.width),

@@ -5,7 +5,7 @@
 // depths. Leptonica's skew search runs over its default range (+-7 degrees), ours over
 // +-10. OpenCV runs bilinear on one thread.
 #include "geometry_peers.h"
-#include "synthetic_pages.h"
+#include "tests/fixtures/synthetic_pages.h"
 
 #include "quillon/geometry/crop.h"
 #include "quillon/geometry/patch_codes.h"
@@ -109,7 +109,7 @@ BENCHMARK(BM_OpenCVWarpAffine)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond);
 void BM_Crop(benchmark::State& state) {
     const Page& page = a4(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        const Box box = geometry::findCropBox(page, 0);
+        const quillon::Box box = geometry::findCropBox(page, 0);
         benchmark::DoNotOptimize(geometry::cropPage(page, box).pixels.get());
     }
 }

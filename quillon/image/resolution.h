@@ -4,15 +4,12 @@
 //                                    geometry operations and blank detection measure with it
 //   kWindowWithoutDpi                31 px, the local thresholds' window (about a tenth of an
 //                                    inch at 300 dpi)
-//   kClarityDpiWithoutDpi            300 dpi, what advanced clarity sizes its cells for, so
-//                                    that its window matches the local thresholds' one
 #pragma once
 
 namespace quillon {
 
 constexpr int kAssumedDpi = 200;
 constexpr int kWindowWithoutDpi = 31;
-constexpr int kClarityDpiWithoutDpi = 300;
 
 constexpr int dpiOrAssumed(int dpi) { return dpi > 0 ? dpi : kAssumedDpi; }
 

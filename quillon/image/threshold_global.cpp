@@ -45,14 +45,16 @@ Page binarize(const Page& page, const Settings& settings) {
     }
     const Page& grey = page.bpp == 8 ? page : converted;
     if (settings.advancedClarity)
-        return binarizeClarity(grey, page.xDpi > 0 ? page.xDpi : kClarityDpiWithoutDpi);
+        return binarizeClarity(grey);
     switch (settings.binarizeMethod) {
     case BinarizeMethod::Fixed:
         return binarizeFixed(grey, static_cast<int>(std::lround(settings.binarizeThreshold)));
     case BinarizeMethod::Sauvola:
         return binarizeSauvola(grey, localWindowSide(settings, page.xDpi), settings.binarizeK);
-    default:
+    case BinarizeMethod::Otsu:
         return binarizeOtsu(grey);
+    default:
+        return binarizeAdaptive(grey);
     }
 }
 

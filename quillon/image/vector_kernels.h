@@ -118,30 +118,6 @@ struct SauvolaKernels {
 };
 extern const KernelTable<SauvolaKernels> kSauvolaKernels;
 
-// clarity.cpp
-struct ClarityKernels {
-    // Mean of the 3x3 neighbourhood for x in 1 .. width - 2.
-    void (*innerMeans)(const float* above, const float* row, const float* below, int width, float* out);
-    // in x (up + (down - up) x wy), cut at 255 and truncated.
-    void (*flattenRow)(const std::uint8_t* in, const float* up, const float* down, float wy, int width,
-                       std::uint8_t* out);
-    void (*interpolateRow)(const float* cells, const int* left, const int* right, const float* weight,
-                           int width, float* out);
-    // Maximum and minimum of each pixel and its two neighbours, cut at the row's ends.
-    void (*horizontalRange)(const std::uint8_t* row, int width, std::uint8_t* high, std::uint8_t* low);
-    // Maximum of three rows of maxima less minimum of three rows of minima.
-    void (*verticalRange)(const std::uint8_t* high0, const std::uint8_t* high1, const std::uint8_t* high2,
-                          const std::uint8_t* low0, const std::uint8_t* low1, const std::uint8_t* low2,
-                          int width, std::uint8_t* out);
-    // Marks contrast above `edge`, keeps the flat levels there (0 elsewhere); returns the marks.
-    int (*markEdges)(const std::uint8_t* flat, const std::uint8_t* contrast, int edge, int width,
-                     std::uint8_t* marks, std::uint8_t* levels);
-    // Mean plus a share of the deviation of the edge levels, or -1 with too few edges.
-    void (*thresholdRow)(const std::int32_t* packed, const std::int32_t* squares, int width,
-                         std::int32_t minEdges, std::int16_t* threshold);
-};
-extern const KernelTable<ClarityKernels> kClarityKernels;
-
 // blank_detect.cpp
 struct BlankKernels {
     // Adds to cells[x / 8] the levels at or below `ink`, for x in 0 .. width - 1.

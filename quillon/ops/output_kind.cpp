@@ -15,11 +15,15 @@ constexpr auto kOutputRow = choiceRow(
     "kind of output page: the input's kind, 8-bit grey, or 1-bit");
 constexpr auto kClarityRow =
     boolRow("CBinarize.Do_Adv_Clarity.Bool", &Settings::advancedClarity, true,
-            "when binarizing, flatten the background first, then threshold at the stroke edges");
+            "when binarizing, flatten the background first, then keep the strokes that reach the page's ink");
 constexpr auto kMethodRow = choiceRow(
     "binarize.method", &Settings::binarizeMethod,
-    {{"otsu", BinarizeMethod::Otsu}, {"sauvola", BinarizeMethod::Sauvola}, {"fixed", BinarizeMethod::Fixed}},
-    BinarizeMethod::Otsu, "threshold used for output=bw when advanced clarity is off");
+    {{"adaptive", BinarizeMethod::Adaptive},
+     {"otsu", BinarizeMethod::Otsu},
+     {"sauvola", BinarizeMethod::Sauvola},
+     {"fixed", BinarizeMethod::Fixed}},
+    BinarizeMethod::Adaptive,
+    "threshold used for output=bw when advanced clarity is off; adaptive flattens the paper's light first");
 constexpr auto kThresholdRow = numberRow("binarize.threshold", &Settings::binarizeThreshold, {0, 255}, 128,
                                          "level for the fixed method: darker levels become black");
 constexpr auto kWindowRow = numberRow("binarize.window", &Settings::binarizeWindow,

@@ -1,0 +1,432 @@
+// paper_light.cpp — see paper_light.h.
+//
+// Cell maxima are taken in two steps: the rows of a band of cells are folded into one row
+// by a running maximum (a plain loop the compiler vectorizes), and that row is reduced cell
+// by cell once per band. The grey closing is separable and works on whole cell rows. Blocks
+// are flooded from their sharp border cells into every cell darker than halfway between
+// the block's border level and the paper beside it. The paper under them is filled in by
+// pull-push: a pyramid of weighted means where filled cells weigh nothing, then each level
+// takes the coarser level's value where it had no weight of its own.
+#include "quillon/image/paper_light.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "quillon/image/histogram.h"
+#include "quillon/image/paper.h"
+
+namespace quillon {
+namespace {
+
+constexpr double kInkQuantile = 0.3;  // of the dark pixels' share of the paper: below stains
+constexpr int kStrokeRowStep = 16;    // rows between those whose runs are counted
+constexpr int kMaxStroke = 64;        // longer runs are shading or blocks, not strokes
+constexpr int kPaperBlock = 32;       // pixels per block when the paper beside a pixel is found
+constexpr int kMinDarkDepth = 24;     // a pixel this far below the paper beside it is dark ...
+constexpr int kDarkRatioNumerator = 3;  // ... if it is also below three quarters of it
+constexpr int kDarkRatioDenominator = 4;
+constexpr int kMinCell = 2;
+constexpr int kMaxCell = 16;
+constexpr int kClosingCells = 2;      // radius of the closing, in cells
+constexpr int kMinBlockStep = 48;     // a block's border drops at least this far below the paper
+constexpr double kBlockInkShare = 0.1;   // a block is no lighter than this share of the way
+                                         // from the ink to the paper beside it
+constexpr int kMinPaper = 16;         // flattening divides by at least this level
+constexpr int kToneStep = 4;          // rows and columns between samples of the flattened page
+constexpr double kGrainShare = 0.75;  // of the paper's pixels, lighter than the grain level
+constexpr double kInteriorInkQuantile = 0.3;  // of dark samples inside a dark neighbourhood
+constexpr int kMinInteriorSamples = 50;
+constexpr double kFlatInkQuantile = 0.1;      // of all dark samples, when too few are inside
+constexpr int kMinInkContrast = 40;
+constexpr int kContrastGrainFactor = 3;
+
+// The paper beside each pixel of a row: the brightest level of its block of kPaperBlock
+// pixels and of the blocks on either side.
+void paperBeside(const std::uint8_t* row, int width, std::vector<std::uint8_t>& blocks, std::uint8_t* out) {
+    const int count = (width + kPaperBlock - 1) / kPaperBlock;
+    blocks.resize(count);
+    for (int b = 0; b < count; ++b)
+        blocks[b] = *std::max_element(row + b * kPaperBlock, row + std::min(width, (b + 1) * kPaperBlock));
+    for (int b = 0; b < count; ++b) {
+        const std::uint8_t level = std::max({blocks[std::max(0, b - 1)], blocks[b], blocks[std::min(count - 1, b + 1)]});
+        std::fill(out + b * kPaperBlock, out + std::min(width, (b + 1) * kPaperBlock), level);
+    }
+}
+
+// The level below which `quantile` of the counts lie, or `fallback` when there are none.
+int quantileLevel(const std::array<std::uint64_t, 256>& counts, double quantile, int fallback) {
+    std::uint64_t total = 0;
+    for (auto n : counts)
+        total += n;
+    std::uint64_t seen = 0;
+    for (int i = 0; i < 256 && total > 0; ++i) {
+        seen += counts[i];
+        if (static_cast<double>(seen) >= quantile * static_cast<double>(total))
+            return i;
+    }
+    return fallback;
+}
+
+struct Brighter {
+    std::uint8_t operator()(std::uint8_t a, std::uint8_t b) const { return std::max(a, b); }
+};
+struct Darker {
+    std::uint8_t operator()(std::uint8_t a, std::uint8_t b) const { return std::min(a, b); }
+};
+
+// Row loops take their rows as restrict and their width by value: a store through a byte
+// pointer could otherwise alias anything, and the compiler would reload and not vectorize.
+template <typename Pick>
+void pickRows(std::uint8_t* __restrict into, const std::uint8_t* __restrict from, int width, Pick pick) {
+    for (int x = 0; x < width; ++x)
+        into[x] = pick(into[x], from[x]);
+}
+
+GreyImage makeGrid(int width, int height) {
+    GreyImage g;
+    g.width = width;
+    g.height = height;
+    g.pixels.resize(static_cast<std::size_t>(width) * height);
+    return g;
+}
+
+GreyImage cellMaxima(const Page& grey, int cell) {
+    GreyImage g = makeGrid((grey.width + cell - 1) / cell, (grey.height + cell - 1) / cell);
+    std::vector<std::uint8_t> band(grey.width);
+    for (int cy = 0; cy < g.height; ++cy) {
+        const int y0 = cy * cell, y1 = std::min(grey.height, y0 + cell);
+        std::copy(grey.row(y0), grey.row(y0) + grey.width, band.begin());
+        for (int y = y0 + 1; y < y1; ++y)
+            pickRows(band.data(), grey.row(y), grey.width, Brighter{});
+        std::uint8_t* out = g.row(cy);
+        for (int cx = 0; cx < g.width; ++cx) {
+            const int x0 = cx * cell, x1 = std::min(grey.width, x0 + cell);
+            out[cx] = *std::max_element(band.begin() + x0, band.begin() + x1);
+        }
+    }
+    return g;
+}
+
+// The brightest (or darkest) level within `radius` cells, a square neighbourhood. Rows are
+// padded with their end cells so that each pass is a whole-row loop over shifted copies.
+template <typename Pick>
+GreyImage rankFilter(const GreyImage& in, int radius, Pick pick) {
+    GreyImage across = makeGrid(in.width, in.height);
+    std::vector<std::uint8_t> padded(in.width + 2 * radius);
+    for (int y = 0; y < in.height; ++y) {
+        const std::uint8_t* src = in.row(y);
+        std::fill(padded.begin(), padded.begin() + radius, src[0]);
+        std::copy(src, src + in.width, padded.begin() + radius);
+        std::fill(padded.end() - radius, padded.end(), src[in.width - 1]);
+        std::uint8_t* dst = across.row(y);
+        std::copy(padded.begin(), padded.begin() + in.width, dst);
+        for (int k = 1; k <= 2 * radius; ++k)
+            pickRows(dst, padded.data() + k, in.width, pick);
+    }
+    GreyImage out = makeGrid(in.width, in.height);
+    for (int y = 0; y < in.height; ++y) {
+        std::uint8_t* dst = out.row(y);
+        std::copy(across.row(y), across.row(y) + in.width, dst);
+        for (int k = std::max(0, y - radius); k <= std::min(in.height - 1, y + radius); ++k)
+            pickRows(dst, across.row(k), in.width, pick);
+    }
+    return out;
+}
+
+
+// Cells of ink too wide for the closing: dark as ink, entered from the paper by a sharp step.
+std::vector<std::uint8_t> findBlocks(const GreyImage& paper, const PageTones& tones) {
+    const double blockRatio = tones.inkRatio + kBlockInkShare * (1 - tones.inkRatio);
+    const GreyImage around = rankFilter(paper, 1, Brighter{});
+    std::vector<std::uint8_t> block(paper.pixels.size(), 0);
+    std::vector<std::size_t> stack;
+    const int w = paper.width, h = paper.height;
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        const int level = paper.pixels[i], beside = around.pixels[i];
+        if (block[i] || beside - level < kMinBlockStep || level > blockRatio * beside)
+            continue;
+        const int limit = (level + beside) / 2;
+        block[i] = 1;
+        stack.assign(1, i);
+        while (!stack.empty()) {
+            const std::size_t c = stack.back();
+            stack.pop_back();
+            const int x = static_cast<int>(c % w), y = static_cast<int>(c / w);
+            const auto visit = [&](std::size_t n) {
+                if (!block[n] && paper.pixels[n] <= limit) {
+                    block[n] = 1;
+                    stack.push_back(n);
+                }
+            };
+            if (x > 0)
+                visit(c - 1);
+            if (x + 1 < w)
+                visit(c + 1);
+            if (y > 0)
+                visit(c - w);
+            if (y + 1 < h)
+                visit(c + w);
+        }
+    }
+    return block;
+}
+
+// Gives the cells marked in `hole` the paper around them, coarse to fine.
+void fillHoles(GreyImage& grid, const std::vector<std::uint8_t>& hole) {
+    struct Level {
+        int width, height;
+        std::vector<float> value, weight;
+    };
+    std::vector<Level> pyramid;
+    Level base{grid.width, grid.height, std::vector<float>(hole.size()), std::vector<float>(hole.size())};
+    bool any = false;
+    for (std::size_t i = 0; i < hole.size(); ++i) {
+        base.weight[i] = hole[i] ? 0.f : 1.f;
+        base.value[i] = hole[i] ? 0.f : grid.pixels[i];
+        any |= hole[i] != 0;
+    }
+    if (!any)
+        return;
+    pyramid.push_back(std::move(base));
+    while (pyramid.back().width > 1 || pyramid.back().height > 1) {
+        const Level& fine = pyramid.back();
+        Level coarse{(fine.width + 1) / 2, (fine.height + 1) / 2, {}, {}};
+        coarse.value.assign(static_cast<std::size_t>(coarse.width) * coarse.height, 0.f);
+        coarse.weight.assign(coarse.value.size(), 0.f);
+        for (int y = 0; y < fine.height; ++y)
+            for (int x = 0; x < fine.width; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * fine.width + x;
+                const std::size_t j = static_cast<std::size_t>(y / 2) * coarse.width + x / 2;
+                coarse.value[j] += fine.value[i] * fine.weight[i];
+                coarse.weight[j] += fine.weight[i];
+            }
+        for (std::size_t j = 0; j < coarse.value.size(); ++j) {
+            if (coarse.weight[j] > 0)
+                coarse.value[j] /= coarse.weight[j];
+            coarse.weight[j] = std::min(1.f, coarse.weight[j]);
+        }
+        pyramid.push_back(std::move(coarse));
+    }
+    for (int l = static_cast<int>(pyramid.size()) - 2; l >= 0; --l) {
+        Level& fine = pyramid[l];
+        const Level& coarse = pyramid[l + 1];
+        for (int y = 0; y < fine.height; ++y)
+            for (int x = 0; x < fine.width; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * fine.width + x;
+                const float from = coarse.value[static_cast<std::size_t>(y / 2) * coarse.width + x / 2];
+                fine.value[i] = fine.weight[i] * fine.value[i] + (1 - fine.weight[i]) * from;
+            }
+    }
+    for (std::size_t i = 0; i < hole.size(); ++i)
+        if (hole[i])
+            grid.pixels[i] = static_cast<std::uint8_t>(std::clamp(std::lround(pyramid[0].value[i]), 0L, 255L));
+}
+
+GreyImage boxBlur(const GreyImage& in) {
+    GreyImage across = makeGrid(in.width, in.height), out = makeGrid(in.width, in.height);
+    for (int y = 0; y < in.height; ++y) {
+        const std::uint8_t* src = in.row(y);
+        std::uint8_t* dst = across.row(y);
+        for (int x = 0; x < in.width; ++x) {
+            const int l = src[std::max(0, x - 1)], r = src[std::min(in.width - 1, x + 1)];
+            dst[x] = static_cast<std::uint8_t>((l + src[x] + r + 1) / 3);
+        }
+    }
+    for (int y = 0; y < in.height; ++y) {
+        const std::uint8_t* up = across.row(std::max(0, y - 1));
+        const std::uint8_t* mid = across.row(y);
+        const std::uint8_t* down = across.row(std::min(in.height - 1, y + 1));
+        std::uint8_t* dst = out.row(y);
+        for (int x = 0; x < in.width; ++x)
+            dst[x] = static_cast<std::uint8_t>((up[x] + mid[x] + down[x] + 1) / 3);
+    }
+    return out;
+}
+
+// Levels times the reciprocal between two rows of reciprocals, `weight` of 256 of the way.
+void flattenRow(const std::uint8_t* __restrict in, const std::int32_t* __restrict upper,
+                const std::int32_t* __restrict lower, int weight, int width, std::uint8_t* __restrict out) {
+    for (int x = 0; x < width; ++x) {
+        const std::int32_t r = upper[x] + (((lower[x] - upper[x]) * weight) >> 8);
+        out[x] = static_cast<std::uint8_t>(std::min(255, (in[x] * r + (1 << 15)) >> 16));
+    }
+}
+
+// Position of pixel p between cell centres: the cell before it and the next one's weight
+// out of 256.
+void between(int p, int cell, int cells, int& before, int& weight) {
+    const double f = std::clamp((p + 0.5) / cell - 0.5, 0.0, static_cast<double>(cells - 1));
+    before = std::min(cells - 1, static_cast<int>(f));
+    weight = before + 1 < cells ? static_cast<int>(std::lround((f - before) * 256)) : 0;
+}
+
+}  // namespace
+
+PageTones measureTones(const Page& grey) {
+    std::vector<std::uint64_t> runs(kMaxStroke + 1, 0);
+    std::array<std::uint64_t, 256> ratios{};
+    std::vector<std::uint8_t> beside(grey.width), blocks;
+    for (int y = 0; y < grey.height; y += kStrokeRowStep) {
+        const std::uint8_t* row = grey.row(y);
+        paperBeside(row, grey.width, blocks, beside.data());
+        int run = 0;
+        for (int x = 0; x <= grey.width; ++x) {
+            if (x < grey.width && beside[x] - row[x] >= kMinDarkDepth &&
+                row[x] * kDarkRatioDenominator < beside[x] * kDarkRatioNumerator) {
+                ++run;
+                ++ratios[row[x] * 255 / beside[x]];
+                continue;
+            }
+            if (run > 0 && run <= kMaxStroke)
+                ++runs[run];
+            run = 0;
+        }
+    }
+    PageTones tones;
+    std::uint64_t total = 0;
+    for (auto n : runs)
+        total += n;
+    std::uint64_t seen = 0;
+    for (int i = 1; i <= kMaxStroke && total > 0; ++i) {
+        seen += runs[i];
+        if (seen * 2 >= total) {
+            tones.stroke = i;
+            break;
+        }
+    }
+    tones.inkRatio = quantileLevel(ratios, kInkQuantile, static_cast<int>(tones.inkRatio * 255)) / 255.0;
+    return tones;
+}
+
+PaperLight estimatePaperLight(const Page& grey, const PageTones& tones) {
+    PaperLight light;
+    light.cell = std::clamp(tones.stroke, kMinCell, kMaxCell);
+    GreyImage paper = rankFilter(rankFilter(cellMaxima(grey, light.cell), kClosingCells, Brighter{}), kClosingCells, Darker{});
+    fillHoles(paper, findBlocks(paper, tones));
+    light.levels = boxBlur(paper);
+    return light;
+}
+
+Flattener::Flattener(const PaperLight& light, int width)
+    : light_(light), weight_(width), spanStart_(light.levels.width + 1, width), cellReciprocal_(light.levels.width + 1),
+      upper_(width), lower_(width) {
+    for (int x = width - 1; x >= 0; --x) {
+        int left = 0;
+        between(x, light.cell, light.levels.width, left, weight_[x]);
+        spanStart_[left] = x;
+    }
+    for (int cx = light.levels.width - 1; cx >= 0; --cx)
+        spanStart_[cx] = std::min(spanStart_[cx], spanStart_[cx + 1]);
+}
+
+void Flattener::interpolateAcross(int cy, std::vector<std::int32_t>& out) {
+    const GreyImage& levels = light_.levels;
+    const std::uint8_t* paper = levels.row(std::min(levels.height - 1, cy));
+    for (int cx = 0; cx < levels.width; ++cx)
+        cellReciprocal_[cx] = static_cast<std::int32_t>((std::int64_t{255} << 16) / std::max<int>(kMinPaper, paper[cx]));
+    cellReciprocal_.back() = cellReciprocal_[levels.width - 1];
+    // Spans are a few pixels long, too short for vector code: one plain pass across.
+    const int width = static_cast<int>(out.size());
+    std::int32_t* into = out.data();
+    const int* weights = weight_.data();
+    int cx = 0, next = spanStart_[1];
+    std::int32_t from = cellReciprocal_[0], step = cellReciprocal_[1] - from;
+    for (int x = 0; x < width; ++x) {
+        while (x == next) {
+            ++cx;
+            next = spanStart_[cx + 1];
+            from = cellReciprocal_[cx];
+            step = cellReciprocal_[cx + 1] - from;
+        }
+        into[x] = from + ((step * weights[x]) >> 8);
+    }
+}
+
+void Flattener::row(const Page& grey, int y, std::uint8_t* out) {
+    int top = 0, weight = 0;
+    between(y, light_.cell, light_.levels.height, top, weight);
+    if (top != upperRow_) {
+        if (upperRow_ >= 0 && top == upperRow_ + 1) {
+            upper_.swap(lower_);
+        } else {
+            interpolateAcross(top, upper_);
+        }
+        interpolateAcross(top + 1, lower_);
+        upperRow_ = top;
+    }
+    flattenRow(grey.row(y), upper_.data(), lower_.data(), weight, static_cast<int>(upper_.size()), out);
+}
+
+int FlatTones::contrast() const {
+    return std::max({kMinInkContrast, kContrastGrainFactor * grain, paper - ink});
+}
+
+namespace {
+
+// The ink's level where it covers whole pixels: among dark samples whose eight neighbours
+// are dark too, so that blurred edges and thin strokes, which never reach the ink's full
+// darkness, do not lift it. A page without such samples (small print only) falls back on a
+// low quantile of all dark samples.
+template <typename Flat>
+int inkLevel(const Page& grey, int split, const Histogram& samples, Flat flat) {
+    std::array<std::uint64_t, 256> inner{};
+    std::uint64_t count = 0;
+    for (int y = 1; y + 1 < grey.height; y += kToneStep)
+        for (int x = 1; x + 1 < grey.width; x += kToneStep) {
+            const int level = flat(x, y);
+            if (level > split)
+                continue;
+            bool interior = true;
+            for (int dy = -1; dy <= 1 && interior; ++dy)
+                for (int dx = -1; dx <= 1 && interior; ++dx)
+                    interior = flat(x + dx, y + dy) <= split;
+            if (interior) {
+                ++inner[level];
+                ++count;
+            }
+        }
+    if (count >= kMinInteriorSamples)
+        return quantileLevel(inner, kInteriorInkQuantile, split);
+    std::array<std::uint64_t, 256> dark{};
+    std::copy(samples.count.begin(), samples.count.begin() + split + 1, dark.begin());
+    return quantileLevel(dark, kFlatInkQuantile, split);
+}
+
+}  // namespace
+
+int FlatTones::towardsInk(double share) const { return paper - static_cast<int>(share * contrast()); }
+
+FlatTones flatTones(const Page& grey, const PaperLight& light) {
+    // Statistics need no smooth estimate: each sample is divided by its own cell's paper.
+    const GreyImage& levels = light.levels;
+    std::array<std::int32_t, 256> reciprocal{};
+    for (int level = 0; level < 256; ++level)
+        reciprocal[level] = static_cast<std::int32_t>((255 << 16) / std::max(kMinPaper, level));
+    const auto flat = [&](int x, int y) {
+        const int r = reciprocal[levels.row(y / light.cell)[x / light.cell]];
+        return std::min(255, (grey.row(y)[x] * r + (1 << 15)) >> 16);
+    };
+    Histogram h;
+    for (int y = 1; y + 1 < grey.height; y += kToneStep)
+        for (int x = 1; x + 1 < grey.width; x += kToneStep)
+            ++h.count[flat(x, y)];
+    FlatTones tones;
+    const int split = otsuThreshold(h);
+    tones.ink = inkLevel(grey, split, h, flat);
+    tones.paper = paperLevel(h);
+    std::uint64_t paper = 0;
+    for (int i = split + 1; i < 256; ++i)
+        paper += h.count[i];
+    std::uint64_t seen = 0;
+    int level = 255;
+    for (; level > split; --level) {
+        seen += h.count[level];
+        if (static_cast<double>(seen) >= kGrainShare * static_cast<double>(paper))
+            break;
+    }
+    tones.grain = std::max(0, tones.paper - level);
+    return tones;
+}
+
+}  // namespace quillon

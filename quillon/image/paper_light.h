@@ -1,0 +1,82 @@
+// paper_light.h — how bright the paper is across a page, so that uneven light, shadows and
+// stains can be divided out before a threshold is chosen.
+//
+//   PageTones tones = measureTones(grey)        how dark the page's ink is against its paper,
+//                                               and how wide its strokes are
+//   PaperLight light = estimatePaperLight(grey, tones)
+//                                               the paper's level on a grid of cells
+//   Flattener flat(light, width)                flat.row(grey, y, out): each level divided
+//                                               by the paper's, so that paper reads 255
+//   FlatTones flatTones(grey, light)            ink level and grain of the flattened page,
+//                                               from a sample of its rows
+//
+// The method. Cells about a stroke wide keep their brightest level: a cell with any paper
+// in it sees the paper. A grey closing over a few cells (the brightest level of the
+// neighbourhood, then the darkest of those) removes strokes up to about five strokes wide,
+// so text vanishes while shading, shadows and stains, which are wider, stay. Wider ink
+// would stay too, and a bold heading or a solid block would then be taken for paper and
+// come out hollow; so regions that are as dark as ink and meet the paper in a sharp step
+// are found on the cell grid, and the paper under them is filled in from around them,
+// coarse to fine. A stain or a shadow is lighter than ink or fades in gradually, so it
+// stays part of the paper and divides out. A box blur of the cells and bilinear steps
+// between their centres make the estimate smooth.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "quillon/image/reduce.h"
+#include "quillon/page.h"
+
+namespace quillon {
+
+// Measured along a sample of rows against the paper beside each pixel (the brightest level
+// within a few dozen pixels), so that uneven light does not pass for ink.
+struct PageTones {
+    double inkRatio = 0.25;  // ink's level as a share of the paper's: a low quantile, so
+                             // that stains and faint marks do not lift it
+    int stroke = 3;          // the median width of dark horizontal runs, in pixels
+};
+PageTones measureTones(const Page& grey);
+
+struct PaperLight {
+    int cell = 0;      // pixels per cell side
+    GreyImage levels;  // the paper's level at each cell's centre
+};
+// An empty grid when memory is short.
+PaperLight estimatePaperLight(const Page& grey, const PageTones& tones);
+
+// Flattens rows of the page the light was estimated on.
+class Flattener {
+public:
+    Flattener(const PaperLight& light, int width);
+    // Writes width levels min(255, 255 * level / paper) into `out`.
+    void row(const Page& grey, int y, std::uint8_t* out);
+
+private:
+    // 255 / paper in 16.16 fixed point along cell row `cy`, at every column.
+    void interpolateAcross(int cy, std::vector<std::int32_t>& out);
+
+    const PaperLight& light_;
+    std::vector<int> weight_;     // per column: the weight of the cell after it, of 256
+    std::vector<int> spanStart_;  // per cell: the first column it is the cell before of
+    std::vector<std::int32_t> cellReciprocal_;
+    int upperRow_ = -1;               // cell row held in upper_; lower_ holds the next one
+    std::vector<std::int32_t> upper_, lower_;
+};
+
+struct FlatTones {
+    int paper = 255;  // the flattened paper's level: a little under white, by its grain
+    int ink = 0;      // the flattened ink level: a low quantile of the dark class
+    int grain = 0;    // how far below the paper's level its grain reaches
+
+    // How far the ink lies below the paper; on a page without ink deep enough to stand
+    // out from the grain (a blank or stained sheet), a floor that keeps the grain white.
+    int contrast() const;
+    // The level `share` of the way from the paper down to the ink; halfway is where a
+    // stroke's edge lies, where the ink covers half a pixel.
+    int towardsInk(double share) const;
+};
+FlatTones flatTones(const Page& grey, const PaperLight& light);
+
+}  // namespace quillon

@@ -1,0 +1,334 @@
+// Binarization: Otsu exactly as Otsu's method, Sauvola as its formula, and advanced clarity
+// against both on generated degraded pages whose ink is known. Sauvola's row kernel, in
+// every kernel set the processor runs, against its plain arithmetic.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "quillon/image/binarize.h"
+#include "quillon/image/vector_kernels.h"
+#include "tests/fixtures/degraded_pages.h"
+#include "tests/fixtures/engine_pages.h"
+#include "tests/quillon/kernel_sets.h"
+
+namespace {
+
+using kernel_sets::kTailWidths;
+using kernel_sets::randomWords;
+using quillon::KernelSet;
+
+const std::string kBw = "output=bw blank.detect=0 intelligent_contrast_enabled=0 intelligent_brightness_enabled=0 ";
+const std::string kClarity = kBw + "CBinarize.Do_Adv_Clarity.Bool=1";
+const std::string kOtsu = kBw + "CBinarize.Do_Adv_Clarity.Bool=0 binarize.method=otsu";
+const std::string kSauvola = kBw + "CBinarize.Do_Adv_Clarity.Bool=0 binarize.method=sauvola";
+const std::string kAdaptive = kBw + "CBinarize.Do_Adv_Clarity.Bool=0 binarize.method=adaptive";
+
+// The two methods that flatten the paper's light first, for the tests both must pass.
+const struct {
+    const char* name;
+    const std::string& line;
+} kFlattening[] = {{"clarity", kClarity}, {"adaptive", kAdaptive}};
+
+// Otsu's threshold by the book, in exact integer arithmetic: maximise
+// (mean_T * w0 - sum0)^2 / (w0 * (N - w0)) over t; the first maximum wins.
+int referenceOtsu(const pages::Image& grey) {
+    std::int64_t count[256] = {};
+    for (int y = 0; y < grey.height; ++y)
+        for (int x = 0; x < grey.width; ++x)
+            ++count[grey.grey(x, y)];
+    __int128 n = 0, total = 0;
+    for (int i = 0; i < 256; ++i) {
+        n += count[i];
+        total += static_cast<__int128>(i) * count[i];
+    }
+    __int128 w0 = 0, sum0 = 0, bestNum = -1, bestDen = 1;
+    int best = 0;
+    for (int t = 0; t < 255; ++t) {
+        w0 += count[t];
+        sum0 += static_cast<__int128>(t) * count[t];
+        if (w0 == 0 || w0 == n)
+            continue;
+        const __int128 d = total * w0 - sum0 * n;
+        const __int128 num = d * d, den = w0 * (n - w0);
+        if (num * bestDen > bestNum * den) {
+            bestNum = num;
+            bestDen = den;
+            best = t;
+        }
+    }
+    return best;
+}
+
+TEST(Otsu, MatchesOtsusMethodExactly) {
+    std::mt19937 rng(12);
+    for (int trial = 0; trial < 12; ++trial) {
+        pages::Image page(97 + trial, 61, 8);
+        // Two or three overlapping populations, a different mixture each time.
+        std::normal_distribution<double> dark(40 + 10 * trial, 12), light(170 + 5 * trial % 60, 20),
+            mid(120, 30);
+        for (int y = 0; y < page.height; ++y)
+            for (int x = 0; x < page.width; ++x) {
+                const unsigned pick = rng() % 10;
+                const double v = pick < 3 ? dark(rng) : pick < 8 || trial % 2 ? light(rng) : mid(rng);
+                page.row(y)[x] = static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+            }
+        const int t = referenceOtsu(page);
+        const pages::Image out = pages::runOps(page, kOtsu);
+        for (int y = 0; y < page.height; ++y)
+            for (int x = 0; x < page.width; ++x)
+                ASSERT_EQ(out.black(x, y), page.grey(x, y) <= t) << "trial " << trial << " t " << t;
+    }
+}
+
+TEST(Otsu, OneLevelPagesStayOneColour) {
+    pages::Image white(20, 5, 8), black(20, 5, 8);
+    white.fill(255);
+    black.fill(0);
+    const pages::Image w = pages::runOps(white, kOtsu), b = pages::runOps(black, kOtsu);
+    EXPECT_FALSE(w.black(3, 3));
+    EXPECT_TRUE(b.black(3, 3));
+}
+
+// Sides: small, typical, and one wider than the page whose sums of squares need 64 bits.
+class SauvolaSide : public ::testing::TestWithParam<int> {};
+
+TEST_P(SauvolaSide, FollowsItsFormula) {
+    pages::Scene scene = pages::blankScene(90, 70);
+    pages::addText(scene, 5, 5, 85, 65, 14, 2, 4);
+    const pages::Image page = pages::render(
+        scene, [](int x, int) { return 230.0 - x; }, [](int, int) { return 60.0; }, 6, 3);
+    const int side = GetParam(), r = side / 2;
+    const double k = 0.3;
+    const pages::Image out = pages::runOps(page, kSauvola + " binarize.window=" + std::to_string(side));
+    int undecided = 0, black = 0;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x) {
+            double s = 0, q = 0, n = 0;
+            for (int yy = std::max(0, y - r); yy <= std::min(page.height - 1, y + r); ++yy)
+                for (int xx = std::max(0, x - r); xx <= std::min(page.width - 1, x + r); ++xx) {
+                    const double v = page.grey(xx, yy);
+                    s += v;
+                    q += v * v;
+                    ++n;
+                }
+            const double m = s / n, sd = std::sqrt(std::max(0.0, q / n - m * m));
+            const double t = m * (1 + k * (sd / 128 - 1));
+            if (std::abs(page.grey(x, y) - t) < 0.01) {
+                ++undecided;  // float rounding may go either way this close
+                continue;
+            }
+            ASSERT_EQ(out.black(x, y), page.grey(x, y) <= t) << x << "," << y;
+            black += out.black(x, y);
+        }
+    EXPECT_LT(undecided, 5);
+    EXPECT_GT(black, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, SauvolaSide, ::testing::Values(3, 15, 201));
+
+struct Scores {
+    double clarity, otsu, sauvola;
+};
+
+Scores score(const pages::Image& page, const pages::Scene& truth) {
+    return {pages::fMeasure(pages::runOps(page, kClarity), truth),
+            pages::fMeasure(pages::runOps(page, kOtsu), truth),
+            pages::fMeasure(pages::runOps(page, kSauvola), truth)};
+}
+
+TEST(Clarity, KeepsTextWhereTheBackgroundFallsByAHundredLevels) {
+    pages::Scene scene = pages::blankScene(720, 400);
+    pages::addText(scene, 20, 20, 700, 380, 28, 4, 21);
+    const double w = scene.width;
+    const pages::Image page = pages::render(
+        scene, [&](int x, int) { return 250.0 - 100.0 * x / w; },
+        [&](int x, int) { return 250.0 - 100.0 * x / w - 95.0; }, 4, 8);
+    const Scores s = score(page, scene);
+    EXPECT_GT(s.clarity, 93.0);
+    EXPECT_LT(s.otsu, 80.0) << "plain Otsu loses one side of the page";
+    EXPECT_GT(s.clarity, s.otsu + 15);
+}
+
+TEST(Clarity, KeepsFaintTextOnAStainedColouredPage) {
+    pages::Scene scene = pages::blankScene(720, 480);
+    pages::addText(scene, 20, 20, 700, 460, 26, 3, 33);
+    const auto paper = [](int x, int y) {
+        const double a = std::hypot(x - 200.0, y - 180.0) / 110.0;
+        const double b = std::hypot(x - 560.0, y - 330.0) / 150.0;
+        return 218.0 - 75.0 * std::exp(-a * a) - 60.0 * std::exp(-b * b);
+    };
+    const auto ink = [&](int x, int y) { return paper(x, y) - 55.0; };
+    const pages::Image grey = pages::render(scene, paper, ink, 5, 13);
+    const pages::Image colour = pages::toColour(grey, 0.78, 0.95, 1.05);
+    const Scores s = score(colour, scene);
+    EXPECT_GT(s.clarity, 88.0);
+    EXPECT_GT(s.clarity, s.otsu + 5);
+    EXPECT_GT(s.clarity, s.sauvola + 5);
+}
+
+TEST(Clarity, BeatsOtsuAndSauvolaOnDegradedPages) {
+    double clarity = 0, otsu = 0, sauvola = 0;
+    const auto samples = pages::degradedPages();
+    for (const auto& page : samples) {
+        const Scores s = score(page.image, page.truth);
+        EXPECT_GT(s.clarity, 83.0) << page.name;
+        clarity += s.clarity / samples.size();
+        otsu += s.otsu / samples.size();
+        sauvola += s.sauvola / samples.size();
+    }
+    EXPECT_GT(clarity, 92.0);
+    EXPECT_GT(clarity, otsu + 8);
+    EXPECT_GT(clarity, sauvola + 8);
+}
+
+TEST(Clarity, LeavesACleanPageClean) {
+    const pages::Scene empty = pages::blankScene(600, 400);
+    const pages::Image page = pages::render(
+        empty, [](int x, int y) { return 235.0 - 0.02 * x - 0.03 * y; }, [](int, int) { return 0.0; }, 4, 19);
+    const pages::Image out = pages::runOps(page, kClarity);
+    int black = 0;
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            black += out.black(x, y);
+    EXPECT_EQ(black, 0);
+}
+
+TEST(Clarity, KeepsCleanTextExact) {
+    pages::Scene scene = pages::blankScene(600, 300);
+    pages::addText(scene, 15, 15, 585, 285, 22, 3, 41);
+    const pages::Image page = pages::render(scene, [](int, int) { return 232.0; }, [](int, int) { return 35.0; }, 3, 23);
+    EXPECT_GT(pages::fMeasure(pages::runOps(page, kClarity), scene), 97.0);
+}
+
+// Share of the truth's ink that is black in `bw`, and black pixels where the truth has none.
+struct InkKept {
+    double kept = 0;
+    int strays = 0;
+};
+
+InkKept inkKept(const pages::Image& bw, const pages::Scene& truth) {
+    int ink = 0, found = 0, strays = 0;
+    for (int y = 0; y < truth.height; ++y)
+        for (int x = 0; x < truth.width; ++x) {
+            ink += truth.at(x, y);
+            found += truth.at(x, y) && bw.black(x, y);
+            strays += !truth.at(x, y) && bw.black(x, y);
+        }
+    return {ink > 0 ? static_cast<double>(found) / ink : 1.0, strays};
+}
+
+void fillRect(pages::Scene& scene, int left, int top, int right, int bottom) {
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            scene.ink[static_cast<std::size_t>(y) * scene.width + x] = 1;
+}
+
+TEST(Flattening, KeepsTwoCentimetreLettersAndSolidBarsWholeOnUnevenLight) {
+    // At 300 dpi: a letter L 2 cm tall with 5 mm strokes, an O of the same size, a bar 1 cm x
+    // 6 cm and ordinary text, on paper whose light falls by 90 levels across the page.
+    constexpr int kCm = 118;
+    pages::Scene scene = pages::blankScene(1200, 700);
+    fillRect(scene, 60, 60, 60 + kCm / 2, 60 + 2 * kCm);
+    fillRect(scene, 60, 60 + 2 * kCm - kCm / 2, 60 + 3 * kCm / 2, 60 + 2 * kCm);
+    pages::addDot(scene, 400, 60 + kCm, kCm);
+    pages::Scene hole = pages::blankScene(1200, 700);
+    pages::addDot(hole, 400, 60 + kCm, kCm / 2);
+    for (std::size_t i = 0; i < scene.ink.size(); ++i)
+        scene.ink[i] &= !hole.ink[i];
+    fillRect(scene, 620, 100, 620 + 6 * kCm, 100 + kCm);
+    pages::addText(scene, 40, 400, 1160, 680, 30, 4, 7);
+    const double w = scene.width;
+    const pages::Image page = pages::render(
+        scene, [&](int x, int y) { return 235.0 - 90.0 * (x + 0.3 * y) / w; },
+        [&](int x, int y) { return 0.2 * (235.0 - 90.0 * (x + 0.3 * y) / w); }, 4, 31, 0.8);
+    for (const auto& method : kFlattening) {
+        const InkKept k = inkKept(pages::runOps(page, method.line), scene);
+        EXPECT_GE(k.kept, 0.99) << method.name;
+        EXPECT_LT(k.strays, pages::inkPixels(scene) / 50) << method.name;
+    }
+}
+
+TEST(Flattening, LeavesAStainWithoutInkWhite) {
+    // A stain 60 levels darker than the paper around it, its edge softened over a few pixels
+    // as a drop dries, beside a paragraph of ordinary text.
+    pages::Scene scene = pages::blankScene(900, 600);
+    pages::addText(scene, 30, 30, 870, 200, 26, 3, 17);
+    const auto stain = [](int x, int y) {
+        const double r = std::hypot(x - 450.0, y - 400.0);
+        return 60.0 / (1.0 + std::exp((r - 150.0) / 4.0));
+    };
+    const pages::Image page = pages::render(
+        scene, [&](int x, int y) { return 225.0 - stain(x, y); }, [&](int x, int y) { return 40.0 - stain(x, y) / 4; },
+        4, 43, 0.8);
+    for (const auto& method : kFlattening) {
+        const pages::Image out = pages::runOps(page, method.line);
+        int black = 0;
+        for (int y = 230; y < out.height; ++y)
+            for (int x = 0; x < out.width; ++x)
+                black += out.black(x, y);
+        EXPECT_EQ(black, 0) << method.name;
+        EXPECT_GT(pages::fMeasure(out, scene), 95.0) << method.name;
+    }
+}
+
+TEST(Flattening, KeepsFaintStrokesFortyLevelsBelowThePaper) {
+    pages::Scene scene = pages::blankScene(900, 500);
+    pages::addText(scene, 30, 30, 870, 470, 24, 3, 29);
+    const pages::Image page =
+        pages::render(scene, [](int, int) { return 220.0; }, [](int, int) { return 180.0; }, 3, 47, 0.8);
+    for (const auto& method : kFlattening) {
+        const InkKept k = inkKept(pages::runOps(page, method.line), scene);
+        EXPECT_GE(k.kept, 0.95) << method.name;
+        EXPECT_LT(k.strays, pages::inkPixels(scene) / 10) << method.name;
+    }
+}
+
+TEST(Flattening, AdaptiveIsTheDefaultMethod) {
+    pages::Scene scene = pages::blankScene(720, 400);
+    pages::addText(scene, 20, 20, 700, 380, 28, 4, 21);
+    const double w = scene.width;
+    const pages::Image page = pages::render(
+        scene, [&](int x, int) { return 250.0 - 100.0 * x / w; },
+        [&](int x, int) { return 250.0 - 100.0 * x / w - 95.0; }, 4, 8);
+    const std::string byDefault = kBw + "CBinarize.Do_Adv_Clarity.Bool=0";
+    const pages::Image a = pages::runOps(page, byDefault), b = pages::runOps(page, kAdaptive);
+    EXPECT_EQ(a.data, b.data);
+    EXPECT_GT(pages::fMeasure(a, scene), 93.0);
+}
+
+// Sums of whole levels over windows of up to 31 columns; squares from none (the variance
+// clamps at 0) to all at 255 (the threshold clamps at 255). Thresholds are floored.
+TEST(SauvolaKernels, RowThresholdsFollowTheFormulaInEverySet) {
+    for (const KernelSet set : quillon::runnableKernelSets())
+        for (const int width : kTailWidths)
+            for (const int rows : {1, 15})
+                for (const float k : {0.01f, 0.3f, 1.0f}) {
+                    const std::vector<std::int32_t> columns = randomWords<std::int32_t>(width, 30, 1400 + width);
+                    std::vector<float> s(width), q(width);
+                    std::vector<std::int32_t> counts(width);
+                    std::mt19937 rng(1500 + width + rows);
+                    for (int x = 0; x < width; ++x) {
+                        counts[x] = columns[x] + 1;
+                        const int n = counts[x] * rows;
+                        s[x] = static_cast<float>(rng() % (255 * n + 1));
+                        q[x] = static_cast<float>(rng() % (255 * 255 * n + 1));
+                    }
+                    std::vector<std::int16_t> threshold(width);
+                    quillon::kSauvolaKernels[set].sauvolaRow(s.data(), q.data(), counts.data(), rows, width, k,
+                                                             threshold.data());
+                    for (int x = 0; x < width; ++x) {
+                        const float inverse = 1.0f / static_cast<float>(counts[x] * rows);
+                        const float m = s[x] * inverse;
+                        const float var = std::max(q[x] * inverse - m * m, 0.0f);
+                        const float t = std::min(m * (1.0f + k * (std::sqrt(var) / 128.0f - 1.0f)), 255.0f);
+                        ASSERT_EQ(threshold[x], static_cast<int>(t + 1.0f) - 1)
+                            << quillon::kernelSetName(set) << ", " << width << " wide, at " << x;
+                    }
+                }
+}
+
+}  // namespace

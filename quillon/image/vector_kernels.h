@@ -10,10 +10,11 @@
 //
 // A hot row loop is written once as a plain loop for the compiler to vectorize (or, where
 // its own vector form is poor, with intrinsics for each set) and put in its concern's
-// table below, one entry per set. A caller takes table.chosen() once per page and calls
-// through it once per row, so the choice costs nothing per pixel; every caller takes the
-// same set, so QUILLON_NO_AVX2 puts the whole engine on the baseline kernels (the tests run
-// once that way), and the tests reach every set's kernels through table[set].
+// table below, one entry per set. A caller takes table.chosen() (once per page where it
+// can) and calls through it once per row, so the choice costs nothing per pixel; every
+// caller takes the same set, so QUILLON_NO_AVX2 puts the whole engine on the baseline
+// kernels (the tests run once that way), and the tests reach every set's kernels through
+// table[set].
 #pragma once
 
 #include <cstdint>

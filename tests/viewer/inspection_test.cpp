@@ -79,6 +79,22 @@ HDIB WherePage(int width, int height) {
     return MakeRgbDib(width, height, [](int x, int y) { return WhereColour(x, y) & 0xFFFFFF; });
 }
 
+// The same page as a PNG file, for a viewer that reloads it on every edit.
+std::string WherePageFile(int width, int height) {
+    fixtures::Image image = fixtures::BlankImage(width, height, 3, 8);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const QRgb c = WhereColour(x, y);
+            image.at(x, y, 0) = std::uint16_t(qRed(c));
+            image.at(x, y, 1) = std::uint16_t(qGreen(c));
+            image.at(x, y, 2) = std::uint16_t(qBlue(c));
+        }
+    }
+    const std::string path = fixtures::TempPath("inspection-where.png");
+    fixtures::SaveFile(path, fixtures::WritePng(image));
+    return path;
+}
+
 QPoint WhereOf(QRgb pixel) {
     return QPoint(qRed(pixel) | ((qBlue(pixel) & 0x0F) << 8), qGreen(pixel) | ((qBlue(pixel) >> 4) << 8));
 }
@@ -282,6 +298,84 @@ TEST_F(Inspection, TheLoupeShowsTheSameSpotOfBothPagesAtFullResolution) {
     EXPECT_TRUE(Covered(ShownOver(viewer.m_paneBefore), beforePicture).empty());
 }
 
+TEST_F(Inspection, TheWheelScalesTheLoupeOneTwoAndFourScreenPixelsPerPagePixel) {
+    constexpr int kWidth = 2000, kHeight = 2600;
+    Process(WherePage(kWidth, kHeight), "invert=1");
+    const QImage beforePicture = Picture(viewer.m_paneBefore);
+    QWidget* overlay = Overlay(viewer.m_paneAfter);
+    const QPoint at(overlay->width() / 2, overlay->height() / 2);
+
+    // Turned without the loupe, the wheel changes nothing on the screen.
+    Wheel(overlay, at, 1);
+    EXPECT_TRUE(Covered(ShownOver(viewer.m_paneBefore), beforePicture).empty());
+
+    Mouse(overlay, QEvent::MouseButtonPress, at, Qt::MiddleButton, Qt::MiddleButton);
+    const QPoint spot = WhereOf(ShownOver(viewer.m_paneBefore).pixel(at));
+    const struct {
+        int notches;  // turned since the row above
+        int scale;
+    } cases[] = {{0, 1}, {1, 2}, {1, 4}, {1, 4}, {-1, 2}, {-3, 1}, {2, 4}};
+    for (const auto& c : cases) {
+        Wheel(overlay, at, c.notches);
+        SCOPED_TRACE(std::to_string(c.scale) + ":1");
+        const QImage before = ShownOver(viewer.m_paneBefore), after = ShownOver(viewer.m_paneAfter);
+        for (int i = -9; i < 9; ++i) {
+            const QPoint page = spot + QPoint(FloorDivision(i, c.scale), FloorDivision(i, c.scale));
+            const QPoint screen = at + QPoint(i, i);
+            ASSERT_EQ(WhereOf(before.pixel(screen)), page) << i;
+            ASSERT_EQ(after.pixel(screen), Inverted(WhereColour(page.x(), page.y()))) << i;
+        }
+    }
+    // Held again, the loupe starts at 1:1.
+    Mouse(overlay, QEvent::MouseButtonRelease, at, Qt::MiddleButton, Qt::NoButton);
+    Mouse(overlay, QEvent::MouseButtonPress, at, Qt::MiddleButton, Qt::MiddleButton);
+    const QImage before = ShownOver(viewer.m_paneBefore);
+    EXPECT_EQ(WhereOf(before.pixel(at + QPoint(1, 1))), WhereOf(before.pixel(at)) + QPoint(1, 1));
+    Mouse(overlay, QEvent::MouseButtonRelease, at, Qt::MiddleButton, Qt::NoButton);
+    EXPECT_TRUE(Covered(ShownOver(viewer.m_paneBefore), beforePicture).empty());
+}
+
+void Key(QWidget* widget, int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(widget, &release);
+}
+
+TEST_F(Inspection, NoKeyTurnsTheLoupeOn) {
+    viewer.OpenFile(WherePageFile(1200, 1600));
+    Settings()->setText("invert=1");
+    QApplication::processEvents();
+    const QImage beforePicture = Picture(viewer.m_paneBefore);
+    QWidget* overlays[] = {Overlay(viewer.m_paneBefore), Overlay(viewer.m_paneAfter)};
+    const QPoint at(overlays[0]->width() / 2, overlays[0]->height() / 2);
+    Settings()->setFocus();
+    const struct {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char* text;
+    } keys[] = {
+        {Qt::Key_Shift, Qt::ShiftModifier, ""}, {Qt::Key_Control, Qt::ControlModifier, ""},
+        {Qt::Key_Alt, Qt::AltModifier, ""},     {Qt::Key_Space, Qt::NoModifier, " "},
+        {Qt::Key_Z, Qt::NoModifier, "z"},       {Qt::Key_L, Qt::ShiftModifier, "L"},
+        {Qt::Key_Plus, Qt::NoModifier, "+"},    {Qt::Key_Insert, Qt::NoModifier, ""},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.key);
+        // To the settings box, which has the keyboard, and to the overlays themselves.
+        Key(Settings(), k.key, k.modifiers, k.text);
+        for (QWidget* overlay : overlays) Key(overlay, k.key, k.modifiers, k.text);
+        QApplication::processEvents();
+        // Shift held with the mouse moving, and no button, is not the loupe either.
+        Mouse(overlays[0], QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton, k.modifiers);
+        Wheel(overlays[0], at, 1);
+        EXPECT_TRUE(Covered(ShownOver(viewer.m_paneBefore), beforePicture).empty());
+        for (QWidget* overlay : overlays) EXPECT_EQ(overlay->cursor().shape(), Qt::ArrowCursor);
+    }
+    EXPECT_FALSE(Settings()->text().isEmpty()) << "the keys were typed into the settings box";
+    EXPECT_EQ(Picture(viewer.m_paneBefore), beforePicture);
+}
+
 TEST_F(Inspection, CompletionOffersDeskewForDesAndEnterStillEndsTheViewer) {
     viewer.OpenFile(GreyPng());
     const QImage beforePicture = Picture(viewer.m_paneBefore);
@@ -354,6 +448,7 @@ TEST_F(Inspection, NoAdditionTouchesThePanesPictures) {
     Wheel(overlay, at, 2);
     Mouse(overlay, QEvent::MouseMove, at + QPoint(25, 25), Qt::NoButton, Qt::MiddleButton);
     ASSERT_FALSE(Covered(ShownOver(viewer.m_paneBefore), Picture(viewer.m_paneBefore)).empty()) << "the lens is shown";
+    Screenshot("viewer-everything.png");
     expectPlainPictures("the loupe held, zoomed and moved");
     Mouse(overlay, QEvent::MouseButtonRelease, at + QPoint(25, 25), Qt::MiddleButton, Qt::NoButton);
 

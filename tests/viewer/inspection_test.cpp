@@ -443,7 +443,8 @@ TEST_F(Inspection, NoAdditionTouchesThePanesPictures) {
     expectPlainPictures("findings, a code box and a warning");
 
     QWidget* overlay = Overlay(viewer.m_paneAfter);
-    const QPoint at(overlay->width() / 2, overlay->height() / 3);
+    // On the patch code's bars, so the screenshot shows them enlarged.
+    const QPoint at(overlay->width() / 3, overlay->height() / 10);
     Mouse(overlay, QEvent::MouseButtonPress, at, Qt::MiddleButton, Qt::MiddleButton);
     Wheel(overlay, at, 2);
     Mouse(overlay, QEvent::MouseMove, at + QPoint(25, 25), Qt::NoButton, Qt::MiddleButton);

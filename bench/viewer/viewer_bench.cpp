@@ -17,9 +17,13 @@
 // thread that does all the work. The cycle falls into three parts:
 //   load+engine   LoadPageA and Quill_Process, as measured alone;
 //   viewer        the rest of the edit's change handler: the settings line, the copy of
-//                 the page, the fills, the fitted drawings, the panes and texts shown as
-//                 the cycle paints them, and the engine's findings read for the overlays;
-//   painting      what follows the handler: the texts, the findings band and the edit.
+//                 the page, the fills, the fitted drawings into the panes' pictures, the
+//                 texts set, and the engine's findings read for the overlays;
+//   painting      the toolkit painting the window: the panes' pictures, the texts, the edit
+//                 and the overlays, whether the cycle shows them at once (it does, before
+//                 the engine runs) or they are painted after the handler.
+// Painting is timed around every update request the window receives, so a paint the
+// handler asks for counts as painting, not as the viewer's.
 // The viewer's own share is its part over the cycle, with a goal below 20 %; the share of
 // everything but load and engine is given beside it. The table gives the medians of the
 // repetitions, and the best times of two parts on their own: DibCopy of the page, and the
@@ -106,6 +110,30 @@ double ThreadMilliseconds() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
+// The application, adding up the time its windows take to paint: all painting of a window
+// happens while it handles an update request, sent at once by a repaint or posted by an
+// update.
+class PaintTimingApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    double painting = 0;  // processor milliseconds
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (event->type() != QEvent::UpdateRequest || painting_) return QApplication::notify(receiver, event);
+        painting_ = true;
+        const double start = ThreadMilliseconds();
+        const bool handled = QApplication::notify(receiver, event);
+        painting += ThreadMilliseconds() - start;
+        painting_ = false;
+        return handled;
+    }
+
+private:
+    bool painting_ = false;  // an update request inside another is already timed
+};
+
+double PaintingSoFar() { return static_cast<PaintTimingApplication*>(QCoreApplication::instance())->painting; }
+
 // Counts the paint events a widget receives.
 class PaintCounter : public QObject {
 public:
@@ -146,13 +174,16 @@ public:
     HDIB After() const { return viewer_.m_hAfter; }
 
     // One keystroke, until both panes are painted and nothing is left to paint; false if
-    // they never are. `handler` is the time the edit's change handler took.
-    bool Keystroke(double& handler) {
+    // they never are. `handler` is the time the edit's change handler took, `shown` the
+    // part of it spent painting what the cycle shows as it goes.
+    bool Keystroke(double& handler, double& shown) {
         const QString line = QString::fromLatin1(kTypicalLine);
         before_->count = after_->count = 0;
+        const double painted = PaintingSoFar();
         const double start = ThreadMilliseconds();
         edit_->setText(++keystrokes_ % 2 ? line + ' ' : line);
         handler = ThreadMilliseconds() - start;
+        shown = PaintingSoFar() - painted;
         // The cycle paints the panes as it goes; what it left pending (the texts, the
         // findings) is painted here.
         for (int spins = 0;; ++spins) {
@@ -219,11 +250,11 @@ void KeystrokeCycle(benchmark::State& state, std::size_t index) {
     if (!viewer.Ready()) return state.SkipWithError("the viewer did not open");
     const Interruptions start = Seen();
 
-    double cycle = 0, handlers = 0, engine = 0;
+    double cycle = 0, handlers = 0, shownInHandlers = 0, engine = 0;
     for (auto _ : state) {
-        double handler = 0;
+        double handler = 0, shown = 0;
         const double t0 = ThreadMilliseconds();
-        if (!viewer.Keystroke(handler)) return state.SkipWithError("the panes were not painted");
+        if (!viewer.Keystroke(handler, shown)) return state.SkipWithError("the panes were not painted");
         const double t1 = ThreadMilliseconds();
         state.PauseTiming();
         // The keystroke left the same line held, so the engine sees what the viewer sent.
@@ -232,6 +263,7 @@ void KeystrokeCycle(benchmark::State& state, std::size_t index) {
         engine += ThreadMilliseconds() - t2;
         cycle += t1 - t0;
         handlers += handler;
+        shownInHandlers += shown;
         state.ResumeTiming();
     }
     if (Seen().boxes != start.boxes || Seen().prompts != start.prompts)
@@ -240,9 +272,10 @@ void KeystrokeCycle(benchmark::State& state, std::size_t index) {
     using benchmark::Counter;
     state.counters["cycle_ms"] = Counter(cycle, Counter::kAvgIterations);
     state.counters["load+engine_ms"] = Counter(engine, Counter::kAvgIterations);
-    state.counters["viewer_ms"] = Counter(handlers - engine, Counter::kAvgIterations);
-    state.counters["painting_ms"] = Counter(cycle - handlers, Counter::kAvgIterations);
-    state.counters["share_%"] = Counter(cycle > 0 ? 100.0 * (handlers - engine) / cycle : 0);
+    const double viewerPart = handlers - shownInHandlers - engine;
+    state.counters["viewer_ms"] = Counter(viewerPart, Counter::kAvgIterations);
+    state.counters["painting_ms"] = Counter(cycle - handlers + shownInHandlers, Counter::kAvgIterations);
+    state.counters["share_%"] = Counter(cycle > 0 ? 100.0 * viewerPart / cycle : 0);
     state.counters["not_engine_%"] = Counter(cycle > 0 ? 100.0 * (cycle - engine) / cycle : 0);
 }
 
@@ -251,8 +284,8 @@ void KeystrokeCycle(benchmark::State& state, std::size_t index) {
 void LoupeMove(benchmark::State& state, std::size_t index) {
     TypingViewer viewer(Pages()[index]);
     if (!viewer.Ready()) return state.SkipWithError("the viewer did not open");
-    double handler = 0;
-    if (!viewer.Keystroke(handler) || !viewer.HoldLoupe()) return state.SkipWithError("the loupe could not be held");
+    double handler = 0, shown = 0;
+    if (!viewer.Keystroke(handler, shown) || !viewer.HoldLoupe()) return state.SkipWithError("the loupe could not be held");
     double moves = 0;
     for (auto _ : state) {
         const double start = ThreadMilliseconds();
@@ -368,7 +401,7 @@ private:
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     platform::ReuseLargeBlocks();  // as the program does
-    QApplication application(argc, argv);
+    PaintTimingApplication application(argc, argv);
     platform::InstallQtServices();
     platform::SetMessageBoxHandler([](const platform::MessageBoxRequest& r) {
         ++Seen().boxes;

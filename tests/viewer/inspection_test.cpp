@@ -199,6 +199,7 @@ TEST_F(Inspection, ATypoMarksTheSettingsBoxAndTheWarningIsShown) {
     } cases[] = {
         {"despekle=4", "\u26A0 unknown property 'despekle'"},
         {"brightness=400", "\u26A0 brightness: 400 is outside -100..100"},
+        {"deskew", "\u26A0 cannot read 'deskew'"},
         {"despeckle=4", nullptr},
     };
     for (const auto& c : cases) {

@@ -84,8 +84,11 @@ InspectionBench::InspectionBench(CBeforeAfter& viewer) : viewer_(viewer) {
     new SettingsCompletion(settings_, viewer.GetWidget(), quill::EngineProperties());
 }
 
-// The overlays and the completion belong to the window's widgets and go with them.
-InspectionBench::~InspectionBench() = default;
+// The overlays call back into the bench, so they go with it; the completion belongs to the
+// settings box and goes with the window.
+InspectionBench::~InspectionBench() {
+    for (QPointer<PaneOverlay>& overlay : overlays_) delete overlay.data();
+}
 
 HDIB InspectionBench::Page(PaneSide side) const {
     return side == PaneSide::Before ? viewer_.m_hBefore : viewer_.m_hAfter;

@@ -62,7 +62,7 @@ private:
     void LoupeChanged();
 
     CBeforeAfter& viewer_;
-    // Children of the panes' widgets: gone with the window.
+    // Children of the panes' widgets, deleted with the bench or, before it, with the window.
     QPointer<PaneOverlay> overlays_[2];
     QPointer<QLineEdit> settings_;
     QPalette settingsPalette_;

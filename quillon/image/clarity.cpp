@@ -33,29 +33,32 @@ namespace {
 constexpr double kEdgeShare = 0.5;  // of the way from the paper to the ink
 constexpr double kSeedShare = 0.7;
 
+// Runs are a few pixels to a few hundred long: the partial bytes at their ends are masked,
+// the bytes between taken whole.
+std::uint8_t fromBit(int x) { return static_cast<std::uint8_t>(0xFF >> (x & 7)); }
+std::uint8_t throughBit(int x) { return static_cast<std::uint8_t>(0xFF << (7 - (x & 7))); }
+
 bool anyBlack(const std::uint8_t* row, int x0, int x1) {
-    for (int x = x0; x < x1; ++x) {
-        if ((x & 7) == 0 && x + 8 <= x1) {
-            if (row[x >> 3] != 0xFF)
-                return true;
-            x += 7;
-            continue;
-        }
-        if (!bitAt(row, x))
+    const int first = x0 >> 3, last = (x1 - 1) >> 3;
+    if (first == last)
+        return (~row[first] & fromBit(x0) & throughBit(x1 - 1)) != 0;
+    if (~row[first] & fromBit(x0))
+        return true;
+    for (int b = first + 1; b < last; ++b)
+        if (row[b] != 0xFF)
             return true;
-    }
-    return false;
+    return (~row[last] & throughBit(x1 - 1)) != 0;
 }
 
 void blacken(std::uint8_t* row, int x0, int x1) {
-    for (int x = x0; x < x1; ++x) {
-        if ((x & 7) == 0 && x + 8 <= x1) {
-            row[x >> 3] = 0;
-            x += 7;
-            continue;
-        }
-        clearBit(row, x);
+    const int first = x0 >> 3, last = (x1 - 1) >> 3;
+    if (first == last) {
+        row[first] &= static_cast<std::uint8_t>(~(fromBit(x0) & throughBit(x1 - 1)));
+        return;
     }
+    row[first] &= static_cast<std::uint8_t>(~fromBit(x0));
+    std::memset(row + first + 1, 0, static_cast<std::size_t>(last - first - 1));
+    row[last] &= static_cast<std::uint8_t>(~throughBit(x1 - 1));
 }
 
 }  // namespace
@@ -75,8 +78,6 @@ Page binarizeClarity(const Page& grey) {
     std::vector<std::uint8_t> flat(grey.width);
     for (int y = 0; y < grey.height; ++y) {
         flattener.row(grey, y, flat.data());
-        std::memset(candidates.row(y), 0, candidates.stride);
-        std::memset(seeds.row(y), 0, seeds.stride);
         packRow(flat.data(), grey.width, edge - 1, candidates.row(y));
         packRow(flat.data(), grey.width, seed - 1, seeds.row(y));
         std::memset(bw.row(y), 0xFF, bw.stride);

@@ -82,6 +82,12 @@ void pickRows(std::uint8_t* __restrict into, const std::uint8_t* __restrict from
         into[x] = pick(into[x], from[x]);
 }
 
+// into[x] = the brighter of from[x] and from[x + shift].
+void pickShifted(std::uint8_t* __restrict into, const std::uint8_t* __restrict from, int shift, int width) {
+    for (int x = 0; x < width; ++x)
+        into[x] = std::max(from[x], from[x + shift]);
+}
+
 GreyImage makeGrid(int width, int height) {
     GreyImage g;
     g.width = width;
@@ -90,19 +96,36 @@ GreyImage makeGrid(int width, int height) {
     return g;
 }
 
+// out[c] = the brightest of band[c * cell] .. band[c * cell + cell - 1], for `cells` cells:
+// maxima of runs that double in length are taken over the whole band, then two runs
+// overlapping within each cell give its maximum. The band and both scratch rows hold
+// cells * cell + cell levels, zeros from the page's width on; only the band's levels
+// before that are ever written.
+void cellPeaks(const std::uint8_t* band, std::uint8_t* scratch0, std::uint8_t* scratch1, int cells, int cell,
+               std::uint8_t* out) {
+    const int n = cells * cell;
+    const std::uint8_t* peaks = band;
+    int span = 1;
+    for (; 2 * span <= cell; span *= 2) {
+        std::uint8_t* into = peaks == scratch0 ? scratch1 : scratch0;
+        pickShifted(into, peaks, span, n);
+        peaks = into;
+    }
+    const int reach = cell - span;
+    for (int c = 0; c < cells; ++c)
+        out[c] = std::max(peaks[c * cell], peaks[c * cell + reach]);
+}
+
 GreyImage cellMaxima(const Page& grey, int cell) {
     GreyImage g = makeGrid((grey.width + cell - 1) / cell, (grey.height + cell - 1) / cell);
-    std::vector<std::uint8_t> band(grey.width);
+    const std::size_t padded = static_cast<std::size_t>(g.width + 1) * cell;
+    std::vector<std::uint8_t> band(padded, 0), scratch0(padded, 0), scratch1(padded, 0);
     for (int cy = 0; cy < g.height; ++cy) {
         const int y0 = cy * cell, y1 = std::min(grey.height, y0 + cell);
         std::copy(grey.row(y0), grey.row(y0) + grey.width, band.begin());
         for (int y = y0 + 1; y < y1; ++y)
             pickRows(band.data(), grey.row(y), grey.width, Brighter{});
-        std::uint8_t* out = g.row(cy);
-        for (int cx = 0; cx < g.width; ++cx) {
-            const int x0 = cx * cell, x1 = std::min(grey.width, x0 + cell);
-            out[cx] = *std::max_element(band.begin() + x0, band.begin() + x1);
-        }
+        cellPeaks(band.data(), scratch0.data(), scratch1.data(), g.width, cell, g.row(cy));
     }
     return g;
 }
@@ -137,13 +160,17 @@ GreyImage rankFilter(const GreyImage& in, int radius, Pick pick) {
 // Cells of ink too wide for the closing: dark as ink, entered from the paper by a sharp step.
 std::vector<std::uint8_t> findBlocks(const GreyImage& paper, const PageTones& tones) {
     const double blockRatio = tones.inkRatio + kBlockInkShare * (1 - tones.inkRatio);
+    // The lightest level a block's border may have, for each level of the paper beside it.
+    std::array<int, 256> borderLimit{};
+    for (int beside = 0; beside < 256; ++beside)
+        borderLimit[beside] = std::min(beside - kMinBlockStep, static_cast<int>(std::floor(blockRatio * beside)));
     const GreyImage around = rankFilter(paper, 1, Brighter{});
     std::vector<std::uint8_t> block(paper.pixels.size(), 0);
     std::vector<std::size_t> stack;
     const int w = paper.width, h = paper.height;
     for (std::size_t i = 0; i < block.size(); ++i) {
         const int level = paper.pixels[i], beside = around.pixels[i];
-        if (block[i] || beside - level < kMinBlockStep || level > blockRatio * beside)
+        if (level > borderLimit[beside] || block[i])
             continue;
         const int limit = (level + beside) / 2;
         block[i] = 1;
@@ -177,16 +204,14 @@ void fillHoles(GreyImage& grid, const std::vector<std::uint8_t>& hole) {
         int width, height;
         std::vector<float> value, weight;
     };
+    if (std::find(hole.begin(), hole.end(), 1) == hole.end())
+        return;
     std::vector<Level> pyramid;
     Level base{grid.width, grid.height, std::vector<float>(hole.size()), std::vector<float>(hole.size())};
-    bool any = false;
     for (std::size_t i = 0; i < hole.size(); ++i) {
         base.weight[i] = hole[i] ? 0.f : 1.f;
         base.value[i] = hole[i] ? 0.f : grid.pixels[i];
-        any |= hole[i] != 0;
     }
-    if (!any)
-        return;
     pyramid.push_back(std::move(base));
     while (pyramid.back().width > 1 || pyramid.back().height > 1) {
         const Level& fine = pyramid.back();
@@ -222,23 +247,31 @@ void fillHoles(GreyImage& grid, const std::vector<std::uint8_t>& hole) {
             grid.pixels[i] = static_cast<std::uint8_t>(std::clamp(std::lround(pyramid[0].value[i]), 0L, 255L));
 }
 
+// The mean of three levels, rounded; sums of three levels fit 16 bits, so that the
+// division by three vectorizes.
+inline std::uint8_t meanOfThree(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
+    return static_cast<std::uint8_t>(static_cast<std::uint16_t>(a + b + c + 1) / 3);
+}
+
 GreyImage boxBlur(const GreyImage& in) {
     GreyImage across = makeGrid(in.width, in.height), out = makeGrid(in.width, in.height);
+    const int last = in.width - 1;
     for (int y = 0; y < in.height; ++y) {
-        const std::uint8_t* src = in.row(y);
-        std::uint8_t* dst = across.row(y);
-        for (int x = 0; x < in.width; ++x) {
-            const int l = src[std::max(0, x - 1)], r = src[std::min(in.width - 1, x + 1)];
-            dst[x] = static_cast<std::uint8_t>((l + src[x] + r + 1) / 3);
-        }
+        const std::uint8_t* __restrict src = in.row(y);
+        std::uint8_t* __restrict dst = across.row(y);
+        dst[0] = meanOfThree(src[0], src[0], src[std::min(last, 1)]);
+        for (int x = 1; x < last; ++x)
+            dst[x] = meanOfThree(src[x - 1], src[x], src[x + 1]);
+        if (last > 0)
+            dst[last] = meanOfThree(src[last - 1], src[last], src[last]);
     }
     for (int y = 0; y < in.height; ++y) {
-        const std::uint8_t* up = across.row(std::max(0, y - 1));
-        const std::uint8_t* mid = across.row(y);
-        const std::uint8_t* down = across.row(std::min(in.height - 1, y + 1));
-        std::uint8_t* dst = out.row(y);
+        const std::uint8_t* __restrict up = across.row(std::max(0, y - 1));
+        const std::uint8_t* __restrict mid = across.row(y);
+        const std::uint8_t* __restrict down = across.row(std::min(in.height - 1, y + 1));
+        std::uint8_t* __restrict dst = out.row(y);
         for (int x = 0; x < in.width; ++x)
-            dst[x] = static_cast<std::uint8_t>((up[x] + mid[x] + down[x] + 1) / 3);
+            dst[x] = meanOfThree(up[x], mid[x], down[x]);
     }
     return out;
 }

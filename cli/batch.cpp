@@ -65,9 +65,9 @@ private:
                     DocumentFileName(options_.beforeDir, page.file), options_.overwrite);
         }
         WriteFailure failure;
-        if (page.beforeDib && before_ && !before_->add(page.beforeDib, failure))
+        if (page.beforeDib && before_ && !before_->add(page.beforeDib.get(), failure))
             NoteWriteFailure(page, failure);
-        if (page.afterDib && after_ && !after_->add(page.afterDib, failure))
+        if (page.afterDib && after_ && !after_->add(page.afterDib.get(), failure))
             NoteWriteFailure(page, failure);
     }
 

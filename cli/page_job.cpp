@@ -5,6 +5,8 @@
 // same FormatImageInfo the viewer's labels use.
 #include "cli/page_job.h"
 
+#include <utility>
+
 #include "cli/engine_call.h"
 #include "cli/output_names.h"
 #include "cli/output_writer.h"
@@ -48,33 +50,31 @@ PageReport RunPageJob(const PageTask& task, const JobSetup& setup) {
     report.pages = task.pages;
     report.input = task.input;
 
-    HDIB before = loadPage(task, report);
-    report.beforeInfo = FormatImageInfo(before, 0);
-    report.before = summarise(before);
+    UniqueDib before(loadPage(task, report));
+    report.beforeInfo = FormatImageInfo(before.get(), 0);
+    report.before = summarise(before.get());
 
-    HDIB after = DibCopy(before);
-    const EngineOutcome engine = ProcessWithEngine(&after);
+    // The engine call trades the copy for its output through the handle's place.
+    HDIB processed = DibCopy(before.get());
+    const EngineOutcome engine = ProcessWithEngine(&processed);
+    UniqueDib after(processed);
     report.processed = engine.ok;
     report.milliseconds = engine.milliseconds;
     report.resultText = engine.resultText;
-    report.afterInfo = FormatImageInfo(after, engine.milliseconds);
-    report.after = summarise(after);
+    report.afterInfo = FormatImageInfo(after.get(), engine.milliseconds);
+    report.after = summarise(after.get());
     if (!engine.ok) {
         report.errorCode = engine.errorCode;
         report.errorText = engine.errorText;
     }
 
     if (setup.format == OutputFormat::Png) {
-        writePngOutputs(setup, before, after, report);
-        DIB_Free(before);
-        DIB_Free(after);
+        writePngOutputs(setup, before.get(), after.get(), report);
         return report;
     }
     // A multi-page file takes its pages in order, so they wait for the report's turn.
-    if (!setup.beforeDir.empty()) report.beforeDib = before;
-    else DIB_Free(before);
-    if (!setup.outputDir.empty() && report.processed) report.afterDib = after;
-    else DIB_Free(after);
+    if (!setup.beforeDir.empty()) report.beforeDib = std::move(before);
+    if (!setup.outputDir.empty() && report.processed) report.afterDib = std::move(after);
     return report;
 }
 
@@ -87,8 +87,6 @@ void NoteWriteFailure(PageReport& report, const WriteFailure& failure) {
 }
 
 void ReleasePageBitmaps(PageReport& report) {
-    DIB_Free(report.beforeDib);
-    DIB_Free(report.afterDib);
-    report.beforeDib = nullptr;
-    report.afterDib = nullptr;
+    report.beforeDib.reset();
+    report.afterDib.reset();
 }

@@ -17,6 +17,7 @@
 #include "cli/options.h"
 #include "cli/output_writer.h"
 #include "toolkit/dib.h"
+#include "toolkit/unique_dib.h"
 
 struct PageTask {
     std::string file;
@@ -48,8 +49,8 @@ struct PageReport {
     bool writeFailed = false;
     int loadErrorCode = 0;   // why the page could not be loaded
     std::string loadErrorText;
-    HDIB beforeDib = nullptr;  // kept for a TIFF output; whoever takes the report frees them
-    HDIB afterDib = nullptr;
+    UniqueDib beforeDib;  // kept for a TIFF output
+    UniqueDib afterDib;
 
     bool failed() const { return !processed || writeFailed; }
 };

@@ -17,6 +17,8 @@
 //   ShowImageInfo(dib, label, ms)   the three-line info text of a bitmap
 //   SetStartupFile(path)    a file to open once the viewer is on screen
 //   PageLabelText(n, count) "n/count", or a short form that fits the label's 7 characters
+//   SettingsText(line)      the settings line as the bridge takes it: UTF-8, with '?' for a
+//                           wide character that is no Unicode scalar value
 //
 // The panes are painted at two moments only: in the processing cycle and after a size
 // event. Each pane keeps what was painted in its backing image, so a window that covered it
@@ -93,3 +95,5 @@ private:
 // At most kPageLabelMax characters.
 constexpr int kPageLabelMax = 7;
 std::wstring PageLabelText(int pageNumber, int pageCount);
+
+std::string SettingsText(const std::wstring& line);

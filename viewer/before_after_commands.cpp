@@ -6,11 +6,13 @@
 //   ProcessAndShow(page)         the processing cycle: both panes, the engine, the texts
 //   ShowImageInfo(dib, label, ms)   the info text under a pane
 //   PageLabelText(n, count)      the page label, never longer than 7 characters
+//   SettingsText(line)           the settings line in the bridge's 8-bit text (UTF-8)
 //   InstallConveniences()        Page Up/Down as "<"/">", files dropped on the window
 //
 // Nothing is cached: every cycle reloads the page. The report box of a failed processing
 // has no owner, so another command may run a whole cycle while it is open; the cycle
 // therefore reads m_hAfter again after the report instead of keeping a handle across it.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +23,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QObject>
+#include <QString>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -43,32 +46,9 @@ std::string& StartupFile() {
     return path;
 }
 
-// The settings line goes to the bridge as 8-bit text (UTF-8 here); a wide character that
-// is no Unicode scalar value becomes '?', as an unmapped character would.
-std::string ToEightBit(const std::wstring& wide) {
-    std::string out;
-    out.reserve(wide.size());
-    for (const wchar_t wc : wide) {
-        const auto c = static_cast<std::uint32_t>(wc);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000 && (c < 0xD800 || c > 0xDFFF)) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c >= 0x10000 && c <= 0x10FFFF) {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += '?';
-        }
-    }
-    return out;
+bool IsScalarValue(wchar_t c) {
+    const auto value = static_cast<std::uint32_t>(c);
+    return value < 0xD800 || (value > 0xDFFF && value <= 0x10FFFF);
 }
 
 std::wstring ToWide(const std::string& eightBit) {
@@ -125,6 +105,14 @@ private:
 
 }  // namespace
 
+// Qt encodes; what is no Unicode scalar value becomes '?' first, as an unmapped character
+// would, because Qt would join two surrogates of a wide string into one character.
+std::string SettingsText(const std::wstring& line) {
+    std::wstring scalars = line;
+    std::replace_if(scalars.begin(), scalars.end(), [](wchar_t c) { return !IsScalarValue(c); }, L'?');
+    return QString::fromStdWString(scalars).toUtf8().toStdString();
+}
+
 std::wstring PageLabelText(int pageNumber, int pageCount) {
     wchar_t full[32];
     std::swprintf(full, 32, L"%d/%d", pageNumber, pageCount);
@@ -174,7 +162,7 @@ void CBeforeAfter::ShowPage(int page) {
 void CBeforeAfter::OnSettingsChange() {
     std::wstring line;
     m_settingsEdit.GetWindowText(line);
-    Quill_LoadSettings(ToEightBit(line).c_str());
+    Quill_LoadSettings(SettingsText(line).c_str());
     ProcessAndShow(LoadPageA(m_szFile, m_nPage));
 }
 

@@ -15,6 +15,7 @@
 #include "quillon/page_exchange.h"
 #include "quillon/parser.h"
 #include "quillon/process.h"
+#include "tests/fixtures/engine_pages.h"
 
 namespace bench {
 namespace {
@@ -40,7 +41,7 @@ void addOp(const std::string& task, const Page& (*source)(), const char* ops, co
     auto c = std::make_shared<OpCase>();
     add(task + "/quillon",
         [c, source, ops] {
-            c->page = copyOf(source());
+            c->page = pages::copyOf(source());
             c->settings = quillon::defaultSettings();
             std::vector<std::string> warnings;
             quillon::parseOperations(ops, c->settings, warnings);

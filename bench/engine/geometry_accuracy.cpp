@@ -9,7 +9,7 @@
 //           and +-0.02 in bar width error; decoys that must give no code.
 //   Crop:   pages on a dark background with a known paper box at 300 dpi.
 #include "geometry_peers.h"
-#include "synthetic_pages.h"
+#include "tests/fixtures/synthetic_pages.h"
 
 #include "quillon/geometry/crop.h"
 #include "quillon/geometry/patch_codes.h"

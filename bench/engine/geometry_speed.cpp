@@ -5,7 +5,7 @@
 // depths. Leptonica's skew search runs over its default range (+-7 degrees), ours over
 // +-10. OpenCV runs bilinear on one thread.
 #include "geometry_peers.h"
-#include "synthetic_pages.h"
+#include "tests/fixtures/synthetic_pages.h"
 
 #include "quillon/geometry/crop.h"
 #include "quillon/geometry/patch_codes.h"

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/toolkit/readers/pdf_fixture.h"
+#include "tests/fixtures/pdf_writer.h"
 #include "toolkit/codecs/ccitt_decode.h"
 #include "toolkit/pages.h"
 #include "toolkit/readers/jpeg_decode.h"

@@ -8,17 +8,24 @@
 // then decided on the flattened levels by hysteresis against the page's own ink level:
 //
 //   - candidates: levels darker than halfway from the paper to the ink, which is where a
-//     stroke's edge lies when the ink covers half a pixel;
+//     stroke's edge lies when the ink covers half a pixel; and, away from such ink, faint
+//     strokes (hairlines, a fading pen) down to half their own depth: levels below the
+//     faint limit and darker than halfway between the darkest level of their 5 x 5
+//     neighbourhood and the paper. Inside a wide faint area that darkest level is the
+//     pixel's own, so a stain's body or a shadow never qualifies;
 //   - seeds: levels darker than most of the way to the ink; only ink reaches that deep, not
 //     a stain's rim, a crease or the back page showing through;
-//   - ink: the 8-connected components of candidates that hold a seed. A stroke is kept
-//     whole down to its edges, and a speck, a crease or a show-through stroke on its own is
+//   - ink: the candidates of the 8-connected components that hold a seed, where a gap of one
+//     pixel does not part a component: a hairline that fades just where it meets its
+//     stroke stays joined to it. A speck, a crease or a show-through stroke on its own is
 //     not kept at all.
 //
-// Each flattened row goes straight into two 1-bit rows (candidates and seeds); the
+// Each row is flattened once into a ring of five rows, whose minima give the 5 x 5
+// neighbourhoods; candidates and seeds go straight into two 1-bit pages, and the
 // components are runs joined by union-find (components.h), so the cost of the hysteresis
 // follows the runs of ink, not the pixels.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -30,8 +37,107 @@
 namespace quillon {
 namespace {
 
-constexpr double kEdgeShare = 0.5;  // of the way from the paper to the ink
+constexpr double kEdgeShare = 0.5;   // of the way from the paper to the ink
 constexpr double kSeedShare = 0.7;
+constexpr double kFaintShare = 0.35;  // faint ink is at least this deep ...
+constexpr int kFaintFloor = 16;       // ... and this many levels
+constexpr int kGrainFactor = 3;       // ... and this many times the paper's grain
+constexpr int kCoreRadius = 2;        // the neighbourhood whose darkest level is a stroke's core
+
+struct Levels {
+    int paper, edge, seed, faint;
+};
+
+Levels inkLevels(const FlatTones& tones) {
+    const int faintDepth =
+        std::max({kFaintFloor, kGrainFactor * tones.grain, static_cast<int>(kFaintShare * tones.contrast())});
+    return {tones.paper, tones.towardsInk(kEdgeShare), tones.towardsInk(kSeedShare), tones.paper - faintDepth};
+}
+
+// The darkest level of each pixel's horizontal neighbourhood; `padded` holds the row with
+// kCoreRadius copies of its end levels on either side.
+void rowMinima(const std::uint8_t* __restrict padded, int width, std::uint8_t* __restrict out) {
+    for (int x = 0; x < width; ++x)
+        out[x] = padded[x];
+    for (int k = 1; k <= 2 * kCoreRadius; ++k) {
+        const std::uint8_t* __restrict shifted = padded + k;
+        for (int x = 0; x < width; ++x)
+            out[x] = std::min(out[x], shifted[x]);
+    }
+}
+
+void darkestOf(std::uint8_t* __restrict into, const std::uint8_t* __restrict from, int width) {
+    for (int x = 0; x < width; ++x)
+        into[x] = std::min(into[x], from[x]);
+}
+
+// 0 (black) where a level is a candidate or a seed, 255 elsewhere.
+void markRow(const std::uint8_t* __restrict flat, const std::uint8_t* __restrict core, int width, Levels levels,
+             std::uint8_t* __restrict candidate, std::uint8_t* __restrict seed) {
+    const int edge = levels.edge, faint = levels.faint, deep = levels.seed, paper = levels.paper;
+    for (int x = 0; x < width; ++x) {
+        const int v = flat[x];
+        const bool faintStroke = (core[x] >= edge) & (v < faint) & (2 * v < core[x] + paper);
+        candidate[x] = (v < edge) | faintStroke ? 0 : 255;
+        seed[x] = v < deep ? 0 : 255;
+    }
+}
+
+// Candidates (black in `candidates`) and seeds (black in `seeds`) of every row.
+void markRows(const Page& grey, const PaperLight& light, const Levels& levels, Page& candidates, Page& seeds) {
+    const int width = grey.width, height = grey.height;
+    constexpr int kRing = 2 * kCoreRadius + 1;
+    // Flattened rows are written kCoreRadius levels into their buffer, so that the ends can
+    // be padded in place for the row minima.
+    std::array<std::vector<std::uint8_t>, kRing> flat, minima;
+    for (int i = 0; i < kRing; ++i) {
+        flat[i].resize(width + 2 * kCoreRadius);
+        minima[i].resize(width);
+    }
+    std::vector<std::uint8_t> core(width), isCandidate(width), isSeed(width);
+    Flattener flattener(light, width);
+    const auto load = [&](int y) {
+        std::vector<std::uint8_t>& row = flat[y % kRing];
+        flattener.row(grey, y, row.data() + kCoreRadius);
+        std::fill(row.begin(), row.begin() + kCoreRadius, row[kCoreRadius]);
+        std::fill(row.end() - kCoreRadius, row.end(), row[kCoreRadius + width - 1]);
+        rowMinima(row.data(), width, minima[y % kRing].data());
+    };
+    for (int y = 0; y < std::min(height, kCoreRadius); ++y)
+        load(y);
+    for (int y = 0; y < height; ++y) {
+        if (y + kCoreRadius < height)
+            load(y + kCoreRadius);
+        std::fill(core.begin(), core.end(), 255);
+        for (int k = std::max(0, y - kCoreRadius); k <= std::min(height - 1, y + kCoreRadius); ++k)
+            darkestOf(core.data(), minima[k % kRing].data(), width);
+        markRow(flat[y % kRing].data() + kCoreRadius, core.data(), width, levels, isCandidate.data(), isSeed.data());
+        packRow(isCandidate.data(), width, 127, candidates.row(y));
+        packRow(isSeed.data(), width, 127, seeds.row(y));
+    }
+}
+
+// Black grown by one pixel in every direction (black bits are 0, so growing black is an AND
+// of the row and its neighbours, shifted by one pixel either way).
+void growBlack(const Page& bw, Page& grown) {
+    const int bytes = (bw.width + 7) / 8;
+    std::vector<std::uint8_t> across(bytes);
+    for (int y = 0; y < bw.height; ++y)
+        std::memset(grown.row(y), 0xFF, grown.stride);
+    for (int y = 0; y < bw.height; ++y) {
+        const std::uint8_t* in = bw.row(y);
+        for (int b = 0; b < bytes; ++b) {
+            const unsigned before = b > 0 ? in[b - 1] : 0xFFu, after = b + 1 < bytes ? in[b + 1] : 0xFFu;
+            const unsigned fromLeft = (in[b] >> 1) | (before << 7), fromRight = (in[b] << 1) | (after >> 7);
+            across[b] = static_cast<std::uint8_t>(in[b] & fromLeft & fromRight);
+        }
+        for (int k = std::max(0, y - 1); k <= std::min(bw.height - 1, y + 1); ++k) {
+            std::uint8_t* out = grown.row(k);
+            for (int b = 0; b < bytes; ++b)
+                out[b] &= across[b];
+        }
+    }
+}
 
 // Runs are a few pixels to a few hundred long: the partial bytes at their ends are masked,
 // the bytes between taken whole.
@@ -50,50 +156,47 @@ bool anyBlack(const std::uint8_t* row, int x0, int x1) {
     return (~row[last] & throughBit(x1 - 1)) != 0;
 }
 
-void blacken(std::uint8_t* row, int x0, int x1) {
+// Copies the black of `from` into `to` over [x0, x1) of a row.
+void copyBlack(const std::uint8_t* from, std::uint8_t* to, int x0, int x1) {
     const int first = x0 >> 3, last = (x1 - 1) >> 3;
     if (first == last) {
-        row[first] &= static_cast<std::uint8_t>(~(fromBit(x0) & throughBit(x1 - 1)));
+        to[first] &= static_cast<std::uint8_t>(from[first] | ~(fromBit(x0) & throughBit(x1 - 1)));
         return;
     }
-    row[first] &= static_cast<std::uint8_t>(~fromBit(x0));
-    std::memset(row + first + 1, 0, static_cast<std::size_t>(last - first - 1));
-    row[last] &= static_cast<std::uint8_t>(~throughBit(x1 - 1));
+    to[first] &= static_cast<std::uint8_t>(from[first] | ~fromBit(x0));
+    for (int b = first + 1; b < last; ++b)
+        to[b] &= from[b];
+    to[last] &= static_cast<std::uint8_t>(from[last] | ~throughBit(x1 - 1));
 }
 
 }  // namespace
 
 Page binarizeClarity(const Page& grey) {
     const PaperLight light = estimatePaperLight(grey, measureTones(grey));
-    const FlatTones tones = flatTones(grey, light);
-    const int edge = tones.towardsInk(kEdgeShare);
-    const int seed = tones.towardsInk(kSeedShare);
+    const Levels levels = inkLevels(flatTones(grey, light));
     Page candidates = makePage(grey.width, grey.height, 1, grey.xDpi, grey.yDpi);
     Page seeds = makePage(grey.width, grey.height, 1, grey.xDpi, grey.yDpi);
-    Page bw = makePage(grey.width, grey.height, 1, grey.xDpi, grey.yDpi);
-    if (!candidates.pixels || !seeds.pixels || !bw.pixels)
+    Page joined = makePage(grey.width, grey.height, 1, grey.xDpi, grey.yDpi);
+    if (!candidates.pixels || !seeds.pixels || !joined.pixels)
         return Page{};
+    markRows(grey, light, levels, candidates, seeds);
+    growBlack(candidates, joined);
 
-    Flattener flattener(light, grey.width);
-    std::vector<std::uint8_t> flat(grey.width);
-    for (int y = 0; y < grey.height; ++y) {
-        flattener.row(grey, y, flat.data());
-        packRow(flat.data(), grey.width, edge - 1, candidates.row(y));
-        packRow(flat.data(), grey.width, seed - 1, seeds.row(y));
-        std::memset(bw.row(y), 0xFF, bw.stride);
-    }
-
-    const Components parts = findComponents(candidates);
+    const Components parts = findComponents(joined);
     std::vector<std::uint8_t> seeded(parts.runs.size(), 0);
     for (std::size_t i = 0; i < parts.runs.size(); ++i) {
         const Run& r = parts.runs[i];
         if (!seeded[parts.root[i]] && anyBlack(seeds.row(r.y), r.x0, r.x1))
             seeded[parts.root[i]] = 1;
     }
+    // The grown page is done with: it becomes the output.
+    Page& bw = joined;
+    for (int y = 0; y < bw.height; ++y)
+        std::memset(bw.row(y), 0xFF, bw.stride);
     for (std::size_t i = 0; i < parts.runs.size(); ++i)
         if (seeded[parts.root[i]])
-            blacken(bw.row(parts.runs[i].y), parts.runs[i].x0, parts.runs[i].x1);
-    return bw;
+            copyBlack(candidates.row(parts.runs[i].y), bw.row(parts.runs[i].y), parts.runs[i].x0, parts.runs[i].x1);
+    return std::move(bw);
 }
 
 }  // namespace quillon

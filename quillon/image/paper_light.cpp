@@ -35,8 +35,9 @@ constexpr double kBlockInkShare = 0.1;   // a block is no lighter than this shar
 constexpr int kMinPaper = 16;         // flattening divides by at least this level
 constexpr int kToneStep = 4;          // rows and columns between samples of the flattened page
 constexpr double kGrainShare = 0.75;  // of the paper's pixels, lighter than the grain level
-constexpr double kFlatInkQuantile = 0.1;  // of the flattened dark class: the ink where it
-                                          // covers its pixels whole, not its blurred edges
+constexpr double kInteriorInkQuantile = 0.3;  // of dark samples inside a dark neighbourhood
+constexpr int kMinInteriorSamples = 50;
+constexpr double kFlatInkQuantile = 0.1;      // of all dark samples, when too few are inside
 constexpr int kMinInkContrast = 40;
 constexpr int kContrastGrainFactor = 3;
 
@@ -394,6 +395,39 @@ int FlatTones::contrast() const {
     return std::max({kMinInkContrast, kContrastGrainFactor * grain, paper - ink});
 }
 
+namespace {
+
+// The ink's level where it covers whole pixels: among dark samples whose eight neighbours
+// are dark too, so that blurred edges and thin strokes, which never reach the ink's full
+// darkness, do not lift it. A page without such samples (small print only) falls back on a
+// low quantile of all dark samples.
+template <typename Flat>
+int inkLevel(const Page& grey, int split, const Histogram& samples, Flat flat) {
+    std::array<std::uint64_t, 256> inner{};
+    std::uint64_t count = 0;
+    for (int y = 1; y + 1 < grey.height; y += kToneStep)
+        for (int x = 1; x + 1 < grey.width; x += kToneStep) {
+            const int level = flat(x, y);
+            if (level > split)
+                continue;
+            bool interior = true;
+            for (int dy = -1; dy <= 1 && interior; ++dy)
+                for (int dx = -1; dx <= 1 && interior; ++dx)
+                    interior = flat(x + dx, y + dy) <= split;
+            if (interior) {
+                ++inner[level];
+                ++count;
+            }
+        }
+    if (count >= kMinInteriorSamples)
+        return quantileLevel(inner, kInteriorInkQuantile, split);
+    std::array<std::uint64_t, 256> dark{};
+    std::copy(samples.count.begin(), samples.count.begin() + split + 1, dark.begin());
+    return quantileLevel(dark, kFlatInkQuantile, split);
+}
+
+}  // namespace
+
 int FlatTones::towardsInk(double share) const { return paper - static_cast<int>(share * contrast()); }
 
 FlatTones flatTones(const Page& grey, const PaperLight& light) {
@@ -402,21 +436,17 @@ FlatTones flatTones(const Page& grey, const PaperLight& light) {
     std::array<std::int32_t, 256> reciprocal{};
     for (int level = 0; level < 256; ++level)
         reciprocal[level] = static_cast<std::int32_t>((255 << 16) / std::max(kMinPaper, level));
-    std::vector<int> cellOf;
-    for (int x = 0; x < grey.width; x += kToneStep)
-        cellOf.push_back(x / light.cell);
+    const auto flat = [&](int x, int y) {
+        const int r = reciprocal[levels.row(y / light.cell)[x / light.cell]];
+        return std::min(255, (grey.row(y)[x] * r + (1 << 15)) >> 16);
+    };
     Histogram h;
-    for (int y = 0; y < grey.height; y += kToneStep) {
-        const std::uint8_t* row = grey.row(y);
-        const std::uint8_t* paper = levels.row(y / light.cell);
-        for (std::size_t i = 0; i < cellOf.size(); ++i)
-            ++h.count[std::min(255, (row[i * kToneStep] * reciprocal[paper[cellOf[i]]] + (1 << 15)) >> 16)];
-    }
+    for (int y = 1; y + 1 < grey.height; y += kToneStep)
+        for (int x = 1; x + 1 < grey.width; x += kToneStep)
+            ++h.count[flat(x, y)];
     FlatTones tones;
     const int split = otsuThreshold(h);
-    std::array<std::uint64_t, 256> dark{};
-    std::copy(h.count.begin(), h.count.begin() + split + 1, dark.begin());
-    tones.ink = quantileLevel(dark, kFlatInkQuantile, split);
+    tones.ink = inkLevel(grey, split, h, flat);
     tones.paper = paperLevel(h);
     std::uint64_t paper = 0;
     for (int i = split + 1; i < 256; ++i)

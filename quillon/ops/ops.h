@@ -25,7 +25,7 @@
 //      (detection of the input page, patch codes and barcodes, goes first, before anything
 //      changes the pixels), and the same name at the same place in the order test
 //      (tests/quillon/pipeline_test.cpp).
-//   7. The .cpp in quillon/CMakeLists.txt, and tests under tests/quillon/.
+//   7. The .cpp in quillon/CMakeLists.txt, and tests under tests/quillon/ops/.
 #pragma once
 
 #include "engine/quillon.h"

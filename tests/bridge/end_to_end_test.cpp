@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge/quill.h"
-#include "platform/memory.h"
+#include "tests/fixtures/dib_pages.h"
 #include "toolkit/dib.h"
 #include "toolkit/error_state.h"
 
@@ -14,23 +14,9 @@ constexpr int kHeight = 48;
 
 // Light paper with a dark square in the middle.
 HDIB GreyPageWithSquare() {
-    HDIB dib = DIB_Allocate(8, kWidth, kHeight);
-    DIB_SetResolution(dib, 200, 200);
-    platform::LockedBlock hold(dib);
-    for (int y = 0; y < kHeight; ++y) {
-        std::uint8_t* row = DIB_RowPointer(dib, y);
-        for (int x = 0; x < kWidth; ++x) {
-            const bool ink = x >= 24 && x < 40 && y >= 16 && y < 32;
-            row[x] = ink ? 20 : 230;
-        }
-    }
-    return dib;
-}
-
-bool PixelIsBlack(HDIB dib, int x, int y) {
-    platform::LockedBlock hold(dib);
-    const std::uint8_t* row = DIB_RowPointer(dib, y);
-    return (row[x / 8] & (0x80 >> (x % 8))) == 0;
+    return MakeGreyDib(
+        kWidth, kHeight,
+        [](int x, int y) { return std::uint8_t(x >= 24 && x < 40 && y >= 16 && y < 32 ? 20 : 230); }, 200, 200);
 }
 
 TEST(EndToEndTest, GreyPageIsBinarizedByTheEngine) {
@@ -47,8 +33,8 @@ TEST(EndToEndTest, GreyPageIsBinarizedByTheEngine) {
     EXPECT_EQ(DIB_Width(dib), kWidth);
     EXPECT_EQ(DIB_Height(dib), kHeight);
     EXPECT_TRUE(DIB_IsBlackZero(dib));
-    EXPECT_TRUE(PixelIsBlack(dib, 32, 24));
-    EXPECT_FALSE(PixelIsBlack(dib, 4, 4));
+    EXPECT_TRUE(IsBlack(dib, 32, 24));
+    EXPECT_FALSE(IsBlack(dib, 4, 4));
     EXPECT_DOUBLE_EQ(DIB_XResolution(dib), 200);
     DIB_Free(dib);
 }

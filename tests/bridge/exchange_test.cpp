@@ -317,7 +317,7 @@ TEST_F(ExchangeTest, TraceLinesOfTheEngineCall) {
     TraceCapture trace;
     Exchange exchange;
     exchange.Run(&dib, "x=1");
-    const std::string log = trace.Text();
+    const std::string log = trace.text();
     EXPECT_NE(log.find("Quill ops='x=1'\n"), std::string::npos);
     EXPECT_NE(log.find("Quillon_ProcessPage => 0, '{\"a\":1}'\n"), std::string::npos);
     EXPECT_NE(log.find("image_out.width=4, .height=2, .bpp=8\n"), std::string::npos);

@@ -20,7 +20,7 @@ TEST_F(InitTest, InitialisesTheEngineAndKeepsItsVersion) {
     EXPECT_EQ(Calls().initBlock.threads, 0);
     EXPECT_EQ(Calls().getVersion, 1);
     EXPECT_STREQ(Quill_GetVersionText(), "9.8.7");
-    EXPECT_NE(trace.Text().find("Quillon Version: 9.8.7\n"), std::string::npos);
+    EXPECT_NE(trace.text().find("Quillon Version: 9.8.7\n"), std::string::npos);
     EXPECT_EQ(ErrorCode(), 0);
 }
 

@@ -65,7 +65,7 @@ TEST(ResultReadingTest, FindingsAreTraced) {
         unsigned char blank = 0;
         unsigned char patch = 0;
         quill::ReadEngineResult(c.text.c_str(), &blank, &patch);
-        EXPECT_NE(trace.Text().find(c.line), std::string::npos) << c.text;
+        EXPECT_NE(trace.text().find(c.line), std::string::npos) << c.text;
     }
 }
 

@@ -41,7 +41,7 @@ TEST_F(SettingsTest, HeldLineDropsLeadingBlanksOnly) {
 TEST_F(SettingsTest, TraceShowsTheLineAsGiven) {
     TraceCapture trace;
     Quill_LoadSettings("  <a/>");
-    EXPECT_NE(trace.Text().find("Quill_LoadSettings('  <a/>')\n"), std::string::npos);
+    EXPECT_NE(trace.text().find("Quill_LoadSettings('  <a/>')\n"), std::string::npos);
 }
 
 TEST_F(SettingsTest, OperationTextForDepthAndLine) {
@@ -99,7 +99,7 @@ TEST_F(SettingsTest, VeryLongLineReachesTheEngineWholeWhileItsTraceLineIsCut) {
     EXPECT_EQ(Quill_Process(&dib), 1);
     EXPECT_EQ(test_engine::Calls().ops, line + "\r\n");
 
-    const std::string log = trace.Text();
+    const std::string log = trace.text();
     const std::size_t start = log.find("Quill ops='sharpen=555");
     ASSERT_NE(start, std::string::npos);
     // The cut line loses its line end, so the next trace line follows straight on.
@@ -146,7 +146,7 @@ TEST_F(SettingsTest, ProcessTracesHandleAndTime) {
     HDIB dib = Page(8);
     TraceCapture trace;
     EXPECT_EQ(Quill_Process(&dib), 1);
-    const std::string log = trace.Text();
+    const std::string log = trace.text();
     EXPECT_NE(log.find("Quill_Process(0x"), std::string::npos);
     EXPECT_NE(log.find("Quill ops='_LoadSetting_"), std::string::npos);
     EXPECT_NE(log.find("Quill processing took ["), std::string::npos);

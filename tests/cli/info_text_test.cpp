@@ -4,8 +4,8 @@
 #include <clocale>
 #include <cstdio>
 
-#include "tests/cli/test_pages.h"
 #include "toolkit/info_text.h"
+#include "toolkit/unique_dib.h"
 
 namespace {
 
@@ -31,13 +31,13 @@ TEST(InfoText, MatchesTheViewersLayout) {
         {1, 5, 5, 600, 600, 2147483647},
     };
     for (const auto& c : cases) {
-        ScopedDib dib(DIB_Allocate(c.depth, c.width, c.height));
+        UniqueDib dib(DIB_Allocate(c.depth, c.width, c.height));
         DIB_SetResolution(dib.get(), c.xDpi, c.yDpi);
         const double x = DIB_XResolution(dib.get()), y = DIB_YResolution(dib.get());
         EXPECT_EQ(FormatImageInfo(dib.get(), c.ms),
                   printfText(c.depth, c.width, c.height, x, y, c.ms));
     }
-    ScopedDib a4(DIB_Allocate(24, 2480, 3508));
+    UniqueDib a4(DIB_Allocate(24, 2480, 3508));
     DIB_SetResolution(a4.get(), 300, 300);
     EXPECT_EQ(FormatImageInfo(a4.get(), 12),
               "24 bits/pixel. 2480 x 3508 pixels (8.27 x 11.69 in)\nDPI: [300.0, 300.0]\n"
@@ -47,14 +47,14 @@ TEST(InfoText, MatchesTheViewersLayout) {
 TEST(InfoText, AnUnknownResolutionShowsNoInches) {
     EXPECT_EQ(FormatImageInfo(nullptr, 0),
               "0 bits/pixel. 0 x 0 pixels (? x ? in)\nDPI: [0.0, 0.0]\nprocessing time: 0 ms");
-    ScopedDib dib(DIB_Allocate(8, 400, 300));
+    UniqueDib dib(DIB_Allocate(8, 400, 300));
     DIB_SetResolution(dib.get(), 0, 100);
     EXPECT_EQ(FormatImageInfo(dib.get(), 5),
               "8 bits/pixel. 400 x 300 pixels (? x 3.00 in)\nDPI: [0.0, 100.0]\nprocessing time: 5 ms");
 }
 
 TEST(InfoText, KeepsItsDecimalPointInAnyLocale) {
-    ScopedDib dib(DIB_Allocate(8, 100, 100));
+    UniqueDib dib(DIB_Allocate(8, 100, 100));
     DIB_SetResolution(dib.get(), 300, 300);
     const std::string expected = FormatImageInfo(dib.get(), 1);
     // Whichever of these locales the machine has; the text must not change with it.

@@ -11,13 +11,15 @@
 #include <memory>
 
 #include "bridge/quill.h"
-#include "tests/cli/scratch_folder.h"
-#include "tests/fixtures/fixtures.h"
-#include "tests/cli/test_pages.h"
 #include "tests/cli/tool_runner.h"
+#include "tests/fixtures/dib_pages.h"
+#include "tests/fixtures/fixtures.h"
+#include "tests/fixtures/picture_checks.h"
+#include "tests/fixtures/scratch_folder.h"
 #include "toolkit/error_state.h"
 #include "toolkit/info_text.h"
 #include "toolkit/pages.h"
+#include "toolkit/unique_dib.h"
 #include "toolkit/writers/tiff_writer.h"
 
 namespace {
@@ -46,17 +48,17 @@ std::string fileBytes(const std::string& path) {
 }
 
 void writeTiff(const std::string& path, const std::vector<HDIB>& pages) {
+    const std::vector<UniqueDib> owned(pages.begin(), pages.end());
     TiffOutput* out = TiffOutput_Open(path.c_str(), 0);
     ASSERT_NE(out, nullptr);
-    for (HDIB page : pages) ASSERT_EQ(TiffOutput_AddPage(out, page), 1);
+    for (const UniqueDib& page : owned) ASSERT_EQ(TiffOutput_AddPage(out, page.get()), 1);
     ASSERT_EQ(TiffOutput_Close(out), 1);
-    for (HDIB page : pages) DIB_Free(page);
 }
 
 // The viewer's processing of one page: the after bitmap and the error it would report.
 struct ViewerPage {
-    ScopedDib before;
-    ScopedDib after;
+    UniqueDib before;
+    UniqueDib after;
     int ok = 0;
     int errorCode = 0;
     std::string errorText;
@@ -65,10 +67,11 @@ struct ViewerPage {
 std::unique_ptr<ViewerPage> viewerPage(const std::string& file, int page, const char* settings) {
     auto result = std::make_unique<ViewerPage>();
     Quill_LoadSettings(settings);
-    *result->before.place() = LoadPageA(file.c_str(), page - 1);
-    *result->after.place() = DibCopy(result->before.get());
+    result->before.reset(LoadPageA(file.c_str(), page - 1));
+    HDIB after = DibCopy(result->before.get());
     ClearError();
-    result->ok = Quill_Process(result->after.place());
+    result->ok = Quill_Process(&after);
+    result->after.reset(after);
     result->errorCode = CurrentErrorState()->code;
     result->errorText = CurrentErrorState()->text;
     return result;
@@ -173,8 +176,8 @@ TEST_F(Tool, PngOutputsHoldTheAfterAndBeforeBitmaps) {
         const auto viewer = viewerPage(doc(), page, kSettings);
         ASSERT_EQ(viewer->ok, 1);
         const std::string name = "doc-p" + std::to_string(page) + ".png";
-        ScopedDib after(LoadPageA(at("out/" + name).c_str(), 0));
-        ScopedDib before(LoadPageA(at("before/" + name).c_str(), 0));
+        UniqueDib after(LoadPageA(at("out/" + name).c_str(), 0));
+        UniqueDib before(LoadPageA(at("before/" + name).c_str(), 0));
         EXPECT_TRUE(SamePicture(viewer->after.get(), after.get()));
         EXPECT_TRUE(SamePicture(viewer->before.get(), before.get()));
     }
@@ -195,8 +198,8 @@ TEST_F(Tool, TiffOutputIsOneMultiPageFilePerInput) {
     for (int page = 1; page <= 4; ++page) {
         SCOPED_TRACE(page);
         const auto viewer = viewerPage(doc(), page, kSettings);
-        ScopedDib after(LoadPageA(at("out/doc.tif").c_str(), page - 1));
-        ScopedDib before(LoadPageA(at("before/doc.tif").c_str(), page - 1));
+        UniqueDib after(LoadPageA(at("out/doc.tif").c_str(), page - 1));
+        UniqueDib before(LoadPageA(at("before/doc.tif").c_str(), page - 1));
         EXPECT_TRUE(SamePicture(viewer->after.get(), after.get()));
         EXPECT_TRUE(SamePicture(viewer->before.get(), before.get()));
     }
@@ -285,7 +288,7 @@ TEST_F(Tool, ExistingOutputsAreKeptUnlessOverwriteIsGiven) {
 
     const ToolRun forced = run({"--overwrite", "-o", at("out"), "-p", "1", doc()});
     EXPECT_EQ(forced.status, 0) << forced.err;
-    ScopedDib page(LoadPageA(at("out/doc-p1.png").c_str(), 0));
+    UniqueDib page(LoadPageA(at("out/doc-p1.png").c_str(), 0));
     EXPECT_TRUE(page);
     EXPECT_EQ(folder_.list("out"), (Args{"doc-p1.png", "doc.tif"})) << "no temporary file stays";
 }
@@ -414,10 +417,10 @@ TEST_F(Tool, SaveBeforeKeepsEveryReadersPagesAsLoaded) {
         EXPECT_EQ(PagesInFile(document.c_str()), pages) << file;
         for (int i = 0; i < pages; ++i, ++pagesSeen) {
             SCOPED_TRACE(file + " page " + std::to_string(i + 1));
-            ScopedDib loaded(LoadPageA(file.c_str(), i));
-            ScopedDib expected(FilePicture(loaded.get()));
-            ScopedDib fromPng(LoadPageA(at("png/" + stem + "-p" + std::to_string(i + 1) + ".png").c_str(), 0));
-            ScopedDib fromTiff(LoadPageA(document.c_str(), i));
+            UniqueDib loaded(LoadPageA(file.c_str(), i));
+            UniqueDib expected(FilePicture(loaded.get()));
+            UniqueDib fromPng(LoadPageA(at("png/" + stem + "-p" + std::to_string(i + 1) + ".png").c_str(), 0));
+            UniqueDib fromTiff(LoadPageA(document.c_str(), i));
             EXPECT_TRUE(SamePicture(expected.get(), fromPng.get()));
             EXPECT_TRUE(SamePicture(expected.get(), fromTiff.get()));
         }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/quillon.h"
-#include "page_maker.h"
+#include "tests/fixtures/page_maker.h"
 
 namespace {
 

@@ -8,30 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/dib_pages.h"
 #include "toolkit/dib.h"
 #include "toolkit/error_state.h"
+#include "toolkit/unique_dib.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct Dib {
-    explicit Dib(HDIB h) : handle(h) {}
-    ~Dib() { DIB_Free(handle); }
-    Dib(const Dib&) = delete;
-    Dib& operator=(const Dib&) = delete;
-    HDIB handle;
-};
-
 constexpr DibRgbQuad kBlack{0, 0, 0, 0}, kWhite{255, 255, 255, 0}, kRed{0, 0, 255, 0},
     kGreen{0, 255, 0, 0}, kBlue{255, 0, 0, 0};
-
-Bytes Row(HDIB dib, int row, std::size_t bytes)
-{
-    platform::LockedBlock lock(dib);
-    const std::uint8_t* p = DIB_RowPointer(dib, row);
-    return p ? Bytes(p, p + bytes) : Bytes{};
-}
 
 struct Case {
     const char* name;
@@ -110,63 +97,63 @@ HDIB Make(const Case& c, int height = 1)
 TEST(Convert, EverySourceToRgb24)
 {
     for (const Case& c : kCases) {
-        Dib source(Make(c));
-        ASSERT_NE(source.handle, nullptr) << c.name;
-        ASSERT_EQ(DIB_RowBytes(source.handle) >= int(c.pixels.size()), true) << c.name;
-        Dib rgb(DIB_ConvertToFormat(source.handle, kPixelRgb, 24));
-        ASSERT_NE(rgb.handle, nullptr) << c.name;
-        EXPECT_EQ(DIB_Depth(rgb.handle), 24);
-        EXPECT_EQ(DIB_PixelType(rgb.handle), kPixelRgb);
-        EXPECT_EQ(DIB_Width(rgb.handle), c.width);
-        EXPECT_EQ(Row(rgb.handle, 0, c.bgr.size()), c.bgr) << c.name;
+        UniqueDib source(Make(c));
+        ASSERT_NE(source.get(), nullptr) << c.name;
+        ASSERT_EQ(DIB_RowBytes(source.get()) >= int(c.pixels.size()), true) << c.name;
+        UniqueDib rgb(DIB_ConvertToFormat(source.get(), kPixelRgb, 24));
+        ASSERT_NE(rgb.get(), nullptr) << c.name;
+        EXPECT_EQ(DIB_Depth(rgb.get()), 24);
+        EXPECT_EQ(DIB_PixelType(rgb.get()), kPixelRgb);
+        EXPECT_EQ(DIB_Width(rgb.get()), c.width);
+        EXPECT_EQ(RowBytes(rgb.get(), 0, c.bgr.size()), c.bgr) << c.name;
     }
 }
 
 TEST(Convert, EverySourceToGray8)
 {
     for (const Case& c : kCases) {
-        Dib source(Make(c));
-        ASSERT_NE(source.handle, nullptr) << c.name;
-        Dib gray(DIB_ConvertToFormat(source.handle, kPixelGray, 8));
-        ASSERT_NE(gray.handle, nullptr) << c.name;
-        EXPECT_EQ(DIB_Depth(gray.handle), 8);
-        EXPECT_EQ(DIB_PixelType(gray.handle), kPixelGray);
-        EXPECT_TRUE(DIB_IsBlackZero(gray.handle));
-        EXPECT_EQ(Row(gray.handle, 0, c.gray.size()), c.gray) << c.name;
+        UniqueDib source(Make(c));
+        ASSERT_NE(source.get(), nullptr) << c.name;
+        UniqueDib gray(DIB_ConvertToFormat(source.get(), kPixelGray, 8));
+        ASSERT_NE(gray.get(), nullptr) << c.name;
+        EXPECT_EQ(DIB_Depth(gray.get()), 8);
+        EXPECT_EQ(DIB_PixelType(gray.get()), kPixelGray);
+        EXPECT_TRUE(DIB_IsBlackZero(gray.get()));
+        EXPECT_EQ(RowBytes(gray.get(), 0, c.gray.size()), c.gray) << c.name;
     }
 }
 
 TEST(Convert, EverySourceToBlackAndWhiteThresholdsItsGrey)
 {
     for (const Case& c : kCases) {
-        Dib source(Make(c));
-        Dib bw(DIB_ConvertToFormat(source.handle, kPixelBlackWhite, 1));
-        ASSERT_NE(bw.handle, nullptr) << c.name;
-        EXPECT_EQ(DIB_PixelType(bw.handle), kPixelBlackWhite);
-        EXPECT_TRUE(DIB_IsBlackZero(bw.handle));
+        UniqueDib source(Make(c));
+        UniqueDib bw(DIB_ConvertToFormat(source.get(), kPixelBlackWhite, 1));
+        ASSERT_NE(bw.get(), nullptr) << c.name;
+        EXPECT_EQ(DIB_PixelType(bw.get()), kPixelBlackWhite);
+        EXPECT_TRUE(DIB_IsBlackZero(bw.get()));
         Bytes expected((c.width + 7) / 8, 0);
         for (int x = 0; x < c.width; ++x)
             if (c.gray[x] >= 128)
                 expected[x / 8] |= 0x80 >> (x % 8);
-        EXPECT_EQ(Row(bw.handle, 0, expected.size()), expected) << c.name;
+        EXPECT_EQ(RowBytes(bw.get(), 0, expected.size()), expected) << c.name;
     }
 }
 
 TEST(Convert, KeepsPictureOrientationAndResolution)
 {
     for (int height : {2, -2}) {
-        Dib source(DIB_AllocateFormat({kPixelGray, 8}, 2, height));
+        UniqueDib source(DIB_AllocateFormat({kPixelGray, 8}, 2, height));
         const std::uint8_t top[2] = {10, 20}, bottom[2] = {30, 40};
-        DIB_WriteRow(source.handle, 0, top);
-        DIB_WriteRow(source.handle, 1, bottom);
-        DIB_SetResolution(source.handle, 300, 200);
-        Dib rgb(DIB_ConvertToFormat(source.handle, kPixelRgb, 24));
-        ASSERT_NE(rgb.handle, nullptr);
-        EXPECT_FALSE(DIB_IsTopDown(rgb.handle));
-        EXPECT_EQ(Row(rgb.handle, 0, 6), (Bytes{10, 10, 10, 20, 20, 20}));
-        EXPECT_EQ(Row(rgb.handle, 1, 6), (Bytes{30, 30, 30, 40, 40, 40}));
-        EXPECT_EQ(DIB_XResolution(rgb.handle), 300.0);
-        EXPECT_EQ(DIB_YResolution(rgb.handle), 200.0);
+        DIB_WriteRow(source.get(), 0, top);
+        DIB_WriteRow(source.get(), 1, bottom);
+        DIB_SetResolution(source.get(), 300, 200);
+        UniqueDib rgb(DIB_ConvertToFormat(source.get(), kPixelRgb, 24));
+        ASSERT_NE(rgb.get(), nullptr);
+        EXPECT_FALSE(DIB_IsTopDown(rgb.get()));
+        EXPECT_EQ(RowBytes(rgb.get(), 0, 6), (Bytes{10, 10, 10, 20, 20, 20}));
+        EXPECT_EQ(RowBytes(rgb.get(), 1, 6), (Bytes{30, 30, 30, 40, 40, 40}));
+        EXPECT_EQ(DIB_XResolution(rgb.get()), 300.0);
+        EXPECT_EQ(DIB_YResolution(rgb.get()), 200.0);
     }
 }
 
@@ -174,15 +161,15 @@ TEST(Convert, WideRowsUseEveryByte)
 {
     // 37 pixels: a 4-bit row ends in half a byte and every row has padding.
     constexpr int kWidth = 37;
-    Dib source(DIB_AllocateFormat({kPixelGray, 4}, kWidth, 3));
+    UniqueDib source(DIB_AllocateFormat({kPixelGray, 4}, kWidth, 3));
     Bytes packed((kWidth + 1) / 2);
     for (int x = 0; x < kWidth; ++x)
         packed[x / 2] |= static_cast<std::uint8_t>((x % 16) << (x % 2 ? 0 : 4));
     for (int row = 0; row < 3; ++row)
-        DIB_WriteRow(source.handle, row, packed.data());
-    Dib gray(DIB_ConvertToFormat(source.handle, kPixelGray, 8));
+        DIB_WriteRow(source.get(), row, packed.data());
+    UniqueDib gray(DIB_ConvertToFormat(source.get(), kPixelGray, 8));
     for (int row = 0; row < 3; ++row) {
-        const Bytes got = Row(gray.handle, row, kWidth);
+        const Bytes got = RowBytes(gray.get(), row, kWidth);
         for (int x = 0; x < kWidth; ++x)
             ASSERT_EQ(got[x], (x % 16) * 17) << "row " << row << " x " << x;
     }
@@ -194,21 +181,21 @@ TEST(Convert, FailuresAreRecorded)
     EXPECT_EQ(DIB_ConvertToFormat(nullptr, kPixelRgb, 24), nullptr);
     EXPECT_STREQ(CurrentErrorState()->text, "Failure: DIB_ConvertToFormat");
 
-    Dib source(DIB_Allocate(8, 4, 4));
+    UniqueDib source(DIB_Allocate(8, 4, 4));
     const struct { int type, depth; } unsupported[] = {
         {kPixelPalette, 8}, {kPixelRgb, 8}, {kPixelGray, 24}, {kPixelCmyk, 32}, {9, 1},
     };
     for (const auto& u : unsupported) {
         ClearError();
-        EXPECT_EQ(DIB_ConvertToFormat(source.handle, u.type, u.depth), nullptr);
+        EXPECT_EQ(DIB_ConvertToFormat(source.get(), u.type, u.depth), nullptr);
         EXPECT_EQ(CurrentErrorState()->code, kErrFailure);
     }
 
     // 50 MB of 1-bit pixels would need 1.2 GB at 24 bits.
     ClearError();
-    Dib big(DIB_Allocate(1, 20000, 20000));
-    ASSERT_NE(big.handle, nullptr);
-    EXPECT_EQ(DIB_ConvertToFormat(big.handle, kPixelRgb, 24), nullptr);
+    UniqueDib big(DIB_Allocate(1, 20000, 20000));
+    ASSERT_NE(big.get(), nullptr);
+    EXPECT_EQ(DIB_ConvertToFormat(big.get(), kPixelRgb, 24), nullptr);
     EXPECT_EQ(CurrentErrorState()->code, kErrNoMemory);
     EXPECT_STREQ(CurrentErrorState()->text,
                  "Not enough memory or internal error while processing: DIB_ConvertToFormat");

@@ -5,33 +5,13 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/fixtures/dib_pages.h"
 #include "toolkit/dib.h"
 #include "toolkit/error_state.h"
+#include "toolkit/unique_dib.h"
 #include "trace_capture.h"
 
 namespace {
-
-struct Dib {
-    explicit Dib(HDIB h) : handle(h) {}
-    ~Dib() { DIB_Free(handle); }
-    Dib(const Dib&) = delete;
-    Dib& operator=(const Dib&) = delete;
-    HDIB handle;
-};
-
-std::vector<DibRgbQuad> Table(HDIB dib)
-{
-    platform::LockedBlock lock(dib);
-    const DibRgbQuad* table = DIB_ColorTable(dib);
-    return table ? std::vector<DibRgbQuad>(table, table + DIB_ColorCount(dib))
-                 : std::vector<DibRgbQuad>{};
-}
-
-void SetTable(HDIB dib, std::initializer_list<DibRgbQuad> entries)
-{
-    platform::LockedBlock lock(dib);
-    std::copy(entries.begin(), entries.end(), DIB_ColorTable(dib));
-}
 
 bool SameColour(const DibRgbQuad& a, int r, int g, int b)
 {
@@ -51,30 +31,30 @@ TEST(DibAllocate, MakesBlankBottomUpBitmapsWithTheDefaultTables)
         {1, 2, 4}, {2, 4, 4}, {4, 16, 8}, {8, 256, 12}, {16, 0, 20}, {24, 0, 32}, {32, 0, 40}, {48, 0, 60},
     };
     for (const auto& c : cases) {
-        Dib dib(DIB_Allocate(c.depth, 10, 3));
-        ASSERT_NE(dib.handle, nullptr) << c.depth;
-        EXPECT_EQ(DIB_Width(dib.handle), 10);
-        EXPECT_EQ(DIB_Height(dib.handle), 3);
-        EXPECT_EQ(DIB_Depth(dib.handle), c.depth);
-        EXPECT_EQ(DIB_RowBytes(dib.handle), c.rowBytes) << c.depth;
-        EXPECT_EQ(DIB_ColorCount(dib.handle), c.colors) << c.depth;
-        EXPECT_FALSE(DIB_IsTopDown(dib.handle));
-        EXPECT_EQ(DIB_XResolution(dib.handle), 0.0);
-        const std::vector<DibRgbQuad> table = Table(dib.handle);
+        UniqueDib dib(DIB_Allocate(c.depth, 10, 3));
+        ASSERT_NE(dib.get(), nullptr) << c.depth;
+        EXPECT_EQ(DIB_Width(dib.get()), 10);
+        EXPECT_EQ(DIB_Height(dib.get()), 3);
+        EXPECT_EQ(DIB_Depth(dib.get()), c.depth);
+        EXPECT_EQ(DIB_RowBytes(dib.get()), c.rowBytes) << c.depth;
+        EXPECT_EQ(DIB_ColorCount(dib.get()), c.colors) << c.depth;
+        EXPECT_FALSE(DIB_IsTopDown(dib.get()));
+        EXPECT_EQ(DIB_XResolution(dib.get()), 0.0);
+        const std::vector<DibRgbQuad> table = Table(dib.get());
         if (!table.empty()) {
             EXPECT_TRUE(SameColour(table.front(), 0, 0, 0));
             EXPECT_TRUE(SameColour(table.back(), 255, 255, 255));
         }
-        EXPECT_EQ(Header(dib.handle).biSizeImage, static_cast<std::uint32_t>(c.rowBytes * 3));
+        EXPECT_EQ(Header(dib.get()).biSizeImage, static_cast<std::uint32_t>(c.rowBytes * 3));
     }
 }
 
 TEST(DibAllocate, ZeroRowsIsABitmapAndBadDepthsAreRefused)
 {
-    Dib empty(DIB_Allocate(8, 5, 0));
-    ASSERT_NE(empty.handle, nullptr);
-    EXPECT_EQ(DIB_Height(empty.handle), 0);
-    EXPECT_EQ(DIB_RowPointer(empty.handle, 0), nullptr);
+    UniqueDib empty(DIB_Allocate(8, 5, 0));
+    ASSERT_NE(empty.get(), nullptr);
+    EXPECT_EQ(DIB_Height(empty.get()), 0);
+    EXPECT_EQ(DIB_RowPointer(empty.get(), 0), nullptr);
 
     for (int depth : {0, 3, 7, 12, 64}) {
         ClearError();
@@ -104,35 +84,35 @@ TEST(DibAllocate, BlockOverOneGibibyteIsRefusedWithError35)
 TEST(DibRows, RowPointerCountsFromTheTopInBothRowOrders)
 {
     for (int height : {3, -3}) {
-        Dib dib(DIB_AllocateFormat({kPixelGray, 8}, 4, height));
-        ASSERT_NE(dib.handle, nullptr);
-        EXPECT_EQ(DIB_IsTopDown(dib.handle), height < 0);
+        UniqueDib dib(DIB_AllocateFormat({kPixelGray, 8}, 4, height));
+        ASSERT_NE(dib.get(), nullptr);
+        EXPECT_EQ(DIB_IsTopDown(dib.get()), height < 0);
         for (int row = 0; row < 3; ++row) {
             const std::uint8_t pixels[4] = {std::uint8_t(row), 1, 2, 3};
-            EXPECT_EQ(DIB_WriteRow(dib.handle, row, pixels), 1);
+            EXPECT_EQ(DIB_WriteRow(dib.get(), row, pixels), 1);
         }
-        platform::LockedBlock lock(dib.handle);
+        platform::LockedBlock lock(dib.get());
         const auto* base = static_cast<const std::uint8_t*>(lock.data());
         const std::uint8_t* stored0 = base + 40 + 256 * 4;  // first row in the block
         EXPECT_EQ(stored0[0], height > 0 ? 2 : 0) << "height " << height;
         for (int row = 0; row < 3; ++row)
-            EXPECT_EQ(DIB_RowPointer(dib.handle, row)[0], row);
-        EXPECT_EQ(DIB_RowPointer(dib.handle, 3), nullptr);
-        EXPECT_EQ(DIB_RowPointer(dib.handle, -1), nullptr);
+            EXPECT_EQ(DIB_RowPointer(dib.get(), row)[0], row);
+        EXPECT_EQ(DIB_RowPointer(dib.get(), 3), nullptr);
+        EXPECT_EQ(DIB_RowPointer(dib.get(), -1), nullptr);
     }
 }
 
 TEST(DibRows, WriteRowCopiesPixelBytesAndLeavesThePadding)
 {
-    Dib dib(DIB_Allocate(24, 3, 2));
+    UniqueDib dib(DIB_Allocate(24, 3, 2));
     const std::uint8_t pixels[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0xEE, 0xEE, 0xEE};
-    EXPECT_EQ(DIB_WriteRow(dib.handle, 1, pixels), 1);
-    platform::LockedBlock lock(dib.handle);
-    const std::uint8_t* row = DIB_RowPointer(dib.handle, 1);
+    EXPECT_EQ(DIB_WriteRow(dib.get(), 1, pixels), 1);
+    platform::LockedBlock lock(dib.get());
+    const std::uint8_t* row = DIB_RowPointer(dib.get(), 1);
     EXPECT_EQ(std::memcmp(row, pixels, 9), 0);
     EXPECT_EQ(row[9], 0);
     EXPECT_EQ(row[11], 0);
-    EXPECT_EQ(DIB_WriteRow(dib.handle, 2, pixels), 0);
+    EXPECT_EQ(DIB_WriteRow(dib.get(), 2, pixels), 0);
     EXPECT_EQ(DIB_WriteRow(nullptr, 0, pixels), 0);
 }
 
@@ -149,11 +129,11 @@ TEST(DibResolution, StoredAsPixelsPerMetreAndSnappedWhenRead)
         {-5, 0, 0},
     };
     for (const auto& c : cases) {
-        Dib dib(DIB_Allocate(1, 1, 1));
-        DIB_SetResolution(dib.handle, c.set, c.set);
-        EXPECT_EQ(Header(dib.handle).biXPelsPerMeter, c.ppm) << c.set;
-        EXPECT_NEAR(DIB_XResolution(dib.handle), c.read, 1e-9) << c.set;
-        EXPECT_NEAR(DIB_YResolution(dib.handle), c.read, 1e-9) << c.set;
+        UniqueDib dib(DIB_Allocate(1, 1, 1));
+        DIB_SetResolution(dib.get(), c.set, c.set);
+        EXPECT_EQ(Header(dib.get()).biXPelsPerMeter, c.ppm) << c.set;
+        EXPECT_NEAR(DIB_XResolution(dib.get()), c.read, 1e-9) << c.set;
+        EXPECT_NEAR(DIB_YResolution(dib.get()), c.read, 1e-9) << c.set;
     }
     EXPECT_EQ(DIB_SnapDpi(299.8), 299.8);
     EXPECT_EQ(DIB_SnapDpi(299.9), 300.0);
@@ -175,32 +155,32 @@ TEST(DibAccessors, NullHandleGivesZero)
 
 TEST(DibAccessors, BlockWithALyingHeaderIsNotABitmap)
 {
-    Dib dib(DIB_Allocate(8, 4, 4));
+    UniqueDib dib(DIB_Allocate(8, 4, 4));
     {
-        platform::LockedBlock lock(dib.handle);
+        platform::LockedBlock lock(dib.get());
         static_cast<DibInfoHeader*>(lock.data())->biHeight = 100000;
     }
-    EXPECT_EQ(DIB_Height(dib.handle), 0);
-    EXPECT_EQ(DIB_RowPointer(dib.handle, 50000), nullptr);
-    EXPECT_EQ(DIB_ConvertToFormat(dib.handle, kPixelRgb, 24), nullptr);
+    EXPECT_EQ(DIB_Height(dib.get()), 0);
+    EXPECT_EQ(DIB_RowPointer(dib.get(), 50000), nullptr);
+    EXPECT_EQ(DIB_ConvertToFormat(dib.get(), kPixelRgb, 24), nullptr);
 }
 
 TEST(DibCopy, IsIdenticalAndIndependent)
 {
-    Dib dib(DIB_Allocate(8, 7, 5));
-    DIB_SetResolution(dib.handle, 300, 150);
+    UniqueDib dib(DIB_Allocate(8, 7, 5));
+    DIB_SetResolution(dib.get(), 300, 150);
     const std::uint8_t row[7] = {9, 8, 7, 6, 5, 4, 3};
-    DIB_WriteRow(dib.handle, 2, row);
-    Dib copy(DibCopy(dib.handle));
-    ASSERT_NE(copy.handle, nullptr);
-    ASSERT_EQ(platform::GlobalSize(copy.handle), platform::GlobalSize(dib.handle));
+    DIB_WriteRow(dib.get(), 2, row);
+    UniqueDib copy(DibCopy(dib.get()));
+    ASSERT_NE(copy.get(), nullptr);
+    ASSERT_EQ(platform::GlobalSize(copy.get()), platform::GlobalSize(dib.get()));
     {
-        platform::LockedBlock a(dib.handle), b(copy.handle);
-        EXPECT_EQ(std::memcmp(a.data(), b.data(), platform::GlobalSize(dib.handle)), 0);
+        platform::LockedBlock a(dib.get()), b(copy.get());
+        EXPECT_EQ(std::memcmp(a.data(), b.data(), platform::GlobalSize(dib.get())), 0);
     }
-    DIB_Negate(copy.handle);
-    platform::LockedBlock a(dib.handle);
-    EXPECT_EQ(DIB_RowPointer(dib.handle, 2)[0], 9);
+    DIB_Negate(copy.get());
+    platform::LockedBlock a(dib.get());
+    EXPECT_EQ(DIB_RowPointer(dib.get(), 2)[0], 9);
 }
 
 TEST(DibPixelType, FollowsDepthTableAndMarker)
@@ -230,55 +210,55 @@ TEST(DibPixelType, FollowsDepthTableAndMarker)
         {{kPixelCmyk, 32}, {}, kPixelCmyk, 4},
     };
     for (const auto& c : cases) {
-        Dib dib(DIB_AllocateFormat(c.format, 2, 2));
-        ASSERT_NE(dib.handle, nullptr) << c.format.depth;
+        UniqueDib dib(DIB_AllocateFormat(c.format, 2, 2));
+        ASSERT_NE(dib.get(), nullptr) << c.format.depth;
         if (c.table.size())
-            SetTable(dib.handle, c.table);
-        EXPECT_EQ(DIB_PixelType(dib.handle), c.type) << "depth " << c.format.depth;
-        EXPECT_EQ(DIB_SamplesPerPixel(dib.handle), c.samples) << "depth " << c.format.depth;
+            SetTable(dib.get(), c.table);
+        EXPECT_EQ(DIB_PixelType(dib.get()), c.type) << "depth " << c.format.depth;
+        EXPECT_EQ(DIB_SamplesPerPixel(dib.get()), c.samples) << "depth " << c.format.depth;
     }
 }
 
 TEST(DibPixels, IsBlackZeroLooksAtTheFirstEntry)
 {
-    Dib dib(DIB_Allocate(1, 8, 1));
-    EXPECT_TRUE(DIB_IsBlackZero(dib.handle));
+    UniqueDib dib(DIB_Allocate(1, 8, 1));
+    EXPECT_TRUE(DIB_IsBlackZero(dib.get()));
     for (const DibRgbQuad first : {DibRgbQuad{1, 0, 0, 0}, DibRgbQuad{0, 1, 0, 0}, DibRgbQuad{0, 0, 1, 0}}) {
-        SetTable(dib.handle, {first});
-        EXPECT_FALSE(DIB_IsBlackZero(dib.handle));
+        SetTable(dib.get(), {first});
+        EXPECT_FALSE(DIB_IsBlackZero(dib.get()));
     }
-    SetTable(dib.handle, {DibRgbQuad{0, 0, 0, 99}});
-    EXPECT_TRUE(DIB_IsBlackZero(dib.handle));
+    SetTable(dib.get(), {DibRgbQuad{0, 0, 0, 99}});
+    EXPECT_TRUE(DIB_IsBlackZero(dib.get()));
 }
 
 TEST(DibPixels, SetGrayColorTableAndNegateKeepAOneBitPictureTheSame)
 {
-    Dib dib(DIB_Allocate(1, 10, 2));
-    SetTable(dib.handle, {DibRgbQuad{255, 255, 255, 0}, DibRgbQuad{0, 0, 0, 0}});
+    UniqueDib dib(DIB_Allocate(1, 10, 2));
+    SetTable(dib.get(), {DibRgbQuad{255, 255, 255, 0}, DibRgbQuad{0, 0, 0, 0}});
     const std::uint8_t row[2] = {0xA5, 0x40};
-    DIB_WriteRow(dib.handle, 0, row);
-    DIB_SetGrayColorTable(dib.handle);
-    DIB_Negate(dib.handle);
-    const std::vector<DibRgbQuad> table = Table(dib.handle);
+    DIB_WriteRow(dib.get(), 0, row);
+    DIB_SetGrayColorTable(dib.get());
+    DIB_Negate(dib.get());
+    const std::vector<DibRgbQuad> table = Table(dib.get());
     ASSERT_EQ(table.size(), 2u);
     EXPECT_TRUE(SameColour(table[0], 0, 0, 0));
     EXPECT_TRUE(SameColour(table[1], 255, 255, 255));
-    platform::LockedBlock lock(dib.handle);
-    EXPECT_EQ(DIB_RowPointer(dib.handle, 0)[0], 0x5A);
-    EXPECT_EQ(DIB_RowPointer(dib.handle, 0)[1] & 0xC0, 0x80);
-    EXPECT_EQ(DIB_RowPointer(dib.handle, 1)[0], 0xFF);
+    platform::LockedBlock lock(dib.get());
+    EXPECT_EQ(DIB_RowPointer(dib.get(), 0)[0], 0x5A);
+    EXPECT_EQ(DIB_RowPointer(dib.get(), 0)[1] & 0xC0, 0x80);
+    EXPECT_EQ(DIB_RowPointer(dib.get(), 1)[0], 0xFF);
 }
 
 TEST(DibPixels, SetGrayColorTableGrowsAShortTableAndKeepsThePixels)
 {
-    Dib dib(DIB_Allocate(8, 3, 2));
+    UniqueDib dib(DIB_Allocate(8, 3, 2));
     const std::uint8_t top[3] = {1, 2, 3}, bottom[3] = {4, 5, 6};
-    DIB_WriteRow(dib.handle, 0, top);
-    DIB_WriteRow(dib.handle, 1, bottom);
+    DIB_WriteRow(dib.get(), 0, top);
+    DIB_WriteRow(dib.get(), 1, bottom);
     // Shrink to a 16-entry table, as a BMP file may hold, by rebuilding the block.
     HDIB shortTable = platform::GlobalAlloc(platform::kGmemZeroInit, 40 + 16 * 4 + 2 * 4);
     {
-        platform::LockedBlock from(dib.handle), to(shortTable);
+        platform::LockedBlock from(dib.get()), to(shortTable);
         auto* out = static_cast<std::uint8_t*>(to.data());
         std::memcpy(out, from.data(), 40);
         reinterpret_cast<DibInfoHeader*>(out)->biClrUsed = 16;
@@ -287,15 +267,15 @@ TEST(DibPixels, SetGrayColorTableGrowsAShortTableAndKeepsThePixels)
         for (int i = 0; i < 16; ++i)
             table[i] = {0, std::uint8_t(i * 10), 0, 0};
     }
-    Dib small(shortTable);
-    EXPECT_EQ(DIB_ColorCount(small.handle), 16);
-    EXPECT_EQ(DIB_PixelType(small.handle), kPixelPalette);
-    EXPECT_EQ(DIB_CanonicalGray(small.handle), 1);
-    EXPECT_EQ(DIB_ColorCount(small.handle), 256);
-    EXPECT_EQ(DIB_PixelType(small.handle), kPixelGray);
-    platform::LockedBlock lock(small.handle);
-    const std::uint8_t* row0 = DIB_RowPointer(small.handle, 0);
-    const std::uint8_t* row1 = DIB_RowPointer(small.handle, 1);
+    UniqueDib small(shortTable);
+    EXPECT_EQ(DIB_ColorCount(small.get()), 16);
+    EXPECT_EQ(DIB_PixelType(small.get()), kPixelPalette);
+    EXPECT_EQ(DIB_CanonicalGray(small.get()), 1);
+    EXPECT_EQ(DIB_ColorCount(small.get()), 256);
+    EXPECT_EQ(DIB_PixelType(small.get()), kPixelGray);
+    platform::LockedBlock lock(small.get());
+    const std::uint8_t* row0 = DIB_RowPointer(small.get(), 0);
+    const std::uint8_t* row1 = DIB_RowPointer(small.get(), 1);
     // Green 10 * i weighs 23593 / 32768.
     EXPECT_EQ(row0[0], (23593 * 10) >> 15);
     EXPECT_EQ(row0[2], (23593 * 30) >> 15);
@@ -304,19 +284,19 @@ TEST(DibPixels, SetGrayColorTableGrowsAShortTableAndKeepsThePixels)
 
 TEST(DibPixels, CanonicalGrayMakesPixelsTheirGreyLevels)
 {
-    Dib dib(DIB_Allocate(8, 4, 1));
-    SetTable(dib.handle, {DibRgbQuad{255, 255, 255, 0}, DibRgbQuad{0, 0, 255, 0},
+    UniqueDib dib(DIB_Allocate(8, 4, 1));
+    SetTable(dib.get(), {DibRgbQuad{255, 255, 255, 0}, DibRgbQuad{0, 0, 255, 0},
                           DibRgbQuad{0, 255, 0, 0}, DibRgbQuad{255, 0, 0, 0}});
     const std::uint8_t row[4] = {0, 1, 2, 3};
-    DIB_WriteRow(dib.handle, 0, row);
-    EXPECT_EQ(DIB_CanonicalGray(dib.handle), 1);
-    platform::LockedBlock lock(dib.handle);
-    const std::uint8_t* p = DIB_RowPointer(dib.handle, 0);
+    DIB_WriteRow(dib.get(), 0, row);
+    EXPECT_EQ(DIB_CanonicalGray(dib.get()), 1);
+    platform::LockedBlock lock(dib.get());
+    const std::uint8_t* p = DIB_RowPointer(dib.get(), 0);
     EXPECT_EQ(p[0], 255);
     EXPECT_EQ(p[1], (6882 * 255) >> 15);   // red
     EXPECT_EQ(p[2], (23593 * 255) >> 15);  // green
     EXPECT_EQ(p[3], (2293 * 255) >> 15);   // blue
-    const DibRgbQuad* table = DIB_ColorTable(dib.handle);
+    const DibRgbQuad* table = DIB_ColorTable(dib.get());
     EXPECT_TRUE(SameColour(table[0], 0, 0, 0));
     EXPECT_TRUE(SameColour(table[128], 128, 128, 128));
     EXPECT_TRUE(SameColour(table[255], 255, 255, 255));
@@ -325,9 +305,9 @@ TEST(DibPixels, CanonicalGrayMakesPixelsTheirGreyLevels)
 TEST(DibTrace, EntryPointsWriteToolkitLines)
 {
     TraceCapture capture;
-    Dib dib(DIB_Allocate(8, 2, 2));
-    Dib copy(DibCopy(dib.handle));
-    Dib rgb(DIB_ConvertToFormat(copy.handle, kPixelRgb, 24));
+    UniqueDib dib(DIB_Allocate(8, 2, 2));
+    UniqueDib copy(DibCopy(dib.get()));
+    UniqueDib rgb(DIB_ConvertToFormat(copy.get(), kPixelRgb, 24));
     EXPECT_EQ(capture.text(),
               "Toolkit_DIB_Allocate(8, 2, 2)\n"
               "Toolkit_DibCopy\n"

@@ -1,12 +1,15 @@
-// screenshot_test.cpp — pictures of the viewer for a person to look at, saved as PNG files
-// in the build folder: viewer-empty.png and viewer-page.png.
+// screenshot_test.cpp — a picture generator, not a test of the viewer's behaviour: it saves
+// pictures of the viewer for a person to look at, as PNG files in the build folder
+// (viewer-empty.png and viewer-page.png), and checks a single pixel of the second, the
+// pane's background beside an A4 page. The viewer's behaviour is tested in
+// viewer_window_test.cpp and viewer_commands_test.cpp.
 #include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
 
-#include "dib_fixtures.h"
 #include "qt_test_support.h"
+#include "tests/fixtures/dib_pages.h"
 #include "viewer/before_after.h"
 #include "viewer/resource.h"
 
@@ -52,7 +55,7 @@ QImage Screenshot(CBeforeAfter& viewer, const char* name) {
     return shot;
 }
 
-TEST(ViewerScreenshot, EmptyAndWithAPage) {
+TEST(ViewerScreenshot, SavesPicturesForAPersonAndChecksOnePixel) {
     CBeforeAfter viewer(nullptr);
     ASSERT_TRUE(viewer.Create());
     const QImage empty = Screenshot(viewer, "viewer-empty.png");

@@ -351,4 +351,21 @@ TEST(PageLabelText, NeverLongerThanSevenCharacters) {
     }
 }
 
+TEST(SettingsText, UnicodeTextAsUtf8AndQuestionMarksForWhatIsNoScalarValue) {
+    const struct {
+        std::wstring line;
+        std::string text;
+    } cases[] = {
+        {L"", ""},
+        {L"output=bw sharpen=40", "output=bw sharpen=40"},
+        {L"caf\u00e9 \u20ac \U0001F600 \uFFFD \U0010FFFF", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xEF\xBF\xBD \xF4\x8F\xBF\xBF"},
+        // A lone surrogate, two of them (a wide string here is UTF-32: no pairs), past U+10FFFF.
+        {{L'a', wchar_t(0xD800), L'b'}, "a?b"},
+        {{wchar_t(0xDFFF)}, "?"},
+        {{wchar_t(0xD83D), wchar_t(0xDE00)}, "??"},
+        {{wchar_t(0x110000), L'x'}, "?x"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SettingsText(c.line), c.text) << c.text;
+}
+
 }  // namespace

@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
-#include "dib_fixtures.h"
 #include "platform/qt/surface_widget.h"
 #include "qt_test_support.h"
+#include "tests/fixtures/dib_pages.h"
 #include "viewer/before_after.h"
 #include "viewer/resource.h"
 

@@ -29,6 +29,7 @@
 
 #include "toolkit/dib_layout.h"
 #include "toolkit/draw/bit_counts.h"
+#include "toolkit/unique_dib.h"
 
 namespace {
 
@@ -349,9 +350,7 @@ int DrawDirect(HDIB dib, const platform::PixelSurface& surface, int left, int to
 int DrawToDC(HDIB dib, platform::CDC* dc, int left, int top, int width, int height) {
     if (!dib || !dc || width <= 0 || height <= 0) return 0;
     if (DecodesDirectly(dib)) return DrawDirect(dib, dc->Surface(), left, top, width, height);
-    HDIB colour = DIB_ConvertToFormat(dib, kPixelRgb, 24);
+    const UniqueDib colour(DIB_ConvertToFormat(dib, kPixelRgb, 24));
     if (!colour) return 0;
-    const int drawn = DrawDirect(colour, dc->Surface(), left, top, width, height);
-    DIB_Free(colour);
-    return drawn;
+    return DrawDirect(colour.get(), dc->Surface(), left, top, width, height);
 }

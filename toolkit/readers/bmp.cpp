@@ -19,6 +19,7 @@
 #include "toolkit/error_state.h"
 #include "toolkit/readers/jpeg_decode.h"
 #include "toolkit/readers/reader_support.h"
+#include "toolkit/unique_dib.h"
 
 namespace {
 
@@ -286,7 +287,7 @@ HDIB LoadBmpPageUnguarded(const FileBytes& file, int page, ReaderError& error) {
         Fail(file, error, "the BMP pixel data is cut off");
         return nullptr;
     }
-    readers::PageOwner dib(readers::AllocatePage(format, h.width, h.height, file, error));
+    UniqueDib dib(readers::AllocatePage(format, h.width, h.height, file, error));
     if (!dib.get())
         return nullptr;
     if (h.topDown)

@@ -17,6 +17,7 @@
 #include "platform/memory.h"
 #include "toolkit/error_state.h"
 #include "toolkit/readers/reader_support.h"
+#include "toolkit/unique_dib.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ HDIB LoadGifPageUnguarded(const FileBytes& file, int page, ReaderError& error) {
     }
     const int width = std::max(g->SWidth, desc.Left + desc.Width);
     const int height = std::max(g->SHeight, desc.Top + desc.Height);
-    readers::PageOwner dib(readers::AllocatePage({kPixelPalette, 8}, width, height, file, error));
+    UniqueDib dib(readers::AllocatePage({kPixelPalette, 8}, width, height, file, error));
     if (!dib.get())
         return nullptr;
     platform::LockedBlock lock(dib.get());

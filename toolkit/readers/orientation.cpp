@@ -11,6 +11,7 @@
 
 #include "platform/memory.h"
 #include "toolkit/error_state.h"
+#include "toolkit/unique_dib.h"
 
 namespace {
 
@@ -115,9 +116,8 @@ HDIB ApplyOrientation(HDIB dib, int orientation, ReaderError& error) {
     if (!dib || (!mapping.transpose && !mapping.flipX && !mapping.flipY))
         return dib;
     if (mapping.transpose) {
-        HDIB out = Transposed(dib, mapping, error);
-        DIB_Free(dib);
-        return out;
+        const UniqueDib source(dib);
+        return Transposed(source.get(), mapping, error);
     }
     platform::LockedBlock lock(dib);
     if (mapping.flipY)

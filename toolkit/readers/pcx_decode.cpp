@@ -18,6 +18,7 @@
 #include "platform/memory.h"
 #include "toolkit/error_state.h"
 #include "toolkit/readers/reader_support.h"
+#include "toolkit/unique_dib.h"
 
 namespace {
 
@@ -175,7 +176,7 @@ HDIB PcxDecode(const FileBytes& page, ReaderError& error) {
                              page.size >= kHeaderBytes + kTailPaletteBytes &&
                              page.data[page.size - kTailPaletteBytes] == kTailPaletteMarker;
     const std::uint8_t* end = page.data + page.size - (tailPalette ? kTailPaletteBytes : 0);
-    readers::PageOwner dib(readers::AllocatePage(format, h.width, h.height, page, error));
+    UniqueDib dib(readers::AllocatePage(format, h.width, h.height, page, error));
     if (!dib.get())
         return nullptr;
     platform::LockedBlock lock(dib.get());

@@ -27,6 +27,7 @@
 #include "toolkit/readers/pdf_colour.h"
 #include "toolkit/readers/pdf_stream.h"
 #include "toolkit/readers/reader_support.h"
+#include "toolkit/unique_dib.h"
 
 namespace {
 
@@ -322,19 +323,18 @@ HDIB SamplesToDib(const ImageHeader& h, const std::uint8_t* samples, ReaderError
 HDIB StreamSamplesToDib(QPDFObjectHandle image, const ImageHeader& h, ReaderError& error)
 {
     DibFormat format;
-    HDIB dib = AllocateFor(h, format, error);
+    UniqueDib dib(AllocateFor(h, format, error));
     if (!dib)
         return nullptr;
     int rows = 0;
     bool damaged = false;
     {
-        RowConverter converter(h, dib, format);
+        RowConverter converter(h, dib.get(), format);
         rows = StreamImageRows(image, SampleRowBytes(h), h.height,
                                [&](int y, const std::uint8_t* row) { converter.convert(y, row); }, damaged, error);
     }
     if (rows == h.height)
-        return dib;
-    DIB_Free(dib);
+        return dib.release();
     if (rows >= 0)
         error.set(kErrPdfCompression, damaged ? "The image data cannot be decoded." : "The image data ends early.");
     return nullptr;
@@ -391,7 +391,7 @@ HDIB DecodeCcittThroughSamples(const ImageHeader& h, const PdfImageData& data, c
 HDIB DecodeCcittIntoDib(const ImageHeader& h, const PdfImageData& data, const CcittParams& p, ReaderError& error)
 {
     DibFormat format;
-    readers::PageOwner page(AllocateFor(h, format, error));
+    UniqueDib page(AllocateFor(h, format, error));
     if (!page.get())
         return nullptr;
     readers::MakeTopDown(page.get());

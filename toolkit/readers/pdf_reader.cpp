@@ -36,33 +36,11 @@
 #include "toolkit/readers/pdf_page_image.h"
 #include "toolkit/readers/pdf_rotate.h"
 #include "toolkit/trace.h"
+#include "toolkit/unique_dib.h"
 
 namespace {
 
 constexpr double kPointsPerInch = 72.0;
-
-class OwnedDib {
-public:
-    explicit OwnedDib(HDIB dib) : dib_(dib) {}
-    ~OwnedDib() { DIB_Free(dib_); }
-    OwnedDib(const OwnedDib&) = delete;
-    OwnedDib& operator=(const OwnedDib&) = delete;
-    HDIB get() const { return dib_; }
-    void reset(HDIB dib)
-    {
-        DIB_Free(dib_);
-        dib_ = dib;
-    }
-    HDIB release()
-    {
-        HDIB dib = dib_;
-        dib_ = nullptr;
-        return dib;
-    }
-
-private:
-    HDIB dib_;
-};
 
 void MapQpdfError(const QPDFExc& e, const char* name, ReaderError& error)
 {
@@ -187,7 +165,7 @@ HDIB LoadPage(const PdfSource& source, const char* name, int page, ReaderError& 
             error.set(kErrPdfUnsupported, "no image on page " + std::to_string(page + 1));
             return nullptr;
         }
-        OwnedDib dib(DecodePdfImage(found.image, error));
+        UniqueDib dib(DecodePdfImage(found.image, error));
         if (!dib.get())
             return nullptr;
         Toolkit_Trace("PDF page %d: image object %d, %d x %d, %d bits\n", page + 1, found.image.getObjectID(),

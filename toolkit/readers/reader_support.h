@@ -9,7 +9,6 @@
 //   SetDpi(dib, x, y)                    resolution in dots per inch (ignored when not positive)
 //   CheckSinglePage(file, page, e)       for one-page formats: page 0 only, else 45
 //   GuardReaderCall(e, code, text, fn)   runs fn and maps a C++ exception to (code, text)
-//   PageOwner                            frees a page under construction unless released
 //   ReadLE16/32, ReadBE16/32             unaligned integer reads
 //
 // Readers work on the file's bytes in memory and never record errors themselves: they fill
@@ -48,24 +47,6 @@ auto GuardReaderCall(ReaderError& error, int code, const char* text, Fn&& fn) ->
     }
     return decltype(fn()){};
 }
-
-// Frees a page being built unless it is handed on; keeps an exception from leaking it.
-class PageOwner {
-public:
-    explicit PageOwner(HDIB dib) : dib_(dib) {}
-    ~PageOwner() { DIB_Free(dib_); }
-    PageOwner(const PageOwner&) = delete;
-    PageOwner& operator=(const PageOwner&) = delete;
-    HDIB get() const { return dib_; }
-    HDIB release() {
-        HDIB dib = dib_;
-        dib_ = nullptr;
-        return dib;
-    }
-
-private:
-    HDIB dib_;
-};
 
 inline std::uint16_t ReadLE16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
 inline std::uint32_t ReadLE32(const std::uint8_t* p) {

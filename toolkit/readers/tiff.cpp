@@ -33,6 +33,7 @@
 #include "toolkit/error_state.h"
 #include "toolkit/readers/orientation.h"
 #include "toolkit/readers/reader_support.h"
+#include "toolkit/unique_dib.h"
 
 namespace {
 
@@ -627,7 +628,7 @@ HDIB LoadTiffPageUnguarded(const FileBytes& file, int page, ReaderError& error) 
         return nullptr;
     }
     const PageInfo p = ReadPageInfo(tif);
-    readers::PageOwner dib(readers::AllocatePage(p.format, p.width, p.height, file, error));
+    UniqueDib dib(readers::AllocatePage(p.format, p.width, p.height, file, error));
     if (!dib.get())
         return nullptr;
     bool ok;

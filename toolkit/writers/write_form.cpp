@@ -53,17 +53,15 @@ bool writableAsIs(HDIB dib) {
 
 }  // namespace
 
-WriteForm::~WriteForm() { DIB_Free(converted_); }
-
 bool PrepareForWriting(HDIB source, WriteForm& form, WriteError& error) {
     if (!source) return error.set(kErrNoBitmap, "the writer");
     form.dib = source;
     if (!writableAsIs(source)) {
         const bool gray = DIB_PixelType(source) == kPixelGray;
-        form.converted_ = DIB_ConvertToFormat(source, gray ? kPixelGray : kPixelRgb, gray ? 8 : 24);
+        form.converted_.reset(DIB_ConvertToFormat(source, gray ? kPixelGray : kPixelRgb, gray ? 8 : 24));
         // The conversion has recorded why it failed; this record only adds a trace line.
         if (!form.converted_) return error.set(kErrNoMemory, "DIB_ConvertToFormat");
-        form.dib = form.converted_;
+        form.dib = form.converted_.get();
     }
 
     platform::LockedBlock lock(form.dib);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "toolkit/dib.h"
+#include "toolkit/unique_dib.h"
 #include "toolkit/writers/atomic_file.h"
 
 enum class WriteKind { Bilevel, Gray, Palette, Rgb };
@@ -25,7 +26,6 @@ enum class WriteKind { Bilevel, Gray, Palette, Rgb };
 class WriteForm {
 public:
     WriteForm() = default;
-    ~WriteForm();
     WriteForm(const WriteForm&) = delete;
     WriteForm& operator=(const WriteForm&) = delete;
 
@@ -43,7 +43,7 @@ public:
 
 private:
     friend bool PrepareForWriting(HDIB source, WriteForm& form, WriteError& error);
-    HDIB converted_ = nullptr;
+    UniqueDib converted_;
 };
 
 bool PrepareForWriting(HDIB source, WriteForm& form, WriteError& error);

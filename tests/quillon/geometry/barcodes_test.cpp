@@ -1,7 +1,7 @@
 // Ordinary barcodes through zxing-cpp on every depth.
 #include "quillon/geometry/barcodes.h"
 
-#include "synthetic_pages.h"
+#include "tests/fixtures/synthetic_pages.h"
 
 #include <BitMatrix.h>
 #include <MultiFormatWriter.h>

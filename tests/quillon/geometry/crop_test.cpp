@@ -1,7 +1,7 @@
 // Crop box: the paper on a dark background, the content otherwise, margin kept.
 #include "quillon/geometry/crop.h"
 
-#include "synthetic_pages.h"
+#include "tests/fixtures/synthetic_pages.h"
 
 #include <gtest/gtest.h>
 

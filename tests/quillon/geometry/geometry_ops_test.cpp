@@ -4,7 +4,8 @@
 #include "quillon/pipeline.h"
 #include "quillon/settings.h"
 
-#include "synthetic_pages.h"
+#include "tests/fixtures/engine_pages.h"
+#include "tests/fixtures/synthetic_pages.h"
 
 #include <gtest/gtest.h>
 
@@ -31,11 +32,7 @@ Processed run(const char* ops, Page page) {
     return r;
 }
 
-Page copyOf(const Page& page) {
-    Page out = makePage(page.width, page.height, page.bpp, page.xDpi, page.yDpi);
-    std::memcpy(out.pixels.get(), page.pixels.get(), page.bytes());
-    return out;
-}
+using pages::copyOf;
 
 bool samePixels(const Page& a, const Page& b) {
     return a.width == b.width && a.height == b.height && a.bpp == b.bpp &&

@@ -3,7 +3,7 @@
 // bench/engine/geometry_accuracy.
 #include "quillon/geometry/patch_codes.h"
 
-#include "synthetic_pages.h"
+#include "tests/fixtures/synthetic_pages.h"
 
 #include <gtest/gtest.h>
 

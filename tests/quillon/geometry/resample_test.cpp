@@ -1,7 +1,7 @@
 // Resampling: sizes, resolutions and levels on every depth.
 #include "quillon/geometry/resample.h"
 
-#include "synthetic_pages.h"
+#include "tests/fixtures/synthetic_pages.h"
 
 #include <gtest/gtest.h>
 

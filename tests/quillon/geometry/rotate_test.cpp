@@ -2,7 +2,7 @@
 #include "quillon/geometry/rotate.h"
 #include "quillon/geometry/turn.h"
 
-#include "synthetic_pages.h"
+#include "tests/fixtures/synthetic_pages.h"
 
 #include <gtest/gtest.h>
 

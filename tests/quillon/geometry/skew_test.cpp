@@ -2,7 +2,7 @@
 // two resolutions; the full set runs in bench/engine/geometry_accuracy).
 #include "quillon/geometry/skew.h"
 
-#include "synthetic_pages.h"
+#include "tests/fixtures/synthetic_pages.h"
 
 #include <gtest/gtest.h>
 

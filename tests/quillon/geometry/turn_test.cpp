@@ -1,7 +1,7 @@
 // Quarter turns against a per-pixel reference, on sizes that leave partial bytes.
 #include "quillon/geometry/turn.h"
 
-#include "synthetic_pages.h"
+#include "tests/fixtures/synthetic_pages.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 #include <random>
 #include <vector>
 
-#include "quillon/engine_pages.h"
 #include "quillon/image/grey.h"
 #include "quillon/image/histogram.h"
 #include "quillon/image/paper.h"
+#include "tests/fixtures/engine_pages.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "tests/toolkit/readers/reader_test_support.h"
 #include "toolkit/error_state.h"
 #include "toolkit/readers/jpeg_decode.h"
+#include "toolkit/unique_dib.h"
 
 using fixtures::Bytes;
 using fixtures::Image;
@@ -51,13 +52,13 @@ TEST(JpegDecode, DecodesEveryColourSpaceInItsNaturalType) {
         options.quality = 95;
         const Bytes jpeg = fixtures::WriteJpeg(image, options);
         ReaderError error;
-        HDIB dib = JpegDecode(jpeg.data(), jpeg.size(), error);
+        const UniqueDib decoded(JpegDecode(jpeg.data(), jpeg.size(), error));
+        HDIB dib = decoded.get();
         ASSERT_NE(dib, nullptr) << error.text;
         EXPECT_EQ(DIB_Depth(dib), c.depth);
         EXPECT_EQ(DIB_PixelType(dib), c.pixelType);
         EXPECT_TRUE(MatchesImage(dib, kWidth, kHeight, [&](int x, int y) { return ImageRgb(image, x, y); },
                                  kTolerance));
-        DIB_Free(dib);
     }
 }
 
@@ -71,7 +72,8 @@ TEST(JpegDecode, CmykAndYcckBecomeCmykWithAdobeInversionUndone) {
         options.quality = 95;
         const Bytes jpeg = fixtures::WriteJpeg(image, options);
         ReaderError error;
-        HDIB dib = JpegDecode(jpeg.data(), jpeg.size(), error);
+        const UniqueDib decoded(JpegDecode(jpeg.data(), jpeg.size(), error));
+        HDIB dib = decoded.get();
         ASSERT_NE(dib, nullptr) << error.text;
         EXPECT_EQ(DIB_PixelType(dib), kPixelCmyk);
         EXPECT_EQ(DIB_Depth(dib), 32);
@@ -84,7 +86,6 @@ TEST(JpegDecode, CmykAndYcckBecomeCmykWithAdobeInversionUndone) {
                         worst = std::max(worst, std::abs(DIB_RowPointer(dib, y)[4 * x + k] - image.at(x, y, k)));
         }
         EXPECT_LE(worst, kTolerance);
-        DIB_Free(dib);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "tests/toolkit/readers/reader_test_support.h"
 #include "toolkit/error_state.h"
 #include "toolkit/pages.h"
+#include "toolkit/unique_dib.h"
 
 namespace {
 
@@ -66,9 +67,8 @@ TEST_F(PagesTest, CountsAndLoadsPagesOfEachFormatByItsFirstBytes) {
         SCOPED_TRACE(f.name);
         const std::string path = Make(f.name, f.bytes);
         EXPECT_EQ(PagesInFile(path.c_str()), f.pages);
-        HDIB last = LoadPageA(path.c_str(), f.pages - 1);
-        EXPECT_NE(last, nullptr) << Text();
-        DIB_Free(last);
+        const UniqueDib last(LoadPageA(path.c_str(), f.pages - 1));
+        EXPECT_NE(last.get(), nullptr) << Text();
         EXPECT_EQ(Code(), 0);
     }
 }
@@ -128,11 +128,10 @@ TEST_F(PagesTest, EmptyNameAsksForAFileFirst) {
         chosen = path;
         return true;
     });
-    HDIB page = LoadPageA("", 0);
+    const UniqueDib page(LoadPageA("", 0));
     EXPECT_EQ(asked, 1);
-    ASSERT_NE(page, nullptr) << Text();
-    EXPECT_EQ(DIB_Width(page), 7);
-    DIB_Free(page);
+    ASSERT_NE(page.get(), nullptr) << Text();
+    EXPECT_EQ(DIB_Width(page.get()), 7);
     EXPECT_EQ(seen.filter.rfind("Image Files (.bmp;.jpg;.jpeg;.tif;.tiff;.pdf;.png;.gif;.dcx)|", 0), 0u) << seen.filter;
     for (const char* entry : {"|Windows Bitmaps (*.bmp)|*.bmp|", "|JPEG Files (*.jpg;*.jpeg)|*.jpg;*.jpeg|",
                               "|TIFF Files (*.tif;*.tiff;*.mpt)|*.tif;*.tiff;*.mpt|", "|Corvale PDF Files (*.pdf)|*.pdf|",

@@ -18,11 +18,13 @@
 #include <thread>
 
 #include "platform/memory.h"
+#include "tests/fixtures/dib_pages.h"
 #include "tests/fixtures/fixtures.h"
-#include "tests/toolkit/readers/pdf_fixture.h"
+#include "tests/fixtures/pdf_writer.h"
 #include "toolkit/error_state.h"
 #include "toolkit/pages.h"
 #include "toolkit/readers/pdf_reader.h"
+#include "toolkit/unique_dib.h"
 
 namespace {
 
@@ -66,10 +68,9 @@ struct Loaded {
     {
         dib = LoadPage(file, page, error);
         ReaderError fileError;
-        HDIB fromFile = LoadPageFromFile(file, page, fileError);
-        EXPECT_TRUE(SameBitmap(dib, fromFile));
+        const UniqueDib fromFile(LoadPageFromFile(file, page, fileError));
+        EXPECT_TRUE(SameBitmap(dib, fromFile.get()));
         ExpectSameError(error, fileError);
-        DIB_Free(fromFile);
     }
     ~Loaded() { DIB_Free(dib); }
 };
@@ -757,13 +758,11 @@ TEST(PdfErrors, FileShortenedAfterOpeningReadsAsTheShorterFile)
         ASSERT_EQ(ftruncate(fd, static_cast<off_t>(keep)), 0);
         for (int p = 0; p < 3; ++p) {
             ReaderError fromFile, fromBytes;
-            HDIB dib = kPdfReader.loadPageFromFile(open, p, fromFile);
-            HDIB expected = LoadPage(file.substr(0, keep), p, fromBytes);
-            EXPECT_TRUE(SameBitmap(dib, expected));
+            const UniqueDib dib(kPdfReader.loadPageFromFile(open, p, fromFile));
+            const UniqueDib expected(LoadPage(file.substr(0, keep), p, fromBytes));
+            EXPECT_TRUE(SameBitmap(dib.get(), expected.get()));
             ExpectSameError(fromBytes, fromFile);
             EXPECT_TRUE(dib || fromFile.code != 0);
-            DIB_Free(dib);
-            DIB_Free(expected);
         }
         close(fd);
     }
@@ -805,9 +804,8 @@ TEST(PdfPages, LoadingWhileAnotherProgramRewritesTheFile)
         const int pages = PagesInFile(path.c_str());
         EXPECT_TRUE(pages == 1 || CurrentErrorState()->code != 0);
         ClearError();
-        HDIB dib = LoadPageA(path.c_str(), 0);
+        const UniqueDib dib(LoadPageA(path.c_str(), 0));
         EXPECT_TRUE(dib || CurrentErrorState()->code != 0);
-        DIB_Free(dib);
     }
     stop = true;
     writer.join();
@@ -825,9 +823,8 @@ TEST(PdfPages, TheToolkitEntryPointsReadPdfFiles)
     std::ofstream(path, std::ios::binary) << b.write();
 
     EXPECT_EQ(PagesInFile(path.c_str()), 2);
-    HDIB dib = LoadPageA(path.c_str(), 0);
-    EXPECT_NE(dib, nullptr);
-    DIB_Free(dib);
+    const UniqueDib dib(LoadPageA(path.c_str(), 0));
+    EXPECT_NE(dib.get(), nullptr);
     ClearError();
     EXPECT_EQ(LoadPageA(path.c_str(), 1), nullptr);
     EXPECT_EQ(CurrentErrorState()->code, kErrPdfUnsupported);

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "engine_pages.h"
 #include "quillon/result.h"
+#include "tests/fixtures/engine_pages.h"
 
 namespace {
 

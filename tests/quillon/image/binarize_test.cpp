@@ -6,9 +6,9 @@
 #include <random>
 #include <string>
 
-#include "degraded_pages.h"
-#include "engine_pages.h"
 #include "quillon/image/binarize.h"
+#include "tests/fixtures/degraded_pages.h"
+#include "tests/fixtures/engine_pages.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine_pages.h"
 #include "quillon/image/histogram.h"
 #include "quillon/image/tone_curve.h"
+#include "tests/fixtures/engine_pages.h"
 
 namespace {
 

@@ -9,8 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "dib_fixtures.h"
+#include "tests/fixtures/dib_pages.h"
 #include "toolkit/draw/draw.h"
+#include "toolkit/unique_dib.h"
 
 using namespace platform;
 
@@ -36,37 +37,34 @@ private:
 
 TEST(DrawToDC, ShrinkingAOneBitPageAveragesToGrey) {
     // A one-pixel checkerboard: a quarter-size drawing is an even grey, not dots.
-    HDIB page = MakeBitDib(400, 400, [](int x, int y) { return (x + y) % 2 == 0; });
+    const UniqueDib page(MakeBitDib(400, 400, [](int x, int y) { return (x + y) % 2 == 0; }));
     Canvas canvas(100, 100);
-    ASSERT_EQ(DrawToDC(page, canvas.dc(), 0, 0, 100, 100), 1);
+    ASSERT_EQ(DrawToDC(page.get(), canvas.dc(), 0, 0, 100, 100), 1);
     std::set<std::uint32_t> seen;
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 100; ++x) seen.insert(canvas.At(x, y));
     EXPECT_EQ(seen, (std::set<std::uint32_t>{0xFF808080}));
-    DIB_Free(page);
 }
 
 TEST(DrawToDC, ShrinkingKeepsTheShareOfInkInEachBox) {
     // Vertical lines one pixel wide every fourth column: a quarter of each 4 × 4 box is ink.
-    HDIB page = MakeBitDib(400, 200, [](int x, int) { return x % 4 != 0; });
+    const UniqueDib page(MakeBitDib(400, 200, [](int x, int) { return x % 4 != 0; }));
     Canvas canvas(100, 50);
-    ASSERT_EQ(DrawToDC(page, canvas.dc(), 0, 0, 100, 50), 1);
+    ASSERT_EQ(DrawToDC(page.get(), canvas.dc(), 0, 0, 100, 50), 1);
     EXPECT_EQ(Canvas::Grey(canvas.At(10, 10)), 191);  // 255 * 3/4, rounded
     EXPECT_EQ(Canvas::Grey(canvas.At(99, 49)), 191);
-    DIB_Free(page);
 }
 
 TEST(DrawToDC, EnlargingRepeatsPixelsWithoutBlur) {
-    HDIB page = MakeGreyDib(2, 2, [](int x, int y) { return static_cast<std::uint8_t>((x + y) % 2 ? 255 : 0); });
+    const UniqueDib page(MakeGreyDib(2, 2, [](int x, int y) { return static_cast<std::uint8_t>((x + y) % 2 ? 255 : 0); }));
     Canvas canvas(100, 60);
-    ASSERT_EQ(DrawToDC(page, canvas.dc(), 0, 0, 100, 60), 1);
+    ASSERT_EQ(DrawToDC(page.get(), canvas.dc(), 0, 0, 100, 60), 1);
     for (int y = 0; y < 60; ++y) {
         for (int x = 0; x < 100; ++x) {
             const int expected = ((x / 50) + (y / 30)) % 2 ? 255 : 0;
             ASSERT_EQ(Canvas::Grey(canvas.At(x, y)), expected) << x << "," << y;
         }
     }
-    DIB_Free(page);
 }
 
 // Draws `dib` (the source pixels given as 0xRRGGBB by `rgb`) at width x height and
@@ -115,22 +113,21 @@ TEST(DrawToDC, EachBoxIsTheRoundedMeanOfItsPixels) {
     };
     const struct {
         const char* name;
-        HDIB dib;
+        UniqueDib dib;
         std::function<std::uint32_t(int, int)> rgb;  // the source pixel as 0xRRGGBB
     } kinds[] = {
-        {"1-bit", MakeBitDib(kWidth, kHeight, bit), [&](int x, int y) { return bit(x, y) ? 0xFFFFFFu : 0u; }},
-        {"1-bit, levels 200 and 30", withLevels(MakeBitDib(kWidth, kHeight, bit), 200, 30),
+        {"1-bit", UniqueDib(MakeBitDib(kWidth, kHeight, bit)), [&](int x, int y) { return bit(x, y) ? 0xFFFFFFu : 0u; }},
+        {"1-bit, levels 200 and 30", UniqueDib(withLevels(MakeBitDib(kWidth, kHeight, bit), 200, 30)),
          [&](int x, int y) { return bit(x, y) ? 0x1E1E1Eu : 0xC8C8C8u; }},
-        {"8-bit grey", MakeGreyDib(kWidth, kHeight, grey), [&](int x, int y) { return grey(x, y) * 0x010101u; }},
-        {"24-bit", MakeRgbDib(kWidth, kHeight, colour), colour},
+        {"8-bit grey", UniqueDib(MakeGreyDib(kWidth, kHeight, grey)), [&](int x, int y) { return grey(x, y) * 0x010101u; }},
+        {"24-bit", UniqueDib(MakeRgbDib(kWidth, kHeight, colour)), colour},
     };
     const struct {
         int width, height;
     } sizes[] = {{50, 20}, {7, 1}, {1, 20}, {kWidth, kHeight}, {450, 700}};
     for (const auto& kind : kinds) {
-        ASSERT_NE(kind.dib, nullptr) << kind.name;
-        for (const auto& size : sizes) ExpectRoundedBoxMeans(kind.name, kind.dib, kind.rgb, size.width, size.height);
-        DIB_Free(kind.dib);
+        ASSERT_NE(kind.dib.get(), nullptr) << kind.name;
+        for (const auto& size : sizes) ExpectRoundedBoxMeans(kind.name, kind.dib.get(), kind.rgb, size.width, size.height);
     }
 }
 
@@ -141,83 +138,70 @@ TEST(DrawToDC, OneBitBoxesMeetingAtWordEdges) {
     // taller than the counts hold at once.
     constexpr int kWidth = 256, kHeight = 600;
     auto bit = [](int x, int y) { return (x * 5 + y * 3 + (x / 64) * y) % 7 < 3; };
-    HDIB page = MakeBitDib(kWidth, kHeight, bit);
-    ASSERT_NE(page, nullptr);
+    const UniqueDib page(MakeBitDib(kWidth, kHeight, bit));
+    ASSERT_NE(page.get(), nullptr);
     const auto rgb = [&](int x, int y) { return bit(x, y) ? 0xFFFFFFu : 0u; };
     for (const auto& [width, height] : {std::pair{4, 600}, std::pair{8, 300}, std::pair{3, 7}, std::pair{1, 2},
                                        std::pair{256, 1}, std::pair{255, 599}})
-        ExpectRoundedBoxMeans("1-bit, 256 wide", page, rgb, width, height);
-    DIB_Free(page);
-}
-
-HDIB MakeGrey16Dib(int width, int height, std::uint16_t top, std::uint16_t bottom) {
-    HDIB dib = DIB_AllocateFormat(DibFormat{kPixelGray, 16}, width, height);
-    std::vector<std::uint16_t> row(static_cast<std::size_t>(width));
-    for (int y = 0; y < height; ++y) {
-        std::fill(row.begin(), row.end(), y < height / 2 ? top : bottom);
-        DIB_WriteRow(dib, y, row.data());
-    }
-    return dib;
+        ExpectRoundedBoxMeans("1-bit, 256 wide", page.get(), rgb, width, height);
 }
 
 TEST(DrawToDC, ColoursAndRowOrderOfEachDecoder) {
     // Top half one colour, bottom half another, in every storage the decoders read.
     auto redOverBlue = [](int, int y) -> std::uint32_t { return y < 4 ? 0xFF0000 : 0x0000FF; };
+    auto black16OverWhite = [](int, int y) { return std::uint8_t(y < 4 ? 0x00 : 0xFF); };  // both bytes of a sample
     const struct {
         const char* name;
-        HDIB dib;
+        UniqueDib dib;
         std::uint32_t top, bottom;
     } cases[] = {
-        {"24-bit bottom-up", MakeRgbDib(8, 8, redOverBlue), 0xFFFF0000, 0xFF0000FF},
-        {"24-bit top-down", MakeRgbDib(8, 8, redOverBlue, -1), 0xFFFF0000, 0xFF0000FF},
-        {"8-bit grey", MakeGreyDib(8, 8, [](int, int y) { return std::uint8_t(y < 4 ? 10 : 240); }), 0xFF0A0A0A,
-         0xFFF0F0F0},
-        {"16-bit grey, converted first", MakeGrey16Dib(8, 8, 0, 0xFFFF), 0xFF000000, 0xFFFFFFFF},
+        {"24-bit bottom-up", UniqueDib(MakeRgbDib(8, 8, redOverBlue)), 0xFFFF0000, 0xFF0000FF},
+        {"24-bit top-down", UniqueDib(MakeRgbDib(8, 8, redOverBlue, -1)), 0xFFFF0000, 0xFF0000FF},
+        {"8-bit grey", UniqueDib(MakeGreyDib(8, 8, [](int, int y) { return std::uint8_t(y < 4 ? 10 : 240); })),
+         0xFF0A0A0A, 0xFFF0F0F0},
+        {"16-bit grey, converted first", UniqueDib(MakeDib({kPixelGray, 16}, 8, 8, black16OverWhite)), 0xFF000000,
+         0xFFFFFFFF},
     };
     for (const auto& c : cases) {
-        ASSERT_NE(c.dib, nullptr) << c.name;
+        ASSERT_NE(c.dib.get(), nullptr) << c.name;
         Canvas canvas(8, 8);
-        ASSERT_EQ(DrawToDC(c.dib, canvas.dc(), 0, 0, 8, 8), 1) << c.name;
+        ASSERT_EQ(DrawToDC(c.dib.get(), canvas.dc(), 0, 0, 8, 8), 1) << c.name;
         EXPECT_EQ(canvas.At(3, 0), c.top) << c.name;
         EXPECT_EQ(canvas.At(3, 7), c.bottom) << c.name;
-        DIB_Free(c.dib);
     }
 }
 
 TEST(DrawToDC, PaletteAndShallowDepths) {
-    HDIB four = DIB_Allocate(4, 4, 1);
+    const UniqueDib four(DIB_Allocate(4, 4, 1));
     const std::uint8_t row[] = {0x0F, 0xF0};  // grey levels 0, 15, 15, 0 of a 16-level table
-    DIB_WriteRow(four, 0, row);
+    DIB_WriteRow(four.get(), 0, row);
     Canvas canvas(4, 1);
-    ASSERT_EQ(DrawToDC(four, canvas.dc(), 0, 0, 4, 1), 1);
+    ASSERT_EQ(DrawToDC(four.get(), canvas.dc(), 0, 0, 4, 1), 1);
     EXPECT_EQ(canvas.At(0, 0), 0xFF000000u);
     EXPECT_EQ(canvas.At(1, 0), 0xFFFFFFFFu);
     EXPECT_EQ(canvas.At(2, 0), 0xFFFFFFFFu);
     EXPECT_EQ(canvas.At(3, 0), 0xFF000000u);
-    DIB_Free(four);
 }
 
 TEST(DrawToDC, OnlyThePartOnTheSurfaceIsWritten) {
-    HDIB page = MakeGreyDib(10, 10, [](int x, int) { return static_cast<std::uint8_t>(x * 20); });
+    const UniqueDib page(MakeGreyDib(10, 10, [](int x, int) { return static_cast<std::uint8_t>(x * 20); }));
     Canvas whole(10, 10);
-    DrawToDC(page, whole.dc(), 0, 0, 10, 10);
+    DrawToDC(page.get(), whole.dc(), 0, 0, 10, 10);
     Canvas shifted(10, 10);
-    ASSERT_EQ(DrawToDC(page, shifted.dc(), -3, 4, 10, 10), 1);
+    ASSERT_EQ(DrawToDC(page.get(), shifted.dc(), -3, 4, 10, 10), 1);
     EXPECT_EQ(shifted.At(0, 4), whole.At(3, 0));
     EXPECT_EQ(shifted.At(6, 9), whole.At(9, 5));
     EXPECT_EQ(shifted.At(7, 4), kUntouched);
     EXPECT_EQ(shifted.At(0, 3), kUntouched);
-    DIB_Free(page);
 }
 
 TEST(DrawToDC, RefusesWhatCannotBeDrawn) {
-    HDIB page = MakeGreyDib(4, 4, [](int, int) { return std::uint8_t{0}; });
+    const UniqueDib page(MakeGreyDib(4, 4, [](int, int) { return std::uint8_t{0}; }));
     Canvas canvas(4, 4);
     EXPECT_EQ(DrawToDC(nullptr, canvas.dc(), 0, 0, 4, 4), 0);
-    EXPECT_EQ(DrawToDC(page, nullptr, 0, 0, 4, 4), 0);
-    EXPECT_EQ(DrawToDC(page, canvas.dc(), 0, 0, 0, 4), 0);
+    EXPECT_EQ(DrawToDC(page.get(), nullptr, 0, 0, 4, 4), 0);
+    EXPECT_EQ(DrawToDC(page.get(), canvas.dc(), 0, 0, 0, 4), 0);
     EXPECT_EQ(canvas.At(0, 0), kUntouched);
-    DIB_Free(page);
 }
 
 TEST(CDC, FillSolidRectFillsItsRectangleOnSurfaceOnly) {
@@ -247,11 +231,10 @@ TEST(FittedSize, AspectCorrectionAndFitting) {
         {3, 7, 0, 0, 10, 10, 4, 10},                // truncating integer arithmetic
     };
     for (const auto& c : cases) {
-        HDIB dib = MakeGreyDib(c.w, c.h, [](int, int) { return std::uint8_t{0}; }, c.xDpi, c.yDpi);
-        const SIZE drawn = DIB_FittedSize(dib, c.cw, c.ch);
+        const UniqueDib dib(MakeGreyDib(c.w, c.h, [](int, int) { return std::uint8_t{0}; }, c.xDpi, c.yDpi));
+        const SIZE drawn = DIB_FittedSize(dib.get(), c.cw, c.ch);
         EXPECT_EQ(drawn.cx, c.drawnW) << c.w << "x" << c.h << " in " << c.cw << "x" << c.ch;
         EXPECT_EQ(drawn.cy, c.drawnH) << c.w << "x" << c.h << " in " << c.cw << "x" << c.ch;
-        DIB_Free(dib);
     }
 }
 

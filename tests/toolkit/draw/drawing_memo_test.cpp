@@ -1,17 +1,17 @@
 // drawing_memo_test.cpp — FittedDrawingMemo draws what DIB_DrawFitted draws, whether it
 // resamples the bitmap or reuses the pixels it kept.
 #include <cstdint>
-#include <memory>
 
 #include <QImage>
 
 #include <gtest/gtest.h>
 
-#include "dib_fixtures.h"
 #include "platform/qt/surface_widget.h"
 #include "platform/qt/wnd.h"
+#include "tests/fixtures/dib_pages.h"
 #include "toolkit/draw/draw.h"
 #include "toolkit/draw/drawing_memo.h"
+#include "toolkit/unique_dib.h"
 
 using namespace platform;
 
@@ -33,24 +33,18 @@ struct Pane {
     CWnd window;
 };
 
-struct Page {
-    explicit Page(HDIB bitmap) : dib(bitmap) {}
-    ~Page() { DIB_Free(dib); }
-    HDIB dib;
-};
-
 TEST(FittedDrawingMemo, DrawsWhatAFreshDrawingDraws) {
     // A small page is enlarged pixel for pixel, so a change of one pixel shows.
     const auto grey = [](int x, int y) { return static_cast<std::uint8_t>(x * 4 + y * 3); };
-    const auto page = [&] { return std::make_unique<Page>(MakeGreyDib(60, 40, grey)); };
+    const auto page = [&] { return UniqueDib(MakeGreyDib(60, 40, grey)); };
     const auto otherPixel = [&] {
-        return std::make_unique<Page>(
+        return UniqueDib(
             MakeGreyDib(60, 40, [&](int x, int y) { return x == 30 && y == 20 ? std::uint8_t{255} : grey(x, y); }));
     };
-    const auto bits = [] { return std::make_unique<Page>(MakeBitDib(90, 70, [](int x, int y) { return (x ^ y) & 4; })); };
+    const auto bits = [] { return UniqueDib(MakeBitDib(90, 70, [](int x, int y) { return (x ^ y) & 4; })); };
     const struct {
         const char* step;
-        std::unique_ptr<Page> page;
+        UniqueDib page;
         int width, height;
     } steps[] = {
         {"first page", page(), 120, 90},
@@ -66,13 +60,13 @@ TEST(FittedDrawingMemo, DrawsWhatAFreshDrawingDraws) {
     FittedDrawingMemo memo;
     Pane drawn, expected;
     for (const auto& step : steps) {
-        ASSERT_NE(step.page->dib, nullptr) << step.step;
+        ASSERT_NE(step.page.get(), nullptr) << step.step;
         for (Pane* pane : {&drawn, &expected}) {
             pane->widget.resize(step.width, step.height);
             pane->Fill(RGB(200, 10, 10));
         }
-        memo.DrawFitted(step.page->dib, &drawn.window);
-        DIB_DrawFitted(step.page->dib, &expected.window);
+        memo.DrawFitted(step.page.get(), &drawn.window);
+        DIB_DrawFitted(step.page.get(), &expected.window);
         EXPECT_EQ(drawn.widget.Image(), expected.widget.Image()) << step.step;
     }
 }
@@ -82,10 +76,10 @@ TEST(FittedDrawingMemo, IgnoresWhatItCannotDraw) {
     Pane pane;
     pane.widget.resize(40, 30);
     memo.DrawFitted(nullptr, &pane.window);
-    const Page page(MakeGreyDib(8, 8, [](int, int) { return std::uint8_t{9}; }));
-    memo.DrawFitted(page.dib, nullptr);
+    const UniqueDib page(MakeGreyDib(8, 8, [](int, int) { return std::uint8_t{9}; }));
+    memo.DrawFitted(page.get(), nullptr);
     pane.Fill(RGB(1, 2, 3));
-    memo.DrawFitted(page.dib, &pane.window);
+    memo.DrawFitted(page.get(), &pane.window);
     EXPECT_EQ(pane.widget.Image().pixel(0, 0), qRgb(9, 9, 9));
     EXPECT_EQ(pane.widget.Image().pixel(39, 0), qRgb(1, 2, 3));
 }

@@ -5,10 +5,12 @@
 #include <fstream>
 #include <iterator>
 
-#include "tests/cli/scratch_folder.h"
-#include "tests/cli/test_pages.h"
+#include "tests/fixtures/dib_pages.h"
+#include "tests/fixtures/picture_checks.h"
+#include "tests/fixtures/scratch_folder.h"
 #include "toolkit/error_state.h"
 #include "toolkit/pages.h"
+#include "toolkit/unique_dib.h"
 #include "toolkit/writers/png_writer.h"
 #include "toolkit/writers/tiff_writer.h"
 
@@ -54,14 +56,14 @@ TEST(Writers, EveryKindOfBitmapReadsBackAsTheSamePicture) {
             for (double dpi : {300.0, 72.0, 0.0}) {
                 SCOPED_TRACE(testing::Message() << (format == Format::Png ? "PNG" : "TIFF")
                                                 << " kind " << static_cast<int>(kind) << " dpi " << dpi);
-                ScopedDib page(MakePage(kind, kWidth, kHeight, dpi));
-                ScopedDib expected(FilePicture(page.get()));
+                UniqueDib page(MakePage(kind, kWidth, kHeight, dpi));
+                UniqueDib expected(FilePicture(page.get()));
                 const std::string path =
                     folder / ("page" + std::to_string(static_cast<int>(kind)) + "-" +
                               std::to_string(static_cast<int>(dpi)) +
                               (format == Format::Png ? ".png" : ".tif"));
                 ASSERT_EQ(save(format, page.get(), path), 1) << CurrentErrorState()->text;
-                ScopedDib loaded(LoadPageA(path.c_str(), 0));
+                UniqueDib loaded(LoadPageA(path.c_str(), 0));
                 ASSERT_TRUE(loaded) << CurrentErrorState()->text;
                 EXPECT_TRUE(SamePicture(expected.get(), loaded.get()));
             }
@@ -75,7 +77,7 @@ TEST(Writers, MultiPageTiffKeepsPagesInOrderWithGroup4ForBlackAndWhite) {
     TiffOutput* out = TiffOutput_Open(path.c_str(), 0);
     ASSERT_NE(out, nullptr);
     for (int i = 0; i < 4; ++i) {
-        ScopedDib page(MakePage(kinds[i], kWidth + i, kHeight, 200 + 100 * i));
+        UniqueDib page(MakePage(kinds[i], kWidth + i, kHeight, 200 + 100 * i));
         ASSERT_EQ(TiffOutput_AddPage(out, page.get()), 1) << CurrentErrorState()->text;
     }
     EXPECT_EQ(TiffOutput_PageCount(out), 4);
@@ -83,8 +85,8 @@ TEST(Writers, MultiPageTiffKeepsPagesInOrderWithGroup4ForBlackAndWhite) {
 
     ASSERT_EQ(PagesInFile(path.c_str()), 4);
     for (int i = 0; i < 4; ++i) {
-        ScopedDib page(MakePage(kinds[i], kWidth + i, kHeight, 200 + 100 * i));
-        ScopedDib loaded(LoadPageA(path.c_str(), i));
+        UniqueDib page(MakePage(kinds[i], kWidth + i, kHeight, 200 + 100 * i));
+        UniqueDib loaded(LoadPageA(path.c_str(), i));
         EXPECT_TRUE(SamePicture(page.get(), loaded.get())) << "page " << i;
     }
     EXPECT_EQ(tiffCompressions(path),
@@ -97,7 +99,7 @@ TEST(Writers, AnExistingFileIsKeptUnlessOverwriteIsAsked) {
     for (Format format : {Format::Png, Format::Tiff}) {
         const std::string path = folder / (format == Format::Png ? "kept.png" : "kept.tif");
         std::ofstream(path) << "precious";
-        ScopedDib page(MakePage(PageKind::Gray8, kWidth, kHeight, 300));
+        UniqueDib page(MakePage(PageKind::Gray8, kWidth, kHeight, 300));
 
         ClearError();
         EXPECT_EQ(save(format, page.get(), path), 0);
@@ -106,7 +108,7 @@ TEST(Writers, AnExistingFileIsKeptUnlessOverwriteIsAsked) {
         EXPECT_EQ(fileBytes(path), "precious");
 
         ASSERT_EQ(save(format, page.get(), path, kSaveOverwrite), 1);
-        ScopedDib loaded(LoadPageA(path.c_str(), 0));
+        UniqueDib loaded(LoadPageA(path.c_str(), 0));
         EXPECT_TRUE(SamePicture(page.get(), loaded.get()));
     }
     // Nothing but the two finished files: no temporary file stays behind.
@@ -115,7 +117,7 @@ TEST(Writers, AnExistingFileIsKeptUnlessOverwriteIsAsked) {
 
 TEST(Writers, AFailureLeavesNoFileAndRecordsWhy) {
     ScratchFolder folder;
-    ScopedDib page(MakePage(PageKind::Rgb24, kWidth, kHeight, 300));
+    UniqueDib page(MakePage(PageKind::Rgb24, kWidth, kHeight, 300));
     const std::string missingFolder = folder / "missing/out.png";
     ClearError();
     EXPECT_EQ(DIB_SavePng(page.get(), missingFolder.c_str(), 0), 0);

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine_pages.h"
+#include "tests/fixtures/engine_pages.h"
 
 namespace {
 

@@ -16,6 +16,13 @@ const std::string kBw = "output=bw blank.detect=0 intelligent_contrast_enabled=0
 const std::string kClarity = kBw + "CBinarize.Do_Adv_Clarity.Bool=1";
 const std::string kOtsu = kBw + "CBinarize.Do_Adv_Clarity.Bool=0 binarize.method=otsu";
 const std::string kSauvola = kBw + "CBinarize.Do_Adv_Clarity.Bool=0 binarize.method=sauvola";
+const std::string kAdaptive = kBw + "CBinarize.Do_Adv_Clarity.Bool=0 binarize.method=adaptive";
+
+// The two methods that flatten the paper's light first, for the tests both must pass.
+const struct {
+    const char* name;
+    const std::string& line;
+} kFlattening[] = {{"clarity", kClarity}, {"adaptive", kAdaptive}};
 
 // Otsu's threshold by the book, in exact integer arithmetic: maximise
 // (mean_T * w0 - sum0)^2 / (w0 * (N - w0)) over t; the first maximum wins.
@@ -186,6 +193,102 @@ TEST(Clarity, KeepsCleanTextExact) {
     pages::addText(scene, 15, 15, 585, 285, 22, 3, 41);
     const pages::Image page = pages::render(scene, [](int, int) { return 232.0; }, [](int, int) { return 35.0; }, 3, 23);
     EXPECT_GT(pages::fMeasure(pages::runOps(page, kClarity), scene), 97.0);
+}
+
+// Share of the truth's ink that is black in `bw`, and black pixels where the truth has none.
+struct InkKept {
+    double kept = 0;
+    int strays = 0;
+};
+
+InkKept inkKept(const pages::Image& bw, const pages::Scene& truth) {
+    int ink = 0, found = 0, strays = 0;
+    for (int y = 0; y < truth.height; ++y)
+        for (int x = 0; x < truth.width; ++x) {
+            ink += truth.at(x, y);
+            found += truth.at(x, y) && bw.black(x, y);
+            strays += !truth.at(x, y) && bw.black(x, y);
+        }
+    return {ink > 0 ? static_cast<double>(found) / ink : 1.0, strays};
+}
+
+void fillRect(pages::Scene& scene, int left, int top, int right, int bottom) {
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            scene.ink[static_cast<std::size_t>(y) * scene.width + x] = 1;
+}
+
+TEST(Flattening, KeepsTwoCentimetreLettersAndSolidBarsWholeOnUnevenLight) {
+    // At 300 dpi: a letter L 2 cm tall with 5 mm strokes, an O of the same size, a bar 1 cm x
+    // 6 cm and ordinary text, on paper whose light falls by 90 levels across the page.
+    constexpr int kCm = 118;
+    pages::Scene scene = pages::blankScene(1200, 700);
+    fillRect(scene, 60, 60, 60 + kCm / 2, 60 + 2 * kCm);
+    fillRect(scene, 60, 60 + 2 * kCm - kCm / 2, 60 + 3 * kCm / 2, 60 + 2 * kCm);
+    pages::addDot(scene, 400, 60 + kCm, kCm);
+    pages::Scene hole = pages::blankScene(1200, 700);
+    pages::addDot(hole, 400, 60 + kCm, kCm / 2);
+    for (std::size_t i = 0; i < scene.ink.size(); ++i)
+        scene.ink[i] &= !hole.ink[i];
+    fillRect(scene, 620, 100, 620 + 6 * kCm, 100 + kCm);
+    pages::addText(scene, 40, 400, 1160, 680, 30, 4, 7);
+    const double w = scene.width;
+    const pages::Image page = pages::render(
+        scene, [&](int x, int y) { return 235.0 - 90.0 * (x + 0.3 * y) / w; },
+        [&](int x, int y) { return 0.2 * (235.0 - 90.0 * (x + 0.3 * y) / w); }, 4, 31, 0.8);
+    for (const auto& method : kFlattening) {
+        const InkKept k = inkKept(pages::runOps(page, method.line), scene);
+        EXPECT_GE(k.kept, 0.99) << method.name;
+        EXPECT_LT(k.strays, pages::inkPixels(scene) / 50) << method.name;
+    }
+}
+
+TEST(Flattening, LeavesAStainWithoutInkWhite) {
+    // A stain 60 levels darker than the paper around it, its edge softened over a few pixels
+    // as a drop dries, beside a paragraph of ordinary text.
+    pages::Scene scene = pages::blankScene(900, 600);
+    pages::addText(scene, 30, 30, 870, 200, 26, 3, 17);
+    const auto stain = [](int x, int y) {
+        const double r = std::hypot(x - 450.0, y - 400.0);
+        return 60.0 / (1.0 + std::exp((r - 150.0) / 4.0));
+    };
+    const pages::Image page = pages::render(
+        scene, [&](int x, int y) { return 225.0 - stain(x, y); }, [&](int x, int y) { return 40.0 - stain(x, y) / 4; },
+        4, 43, 0.8);
+    for (const auto& method : kFlattening) {
+        const pages::Image out = pages::runOps(page, method.line);
+        int black = 0;
+        for (int y = 230; y < out.height; ++y)
+            for (int x = 0; x < out.width; ++x)
+                black += out.black(x, y);
+        EXPECT_EQ(black, 0) << method.name;
+        EXPECT_GT(pages::fMeasure(out, scene), 95.0) << method.name;
+    }
+}
+
+TEST(Flattening, KeepsFaintStrokesFortyLevelsBelowThePaper) {
+    pages::Scene scene = pages::blankScene(900, 500);
+    pages::addText(scene, 30, 30, 870, 470, 24, 3, 29);
+    const pages::Image page =
+        pages::render(scene, [](int, int) { return 220.0; }, [](int, int) { return 180.0; }, 3, 47, 0.8);
+    for (const auto& method : kFlattening) {
+        const InkKept k = inkKept(pages::runOps(page, method.line), scene);
+        EXPECT_GE(k.kept, 0.95) << method.name;
+        EXPECT_LT(k.strays, pages::inkPixels(scene) / 10) << method.name;
+    }
+}
+
+TEST(Flattening, AdaptiveIsTheDefaultMethod) {
+    pages::Scene scene = pages::blankScene(720, 400);
+    pages::addText(scene, 20, 20, 700, 380, 28, 4, 21);
+    const double w = scene.width;
+    const pages::Image page = pages::render(
+        scene, [&](int x, int) { return 250.0 - 100.0 * x / w; },
+        [&](int x, int) { return 250.0 - 100.0 * x / w - 95.0; }, 4, 8);
+    const std::string byDefault = kBw + "CBinarize.Do_Adv_Clarity.Bool=0";
+    const pages::Image a = pages::runOps(page, byDefault), b = pages::runOps(page, kAdaptive);
+    EXPECT_EQ(a.data, b.data);
+    EXPECT_GT(pages::fMeasure(a, scene), 93.0);
 }
 
 }  // namespace

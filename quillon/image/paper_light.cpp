@@ -15,6 +15,11 @@
 
 #include "quillon/image/histogram.h"
 #include "quillon/image/paper.h"
+#include "quillon/image/vector_kernels.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace quillon {
 namespace {
@@ -277,13 +282,94 @@ GreyImage boxBlur(const GreyImage& in) {
     return out;
 }
 
+// 255 / paper in 16.16 fixed point, for each paper level.
+constexpr std::array<std::int32_t, 256> kPaperReciprocal = [] {
+    std::array<std::int32_t, 256> r{};
+    for (int level = 0; level < 256; ++level)
+        r[level] = (255 << 16) / std::max(kMinPaper, level);
+    return r;
+}();
+
 // Levels times the reciprocal between two rows of reciprocals, `weight` of 256 of the way.
-void flattenRow(const std::uint8_t* __restrict in, const std::int32_t* __restrict upper,
-                const std::int32_t* __restrict lower, int weight, int width, std::uint8_t* __restrict out) {
+[[gnu::always_inline]] inline void flattenLevels(const std::uint8_t* __restrict in, const std::int32_t* __restrict upper,
+                                                 const std::int32_t* __restrict lower, int weight, int width,
+                                                 std::uint8_t* __restrict out) {
     for (int x = 0; x < width; ++x) {
         const std::int32_t r = upper[x] + (((lower[x] - upper[x]) * weight) >> 8);
         out[x] = static_cast<std::uint8_t>(std::min(255, (in[x] * r + (1 << 15)) >> 16));
     }
+}
+
+// out[x] = cells[left[x]] + (cells[left[x] + 1] - cells[left[x]]) * weight[x] / 256, rounded
+// down: the reciprocals of a cell row between the cell centres on either side of each column.
+[[gnu::always_inline]] inline void interpolateCells(const std::int32_t* __restrict cells, const std::int32_t* __restrict left,
+                                                    const std::int32_t* __restrict weight, int from, int to,
+                                                    std::int32_t* __restrict out) {
+    for (int x = from; x < to; ++x) {
+        const std::int32_t before = cells[left[x]];
+        out[x] = before + (((cells[left[x] + 1] - before) * weight[x]) >> 8);
+    }
+}
+
+void flattenRowBaseline(const std::uint8_t* in, const std::int32_t* upper, const std::int32_t* lower, int weight,
+                        int width, std::uint8_t* out) {
+    flattenLevels(in, upper, lower, weight, width, out);
+}
+
+void interpolateRowBaseline(const std::int32_t* cells, const std::int32_t* left, const std::int32_t* weight,
+                            int width, std::int32_t* out) {
+    interpolateCells(cells, left, weight, 0, width, out);
+}
+
+#if QUILLON_HAVE_AVX2_KERNELS
+QUILLON_AVX2_KERNEL void flattenRowAvx2(const std::uint8_t* in, const std::int32_t* upper, const std::int32_t* lower,
+                                        int weight, int width, std::uint8_t* out) {
+    flattenLevels(in, upper, lower, weight, width, out);
+}
+
+// Eight columns at a time: a cell is at least two columns wide, so eight columns lie
+// between at most five cell centres, and one load of eight cells holds both neighbours of
+// each column; a permutation picks them. Where cells are narrower the columns are done
+// one by one. `cells` is readable eight entries past each left[x].
+QUILLON_AVX2_KERNEL void interpolateRowAvx2(const std::int32_t* cells, const std::int32_t* left,
+                                            const std::int32_t* weight, int width, std::int32_t* out) {
+    const __m256i one = _mm256_set1_epi32(1);
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const int first = left[x];
+        if (left[x + 7] - first > 6) {
+            interpolateCells(cells, left, weight, x, x + 8, out);
+            continue;
+        }
+        const __m256i near = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells + first));
+        const __m256i index =
+            _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(left + x)), _mm256_set1_epi32(first));
+        const __m256i before = _mm256_permutevar8x32_epi32(near, index);
+        const __m256i after = _mm256_permutevar8x32_epi32(near, _mm256_add_epi32(index, one));
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weight + x));
+        const __m256i step = _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(after, before), w), 8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_add_epi32(before, step));
+    }
+    interpolateCells(cells, left, weight, x, width, out);
+}
+#endif
+
+void flattenRow(const std::uint8_t* in, const std::int32_t* upper, const std::int32_t* lower, int weight, int width,
+                std::uint8_t* out) {
+#if QUILLON_HAVE_AVX2_KERNELS
+    if (cpuHasAvx2())
+        return flattenRowAvx2(in, upper, lower, weight, width, out);
+#endif
+    flattenRowBaseline(in, upper, lower, weight, width, out);
+}
+
+void interpolateRow(const std::int32_t* cells, const std::int32_t* left, const std::int32_t* weight, int width,
+                    std::int32_t* out) {
+#if QUILLON_HAVE_AVX2_KERNELS
+    if (cpuHasAvx2())
+        return interpolateRowAvx2(cells, left, weight, width, out);
+#endif
+    interpolateRowBaseline(cells, left, weight, width, out);
 }
 
 // Position of pixel p between cell centres: the cell before it and the next one's weight
@@ -342,38 +428,19 @@ PaperLight estimatePaperLight(const Page& grey, const PageTones& tones) {
 }
 
 Flattener::Flattener(const PaperLight& light, int width)
-    : light_(light), weight_(width), spanStart_(light.levels.width + 1, width), cellReciprocal_(light.levels.width + 1),
+    : light_(light), leftCell_(width), weight_(width), cellReciprocal_(light.levels.width + kCellPadding),
       upper_(width), lower_(width) {
-    for (int x = width - 1; x >= 0; --x) {
-        int left = 0;
-        between(x, light.cell, light.levels.width, left, weight_[x]);
-        spanStart_[left] = x;
-    }
-    for (int cx = light.levels.width - 1; cx >= 0; --cx)
-        spanStart_[cx] = std::min(spanStart_[cx], spanStart_[cx + 1]);
+    for (int x = 0; x < width; ++x)
+        between(x, light.cell, light.levels.width, leftCell_[x], weight_[x]);
 }
 
 void Flattener::interpolateAcross(int cy, std::vector<std::int32_t>& out) {
     const GreyImage& levels = light_.levels;
     const std::uint8_t* paper = levels.row(std::min(levels.height - 1, cy));
     for (int cx = 0; cx < levels.width; ++cx)
-        cellReciprocal_[cx] = static_cast<std::int32_t>((std::int64_t{255} << 16) / std::max<int>(kMinPaper, paper[cx]));
-    cellReciprocal_.back() = cellReciprocal_[levels.width - 1];
-    // Spans are a few pixels long, too short for vector code: one plain pass across.
-    const int width = static_cast<int>(out.size());
-    std::int32_t* into = out.data();
-    const int* weights = weight_.data();
-    int cx = 0, next = spanStart_[1];
-    std::int32_t from = cellReciprocal_[0], step = cellReciprocal_[1] - from;
-    for (int x = 0; x < width; ++x) {
-        while (x == next) {
-            ++cx;
-            next = spanStart_[cx + 1];
-            from = cellReciprocal_[cx];
-            step = cellReciprocal_[cx + 1] - from;
-        }
-        into[x] = from + ((step * weights[x]) >> 8);
-    }
+        cellReciprocal_[cx] = kPaperReciprocal[paper[cx]];
+    std::fill(cellReciprocal_.begin() + levels.width, cellReciprocal_.end(), cellReciprocal_[levels.width - 1]);
+    interpolateRow(cellReciprocal_.data(), leftCell_.data(), weight_.data(), static_cast<int>(out.size()), out.data());
 }
 
 void Flattener::row(const Page& grey, int y, std::uint8_t* out) {
@@ -433,9 +500,7 @@ int FlatTones::towardsInk(double share) const { return paper - static_cast<int>(
 FlatTones flatTones(const Page& grey, const PaperLight& light) {
     // Statistics need no smooth estimate: each sample is divided by its own cell's paper.
     const GreyImage& levels = light.levels;
-    std::array<std::int32_t, 256> reciprocal{};
-    for (int level = 0; level < 256; ++level)
-        reciprocal[level] = static_cast<std::int32_t>((255 << 16) / std::max(kMinPaper, level));
+    const std::array<std::int32_t, 256>& reciprocal = kPaperReciprocal;
     const auto flat = [&](int x, int y) {
         const int r = reciprocal[levels.row(y / light.cell)[x / light.cell]];
         return std::min(255, (grey.row(y)[x] * r + (1 << 15)) >> 16);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "quillon/image/histogram.h"
 #include "quillon/image/paper.h"
@@ -51,11 +52,31 @@ constexpr int kContrastGrainFactor = 3;
 void paperBeside(const std::uint8_t* row, int width, std::vector<std::uint8_t>& blocks, std::uint8_t* out) {
     const int count = (width + kPaperBlock - 1) / kPaperBlock;
     blocks.resize(count);
-    for (int b = 0; b < count; ++b)
-        blocks[b] = *std::max_element(row + b * kPaperBlock, row + std::min(width, (b + 1) * kPaperBlock));
+    for (int b = 0; b < count; ++b) {
+        const std::uint8_t* from = row + b * kPaperBlock;
+        const int n = std::min(kPaperBlock, width - b * kPaperBlock);
+        std::uint8_t brightest = 0;
+        for (int i = 0; i < n; ++i)
+            brightest = std::max(brightest, from[i]);
+        blocks[b] = brightest;
+    }
     for (int b = 0; b < count; ++b) {
         const std::uint8_t level = std::max({blocks[std::max(0, b - 1)], blocks[b], blocks[std::min(count - 1, b + 1)]});
-        std::fill(out + b * kPaperBlock, out + std::min(width, (b + 1) * kPaperBlock), level);
+        std::uint8_t* into = out + b * kPaperBlock;
+        const int n = std::min(kPaperBlock, width - b * kPaperBlock);
+        for (int i = 0; i < n; ++i)
+            into[i] = level;
+    }
+}
+
+// 1 where a level is dark against the paper beside it, 0 elsewhere. Sums stay within 16
+// bits, so that the loop vectorizes.
+void markDark(const std::uint8_t* __restrict row, const std::uint8_t* __restrict beside, int width,
+              std::uint8_t* __restrict dark) {
+    for (int x = 0; x < width; ++x) {
+        const std::uint16_t level = row[x], paper = beside[x];
+        dark[x] = static_cast<std::uint8_t>((level + kMinDarkDepth <= paper) &
+                                            (level * kDarkRatioDenominator < paper * kDarkRatioNumerator));
     }
 }
 
@@ -385,22 +406,31 @@ void between(int p, int cell, int cells, int& before, int& weight) {
 PageTones measureTones(const Page& grey) {
     std::vector<std::uint64_t> runs(kMaxStroke + 1, 0);
     std::array<std::uint64_t, 256> ratios{};
-    std::vector<std::uint8_t> beside(grey.width), blocks;
+    std::vector<std::uint8_t> beside(grey.width), blocks, dark(grey.width);
     for (int y = 0; y < grey.height; y += kStrokeRowStep) {
         const std::uint8_t* row = grey.row(y);
         paperBeside(row, grey.width, blocks, beside.data());
+        markDark(row, beside.data(), grey.width, dark.data());
         int run = 0;
-        for (int x = 0; x <= grey.width; ++x) {
-            if (x < grey.width && beside[x] - row[x] >= kMinDarkDepth &&
-                row[x] * kDarkRatioDenominator < beside[x] * kDarkRatioNumerator) {
-                ++run;
-                ++ratios[row[x] * 255 / beside[x]];
+        for (int x = 0; x < grey.width;) {
+            // Most of a row is paper: eight pixels at a time until something dark comes.
+            std::uint64_t eight = 0;
+            if (run == 0 && x + 8 <= grey.width && (std::memcpy(&eight, dark.data() + x, 8), eight == 0)) {
+                x += 8;
                 continue;
             }
-            if (run > 0 && run <= kMaxStroke)
-                ++runs[run];
-            run = 0;
+            if (dark[x]) {
+                ++run;
+                ++ratios[row[x] * 255 / beside[x]];
+            } else {
+                if (run > 0 && run <= kMaxStroke)
+                    ++runs[run];
+                run = 0;
+            }
+            ++x;
         }
+        if (run > 0 && run <= kMaxStroke)
+            ++runs[run];
     }
     PageTones tones;
     std::uint64_t total = 0;
@@ -501,8 +531,14 @@ FlatTones flatTones(const Page& grey, const PaperLight& light) {
     // Statistics need no smooth estimate: each sample is divided by its own cell's paper.
     const GreyImage& levels = light.levels;
     const std::array<std::int32_t, 256>& reciprocal = kPaperReciprocal;
+    // Each sample's cell, looked up rather than divided for.
+    std::vector<int> cellColumn(grey.width), cellRow(grey.height);
+    for (int x = 0; x < grey.width; ++x)
+        cellColumn[x] = x / light.cell;
+    for (int y = 0; y < grey.height; ++y)
+        cellRow[y] = y / light.cell;
     const auto flat = [&](int x, int y) {
-        const int r = reciprocal[levels.row(y / light.cell)[x / light.cell]];
+        const int r = reciprocal[levels.row(cellRow[y])[cellColumn[x]]];
         return std::min(255, (grey.row(y)[x] * r + (1 << 15)) >> 16);
     };
     Histogram h;

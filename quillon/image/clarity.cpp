@@ -117,6 +117,24 @@ void markRows(const Page& grey, const PaperLight& light, const Levels& levels, P
     }
 }
 
+// One byte of a row with black grown by one pixel either way, from its neighbours.
+inline std::uint8_t grownByte(unsigned before, unsigned byte, unsigned after) {
+    return static_cast<std::uint8_t>(byte & ((byte >> 1) | (before << 7)) & ((byte << 1) | (after >> 7)));
+}
+
+// The bytes between the row's ends have both neighbours, so that loop vectorizes; the ends
+// take white beyond the row.
+void growAcross(const std::uint8_t* __restrict in, int bytes, std::uint8_t* __restrict out) {
+    if (bytes == 1) {
+        out[0] = grownByte(0xFF, in[0], 0xFF);
+        return;
+    }
+    out[0] = grownByte(0xFF, in[0], in[1]);
+    for (int b = 1; b + 1 < bytes; ++b)
+        out[b] = grownByte(in[b - 1], in[b], in[b + 1]);
+    out[bytes - 1] = grownByte(in[bytes - 2], in[bytes - 1], 0xFF);
+}
+
 // Black grown by one pixel in every direction (black bits are 0, so growing black is an AND
 // of the row and its neighbours, shifted by one pixel either way).
 void growBlack(const Page& bw, Page& grown) {
@@ -125,12 +143,7 @@ void growBlack(const Page& bw, Page& grown) {
     for (int y = 0; y < bw.height; ++y)
         std::memset(grown.row(y), 0xFF, grown.stride);
     for (int y = 0; y < bw.height; ++y) {
-        const std::uint8_t* in = bw.row(y);
-        for (int b = 0; b < bytes; ++b) {
-            const unsigned before = b > 0 ? in[b - 1] : 0xFFu, after = b + 1 < bytes ? in[b + 1] : 0xFFu;
-            const unsigned fromLeft = (in[b] >> 1) | (before << 7), fromRight = (in[b] << 1) | (after >> 7);
-            across[b] = static_cast<std::uint8_t>(in[b] & fromLeft & fromRight);
-        }
+        growAcross(bw.row(y), bytes, across.data());
         for (int k = std::max(0, y - 1); k <= std::min(bw.height - 1, y + 1); ++k) {
             std::uint8_t* out = grown.row(k);
             for (int b = 0; b < bytes; ++b)

@@ -282,7 +282,7 @@ inline std::uint8_t meanOfThree(std::uint8_t a, std::uint8_t b, std::uint8_t c) 
 
 GreyImage boxBlur(const GreyImage& in) {
     GreyImage across = makeGrid(in.width, in.height), out = makeGrid(in.width, in.height);
-    const int last = in.width - 1;
+    const int width = in.width, last = width - 1;
     for (int y = 0; y < in.height; ++y) {
         const std::uint8_t* __restrict src = in.row(y);
         std::uint8_t* __restrict dst = across.row(y);
@@ -297,7 +297,7 @@ GreyImage boxBlur(const GreyImage& in) {
         const std::uint8_t* __restrict mid = across.row(y);
         const std::uint8_t* __restrict down = across.row(std::min(in.height - 1, y + 1));
         std::uint8_t* __restrict dst = out.row(y);
-        for (int x = 0; x < in.width; ++x)
+        for (int x = 0; x < width; ++x)
             dst[x] = meanOfThree(up[x], mid[x], down[x]);
     }
     return out;

@@ -131,12 +131,35 @@ Page channelToGrey(const Page& page, int channel) {
     return grey;
 }
 
+#if QUILLON_HAVE_AVX2_KERNELS
+// Thirty-two levels at a time: the comparison's bytes are reversed within each group of
+// eight, so that movemask gives the packed bytes in order, their first pixel in the top bit.
+QUILLON_AVX2_KERNEL int packThirtyTwos(const std::uint8_t* levels, int width, int threshold, std::uint8_t* bits) {
+    const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
+    const __m256i limit = _mm256_set1_epi8(static_cast<char>(threshold ^ 0x80));
+    const __m256i reverse = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8,  //
+                                             7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+    int x = 0;
+    for (; x + 32 <= width; x += 32) {
+        const __m256i v = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(levels + x)), flip);
+        const __m256i white = _mm256_shuffle_epi8(_mm256_cmpgt_epi8(v, limit), reverse);
+        const std::uint32_t packed = static_cast<std::uint32_t>(_mm256_movemask_epi8(white));
+        std::memcpy(bits + (x >> 3), &packed, 4);
+    }
+    return x;
+}
+#endif
+
 void packRow(const std::uint8_t* levels, int width, int threshold, std::uint8_t* bits) {
     if (threshold < 0) {
         std::memset(bits, 0xff, (width + 7) / 8);
         return;
     }
     int x = 0;
+#if QUILLON_HAVE_AVX2_KERNELS
+    if (cpuHasAvx2())
+        x = packThirtyTwos(levels, width, threshold, bits);
+#endif
 #if defined(__SSE2__)
     // level > threshold (white) as a signed compare after flipping the sign bit.
     const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));

@@ -57,27 +57,39 @@ Levels inkLevels(const FlatTones& tones) {
 // The darkest level of each pixel's horizontal neighbourhood; `padded` holds the row with
 // kCoreRadius copies of its end levels on either side.
 void rowMinima(const std::uint8_t* __restrict padded, int width, std::uint8_t* __restrict out) {
-    for (int x = 0; x < width; ++x)
-        out[x] = padded[x];
-    for (int k = 1; k <= 2 * kCoreRadius; ++k) {
-        const std::uint8_t* __restrict shifted = padded + k;
-        for (int x = 0; x < width; ++x)
-            out[x] = std::min(out[x], shifted[x]);
+    for (int x = 0; x < width; ++x) {
+        std::uint8_t darkest = padded[x];
+        for (int k = 1; k <= 2 * kCoreRadius; ++k)
+            darkest = std::min(darkest, padded[x + k]);
+        out[x] = darkest;
     }
 }
 
-void darkestOf(std::uint8_t* __restrict into, const std::uint8_t* __restrict from, int width) {
-    for (int x = 0; x < width; ++x)
-        into[x] = std::min(into[x], from[x]);
+constexpr int kRing = 2 * kCoreRadius + 1;
+
+// The darkest level of each column over a neighbourhood's rows, in one pass.
+void darkestOf(const std::array<const std::uint8_t*, kRing>& rows, int width, std::uint8_t* __restrict out) {
+    for (int x = 0; x < width; ++x) {
+        std::uint8_t darkest = rows[0][x];
+        for (int k = 1; k < kRing; ++k)
+            darkest = std::min(darkest, rows[k][x]);
+        out[x] = darkest;
+    }
 }
+
+std::int16_t limit16(int value, int low, int high) { return static_cast<std::int16_t>(std::clamp(value, low, high)); }
 
 // 0 (black) where a level is a candidate or a seed, 255 elsewhere.
 void markRow(const std::uint8_t* __restrict flat, const std::uint8_t* __restrict core, int width, Levels levels,
              std::uint8_t* __restrict candidate, std::uint8_t* __restrict seed) {
-    const int edge = levels.edge, faint = levels.faint, deep = levels.seed, paper = levels.paper;
+    // Every value below fits 16 bits once the limits are cut to the range where they still
+    // decide the same for levels 0 .. 255; so typed, the loop runs on 16-bit lanes.
+    const std::int16_t edge = limit16(levels.edge, -1, 256), faint = limit16(levels.faint, -1, 256),
+                       deep = limit16(levels.seed, -1, 256), paper = limit16(levels.paper, -256, 511);
     for (int x = 0; x < width; ++x) {
-        const int v = flat[x];
-        const bool faintStroke = (core[x] >= edge) & (v < faint) & (2 * v < core[x] + paper);
+        const std::int16_t v = flat[x], c = core[x];
+        const std::int16_t twice = static_cast<std::int16_t>(2 * v), withPaper = static_cast<std::int16_t>(c + paper);
+        const bool faintStroke = (c >= edge) & (v < faint) & (twice < withPaper);
         candidate[x] = (v < edge) | faintStroke ? 0 : 255;
         seed[x] = v < deep ? 0 : 255;
     }
@@ -86,7 +98,6 @@ void markRow(const std::uint8_t* __restrict flat, const std::uint8_t* __restrict
 // Candidates (black in `candidates`) and seeds (black in `seeds`) of every row.
 void markRows(const Page& grey, const PaperLight& light, const Levels& levels, Page& candidates, Page& seeds) {
     const int width = grey.width, height = grey.height;
-    constexpr int kRing = 2 * kCoreRadius + 1;
     // Flattened rows are written kCoreRadius levels into their buffer, so that the ends can
     // be padded in place for the row minima.
     std::array<std::vector<std::uint8_t>, kRing> flat, minima;
@@ -108,9 +119,11 @@ void markRows(const Page& grey, const PaperLight& light, const Levels& levels, P
     for (int y = 0; y < height; ++y) {
         if (y + kCoreRadius < height)
             load(y + kCoreRadius);
-        std::fill(core.begin(), core.end(), 255);
-        for (int k = std::max(0, y - kCoreRadius); k <= std::min(height - 1, y + kCoreRadius); ++k)
-            darkestOf(core.data(), minima[k % kRing].data(), width);
+        // Rows past the page's edges repeat its first and last, which changes no minimum.
+        std::array<const std::uint8_t*, kRing> neighbourhood;
+        for (int k = 0; k < kRing; ++k)
+            neighbourhood[k] = minima[std::clamp(y - kCoreRadius + k, 0, height - 1) % kRing].data();
+        darkestOf(neighbourhood, width, core.data());
         markRow(flat[y % kRing].data() + kCoreRadius, core.data(), width, levels, isCandidate.data(), isSeed.data());
         packRow(isCandidate.data(), width, 127, candidates.row(y));
         packRow(isSeed.data(), width, 127, seeds.row(y));

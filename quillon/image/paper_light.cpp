@@ -393,6 +393,15 @@ void interpolateRow(const std::int32_t* cells, const std::int32_t* left, const s
     interpolateRowBaseline(cells, left, weight, width, out);
 }
 
+// Every kToneStep-th level of a row divided by its cell's paper (cell[i] for the i-th),
+// as a sample of the flattened page.
+void flattenSamples(const std::uint8_t* __restrict row, const std::uint8_t* __restrict paper,
+                    const std::int32_t* __restrict cell, int count, std::uint8_t* __restrict out) {
+    for (int i = 0; i < count; ++i)
+        out[i] = static_cast<std::uint8_t>(
+            std::min(255, (row[i * kToneStep] * kPaperReciprocal[paper[cell[i]]] + (1 << 15)) >> 16));
+}
+
 // Position of pixel p between cell centres: the cell before it and the next one's weight
 // out of 256.
 void between(int p, int cell, int cells, int& before, int& weight) {
@@ -494,19 +503,33 @@ int FlatTones::contrast() const {
 
 namespace {
 
+// The flattened page at its samples: every kToneStep-th pixel across and down from (1, 1),
+// short of the last row and column. They are read more than once, so they are flattened
+// once, row by row.
+struct FlatSamples {
+    int columns = 0, rows = 0;
+    std::vector<std::uint8_t> levels;
+
+    static int x(int column) { return 1 + column * kToneStep; }
+    static int y(int row) { return 1 + row * kToneStep; }
+    static int count(int pixels) { return pixels > 2 ? (pixels - 3) / kToneStep + 1 : 0; }
+    int at(int column, int row) const { return levels[static_cast<std::size_t>(row) * columns + column]; }
+};
+
 // The ink's level where it covers whole pixels: among dark samples whose eight neighbours
 // are dark too, so that blurred edges and thin strokes, which never reach the ink's full
 // darkness, do not lift it. A page without such samples (small print only) falls back on a
 // low quantile of all dark samples.
 template <typename Flat>
-int inkLevel(const Page& grey, int split, const Histogram& samples, Flat flat) {
+int inkLevel(const FlatSamples& sampled, int split, const Histogram& samples, Flat flat) {
     std::array<std::uint64_t, 256> inner{};
     std::uint64_t count = 0;
-    for (int y = 1; y + 1 < grey.height; y += kToneStep)
-        for (int x = 1; x + 1 < grey.width; x += kToneStep) {
-            const int level = flat(x, y);
+    for (int j = 0; j < sampled.rows; ++j)
+        for (int i = 0; i < sampled.columns; ++i) {
+            const int level = sampled.at(i, j);
             if (level > split)
                 continue;
+            const int x = FlatSamples::x(i), y = FlatSamples::y(j);
             bool interior = true;
             for (int dy = -1; dy <= 1 && interior; ++dy)
                 for (int dx = -1; dx <= 1 && interior; ++dx)
@@ -541,13 +564,24 @@ FlatTones flatTones(const Page& grey, const PaperLight& light) {
         const int r = reciprocal[levels.row(cellRow[y])[cellColumn[x]]];
         return std::min(255, (grey.row(y)[x] * r + (1 << 15)) >> 16);
     };
+    FlatSamples sampled;
+    sampled.columns = FlatSamples::count(grey.width);
+    sampled.rows = FlatSamples::count(grey.height);
+    sampled.levels.resize(static_cast<std::size_t>(sampled.columns) * sampled.rows);
+    std::vector<std::int32_t> sampleCell(sampled.columns);
+    for (int i = 0; i < sampled.columns; ++i)
+        sampleCell[i] = cellColumn[FlatSamples::x(i)];
+    for (int j = 0; j < sampled.rows; ++j) {
+        const int y = FlatSamples::y(j);
+        flattenSamples(grey.row(y) + FlatSamples::x(0), levels.row(cellRow[y]), sampleCell.data(), sampled.columns,
+                       sampled.levels.data() + static_cast<std::size_t>(j) * sampled.columns);
+    }
     Histogram h;
-    for (int y = 1; y + 1 < grey.height; y += kToneStep)
-        for (int x = 1; x + 1 < grey.width; x += kToneStep)
-            ++h.count[flat(x, y)];
+    for (const std::uint8_t level : sampled.levels)
+        ++h.count[level];
     FlatTones tones;
     const int split = otsuThreshold(h);
-    tones.ink = inkLevel(grey, split, h, flat);
+    tones.ink = inkLevel(sampled, split, h, flat);
     tones.paper = paperLevel(h);
     std::uint64_t paper = 0;
     for (int i = split + 1; i < 256; ++i)

@@ -8,20 +8,22 @@
 // then decided on the flattened levels by hysteresis against the page's own ink level:
 //
 //   - candidates: levels darker than halfway from the paper to the ink, which is where a
-//     stroke's edge lies when the ink covers half a pixel; and, away from such ink, faint
-//     strokes (hairlines, a fading pen) down to half their own depth: levels below the
-//     faint limit and darker than halfway between the darkest level of their 5 x 5
-//     neighbourhood and the paper. Inside a wide faint area that darkest level is the
-//     pixel's own, so a stain's body or a shadow never qualifies;
+//     stroke's edge lies when the ink covers half a pixel; and faint strokes (hairlines, a
+//     fading pen) down to half their own depth: levels below the faint limit and darker
+//     than halfway between the darkest level of their 5 x 5 neighbourhood (the stroke's
+//     core) and the paper, where that core falls well short of the ink and the
+//     neighbourhood also reaches almost back to the paper. Inside a wide faint area the
+//     core is the pixel's own level, so a stain's body or a shadow never qualifies, and the
+//     back page showing through is too blurred to rise back to the paper so close by;
 //   - seeds: levels darker than most of the way to the ink; only ink reaches that deep, not
 //     a stain's rim, a crease or the back page showing through;
 //   - ink: the candidates of the 8-connected components that hold a seed, where a gap of one
-//     pixel does not part a component: a hairline that fades just where it meets its
-//     stroke stays joined to it. A speck, a crease or a show-through stroke on its own is
-//     not kept at all.
+//     pixel next to a faint stroke does not part a component: a hairline that fades just
+//     where it meets its stroke stays joined to it. A speck, a crease or a show-through
+//     stroke on its own is not kept at all.
 //
-// Each row is flattened once into a ring of five rows, whose minima give the 5 x 5
-// neighbourhoods; candidates and seeds go straight into two 1-bit pages, and the
+// Each row is flattened once into a ring of five rows, whose minima and maxima give the
+// 5 x 5 neighbourhoods; candidates, faint strokes and seeds go straight into 1-bit pages, and the
 // components are runs joined by union-find (components.h), so the cost of the hysteresis
 // follows the runs of ink, not the pixels.
 #include <algorithm>
@@ -43,15 +45,22 @@ constexpr double kFaintShare = 0.35;  // faint ink is at least this deep ...
 constexpr int kFaintFloor = 16;       // ... and this many levels
 constexpr int kGrainFactor = 3;       // ... and this many times the paper's grain
 constexpr int kCoreRadius = 2;        // the neighbourhood whose darkest level is a stroke's core
+// A faint stroke's core is lighter than this share of the way to the ink: a thin stroke of
+// full ink, whose blurred core falls short of the ink, keeps the ordinary edge.
+constexpr double kFaintCoreShare = 0.75;
+// Within the neighbourhood, a faint stroke rises to this share of its depth back to the
+// paper: a sharp stroke does, the blurred back page showing through does not.
+constexpr int kCrispPercent = 90;
 
 struct Levels {
-    int paper, edge, seed, faint;
+    int paper, edge, seed, faint, faintCore;
 };
 
 Levels inkLevels(const FlatTones& tones) {
     const int faintDepth =
         std::max({kFaintFloor, kGrainFactor * tones.grain, static_cast<int>(kFaintShare * tones.contrast())});
-    return {tones.paper, tones.towardsInk(kEdgeShare), tones.towardsInk(kSeedShare), tones.paper - faintDepth};
+    return {tones.paper, tones.towardsInk(kEdgeShare), tones.towardsInk(kSeedShare), tones.paper - faintDepth,
+            tones.towardsInk(kFaintCoreShare)};
 }
 
 // The darkest level of each pixel's horizontal neighbourhood; `padded` holds the row with
@@ -65,10 +74,31 @@ void rowMinima(const std::uint8_t* __restrict padded, int width, std::uint8_t* _
     }
 }
 
-constexpr int kRing = 2 * kCoreRadius + 1;
+void rowMaxima(const std::uint8_t* __restrict padded, int width, std::uint8_t* __restrict out) {
+    for (int x = 0; x < width; ++x) {
+        std::uint8_t lightest = padded[x];
+        for (int k = 1; k <= 2 * kCoreRadius; ++k)
+            lightest = std::max(lightest, padded[x + k]);
+        out[x] = lightest;
+    }
+}
 
-// The darkest level of each column over a neighbourhood's rows, in one pass.
-void darkestOf(const std::array<const std::uint8_t*, kRing>& rows, int width, std::uint8_t* __restrict out) {
+constexpr int kRing = 2 * kCoreRadius + 1;
+// The rows of a pixel's neighbourhood, one per row of the ring.
+using Neighbourhood = std::array<const std::uint8_t*, kRing>;
+
+// The lightest and the darkest level of each column over a neighbourhood's rows, each in
+// one pass.
+void lightestOf(const Neighbourhood& rows, int width, std::uint8_t* __restrict out) {
+    for (int x = 0; x < width; ++x) {
+        std::uint8_t lightest = rows[0][x];
+        for (int k = 1; k < kRing; ++k)
+            lightest = std::max(lightest, rows[k][x]);
+        out[x] = lightest;
+    }
+}
+
+void darkestOf(const Neighbourhood& rows, int width, std::uint8_t* __restrict out) {
     for (int x = 0; x < width; ++x) {
         std::uint8_t darkest = rows[0][x];
         for (int k = 1; k < kRing; ++k)
@@ -77,35 +107,40 @@ void darkestOf(const std::array<const std::uint8_t*, kRing>& rows, int width, st
     }
 }
 
-std::int16_t limit16(int value, int low, int high) { return static_cast<std::int16_t>(std::clamp(value, low, high)); }
-
-// 0 (black) where a level is a candidate or a seed, 255 elsewhere.
-void markRow(const std::uint8_t* __restrict flat, const std::uint8_t* __restrict core, int width, Levels levels,
-             std::uint8_t* __restrict candidate, std::uint8_t* __restrict seed) {
-    // Every value below fits 16 bits once the limits are cut to the range where they still
-    // decide the same for levels 0 .. 255; so typed, the loop runs on 16-bit lanes.
-    const std::int16_t edge = limit16(levels.edge, -1, 256), faint = limit16(levels.faint, -1, 256),
-                       deep = limit16(levels.seed, -1, 256), paper = limit16(levels.paper, -256, 511);
+// 0 (black) where a level is a candidate, a faint stroke (a candidate by the faint rule
+// alone) or a seed, 255 elsewhere.
+void markRow(const std::uint8_t* __restrict flat, const std::uint8_t* __restrict core,
+             const std::uint8_t* __restrict high, int width, Levels levels,
+             std::uint8_t* __restrict candidate, std::uint8_t* __restrict faintOnly, std::uint8_t* __restrict seed) {
+    const int edge = levels.edge, faint = levels.faint, deep = levels.seed, paper = levels.paper;
     for (int x = 0; x < width; ++x) {
-        const std::int16_t v = flat[x], c = core[x];
-        const std::int16_t twice = static_cast<std::int16_t>(2 * v), withPaper = static_cast<std::int16_t>(c + paper);
-        const bool faintStroke = (c >= edge) & (v < faint) & (twice < withPaper);
+        const int v = flat[x];
+        const bool crisp = 100 * (high[x] - core[x]) >= kCrispPercent * (paper - core[x]);
+        const bool faintStroke = crisp & (core[x] >= levels.faintCore) & (v < faint) & (2 * v < core[x] + paper);
         candidate[x] = (v < edge) | faintStroke ? 0 : 255;
+        faintOnly[x] = (v >= edge) & faintStroke ? 0 : 255;
         seed[x] = v < deep ? 0 : 255;
     }
 }
 
-// Candidates (black in `candidates`) and seeds (black in `seeds`) of every row.
-void markRows(const Page& grey, const PaperLight& light, const Levels& levels, Page& candidates, Page& seeds) {
+// The marks of markRow for every row, as three 1-bit pages.
+struct Marks {
+    Page candidates, faint, seeds;
+};
+
+void markRows(const Page& grey, const PaperLight& light, const Levels& levels, Marks& marks) {
     const int width = grey.width, height = grey.height;
     // Flattened rows are written kCoreRadius levels into their buffer, so that the ends can
     // be padded in place for the row minima.
-    std::array<std::vector<std::uint8_t>, kRing> flat, minima;
+    std::array<std::vector<std::uint8_t>, kRing> flat, minima, maxima;
     for (int i = 0; i < kRing; ++i) {
         flat[i].resize(width + 2 * kCoreRadius);
         minima[i].resize(width);
+        maxima[i].resize(width);
     }
-    std::vector<std::uint8_t> core(width), isCandidate(width), isSeed(width);
+    std::vector<std::uint8_t> high(width);
+    const int packedBytes = (width + 7) / 8;
+    std::vector<std::uint8_t> core(width), isCandidate(width), isFaint(width), isSeed(width);
     Flattener flattener(light, width);
     const auto load = [&](int y) {
         std::vector<std::uint8_t>& row = flat[y % kRing];
@@ -113,20 +148,30 @@ void markRows(const Page& grey, const PaperLight& light, const Levels& levels, P
         std::fill(row.begin(), row.begin() + kCoreRadius, row[kCoreRadius]);
         std::fill(row.end() - kCoreRadius, row.end(), row[kCoreRadius + width - 1]);
         rowMinima(row.data(), width, minima[y % kRing].data());
+        rowMaxima(row.data(), width, maxima[y % kRing].data());
     };
     for (int y = 0; y < std::min(height, kCoreRadius); ++y)
         load(y);
     for (int y = 0; y < height; ++y) {
         if (y + kCoreRadius < height)
             load(y + kCoreRadius);
-        // Rows past the page's edges repeat its first and last, which changes no minimum.
-        std::array<const std::uint8_t*, kRing> neighbourhood;
-        for (int k = 0; k < kRing; ++k)
-            neighbourhood[k] = minima[std::clamp(y - kCoreRadius + k, 0, height - 1) % kRing].data();
-        darkestOf(neighbourhood, width, core.data());
-        markRow(flat[y % kRing].data() + kCoreRadius, core.data(), width, levels, isCandidate.data(), isSeed.data());
-        packRow(isCandidate.data(), width, 127, candidates.row(y));
-        packRow(isSeed.data(), width, 127, seeds.row(y));
+        // Rows past the page's edges repeat its first and last, which changes no extreme.
+        Neighbourhood lows, highs;
+        for (int k = 0; k < kRing; ++k) {
+            const int ring = std::clamp(y - kCoreRadius + k, 0, height - 1) % kRing;
+            lows[k] = minima[ring].data();
+            highs[k] = maxima[ring].data();
+        }
+        darkestOf(lows, width, core.data());
+        lightestOf(highs, width, high.data());
+        markRow(flat[y % kRing].data() + kCoreRadius, core.data(), high.data(), width, levels, isCandidate.data(), isFaint.data(),
+                isSeed.data());
+        const std::pair<const std::vector<std::uint8_t>*, Page*> rows[] = {
+            {&isCandidate, &marks.candidates}, {&isFaint, &marks.faint}, {&isSeed, &marks.seeds}};
+        for (const auto& [levels01, page] : rows) {
+            packRow(levels01->data(), width, 127, page->row(y));
+            std::memset(page->row(y) + packedBytes, 0, page->stride - packedBytes);
+        }
     }
 }
 
@@ -200,28 +245,38 @@ void copyBlack(const std::uint8_t* from, std::uint8_t* to, int x0, int x1) {
 Page binarizeClarity(const Page& grey) {
     const PaperLight light = estimatePaperLight(grey, measureTones(grey));
     const Levels levels = inkLevels(flatTones(grey, light));
-    Page candidates = makePage(grey.width, grey.height, 1, grey.xDpi, grey.yDpi);
-    Page seeds = makePage(grey.width, grey.height, 1, grey.xDpi, grey.yDpi);
-    Page joined = makePage(grey.width, grey.height, 1, grey.xDpi, grey.yDpi);
-    if (!candidates.pixels || !seeds.pixels || !joined.pixels)
+    const auto onePage = [&] { return makePage(grey.width, grey.height, 1, grey.xDpi, grey.yDpi); };
+    Marks marks{onePage(), onePage(), onePage()};
+    Page joined = onePage();
+    if (!marks.candidates.pixels || !marks.faint.pixels || !marks.seeds.pixels || !joined.pixels)
         return Page{};
-    markRows(grey, light, levels, candidates, seeds);
-    growBlack(candidates, joined);
+    markRows(grey, light, levels, marks);
+    // Faint strokes reach one pixel further when components are joined, so that a hairline
+    // meets the stroke it fades into; ordinary candidates join only where they touch, or the
+    // back page's strokes beside the text would join it.
+    growBlack(marks.faint, joined);
+    for (int y = 0; y < joined.height; ++y) {
+        std::uint8_t* out = joined.row(y);
+        const std::uint8_t* in = marks.candidates.row(y);
+        for (int b = 0; b < joined.stride; ++b)
+            out[b] &= in[b];
+    }
 
     const Components parts = findComponents(joined);
     std::vector<std::uint8_t> seeded(parts.runs.size(), 0);
     for (std::size_t i = 0; i < parts.runs.size(); ++i) {
         const Run& r = parts.runs[i];
-        if (!seeded[parts.root[i]] && anyBlack(seeds.row(r.y), r.x0, r.x1))
+        if (!seeded[parts.root[i]] && anyBlack(marks.seeds.row(r.y), r.x0, r.x1))
             seeded[parts.root[i]] = 1;
     }
-    // The grown page is done with: it becomes the output.
+    // The joined page is done with: it becomes the output.
     Page& bw = joined;
     for (int y = 0; y < bw.height; ++y)
         std::memset(bw.row(y), 0xFF, bw.stride);
     for (std::size_t i = 0; i < parts.runs.size(); ++i)
         if (seeded[parts.root[i]])
-            copyBlack(candidates.row(parts.runs[i].y), bw.row(parts.runs[i].y), parts.runs[i].x0, parts.runs[i].x1);
+            copyBlack(marks.candidates.row(parts.runs[i].y), bw.row(parts.runs[i].y), parts.runs[i].x0,
+                      parts.runs[i].x1);
     return std::move(bw);
 }
 

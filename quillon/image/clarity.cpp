@@ -28,6 +28,7 @@
 // follows the runs of ink, not the pixels.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -107,16 +108,27 @@ void darkestOf(const Neighbourhood& rows, int width, std::uint8_t* __restrict ou
     }
 }
 
+using Lane = std::int16_t;
+// A limit that levels are compared with: below 0 every level passes one side of it, above
+// 255 the other, so it is cut to -1 .. 256.
+Lane limitLane(int limit) { return static_cast<Lane>(std::clamp(limit, -1, 256)); }
+
 // 0 (black) where a level is a candidate, a faint stroke (a candidate by the faint rule
 // alone) or a seed, 255 elsewhere.
 void markRow(const std::uint8_t* __restrict flat, const std::uint8_t* __restrict core,
              const std::uint8_t* __restrict high, int width, Levels levels,
              std::uint8_t* __restrict candidate, std::uint8_t* __restrict faintOnly, std::uint8_t* __restrict seed) {
-    const int edge = levels.edge, faint = levels.faint, deep = levels.seed, paper = levels.paper;
+    // Levels, limits and the products below all fit 16 bits (the paper is a level, and the
+    // limits are cut to where they still decide the same for levels 0 .. 255); so typed,
+    // the loop runs on 16-bit lanes.
+    static_assert(kCrispPercent * 255 <= INT16_MAX, "the crisp test must fit 16 bits");
+    const Lane edge = limitLane(levels.edge), faint = limitLane(levels.faint), deep = limitLane(levels.seed),
+               faintCore = limitLane(levels.faintCore), paper = static_cast<Lane>(std::clamp(levels.paper, 0, 255));
     for (int x = 0; x < width; ++x) {
-        const int v = flat[x];
-        const bool crisp = 100 * (high[x] - core[x]) >= kCrispPercent * (paper - core[x]);
-        const bool faintStroke = crisp & (core[x] >= levels.faintCore) & (v < faint) & (2 * v < core[x] + paper);
+        const Lane v = flat[x], c = core[x], h = high[x];
+        const bool crisp = static_cast<Lane>(100 * (h - c)) >= static_cast<Lane>(kCrispPercent * (paper - c));
+        const bool faintStroke = crisp & (c >= faintCore) & (v < faint) &
+                                 (static_cast<Lane>(2 * v) < static_cast<Lane>(c + paper));
         candidate[x] = (v < edge) | faintStroke ? 0 : 255;
         faintOnly[x] = (v >= edge) & faintStroke ? 0 : 255;
         seed[x] = v < deep ? 0 : 255;

@@ -1,6 +1,7 @@
 // box_sums.cpp — see box_sums.h. Every step of a row works on whole vectors of columns:
 // the sliding update and the differences are plain loops that vectorize, and the prefix
-// sums are built four columns at a time.
+// sums are built four columns at a time (eight with AVX2). Each step is a kernel of the
+// chosen instruction set (vector_kernels.h).
 #include "quillon/image/box_sums.h"
 
 #include <algorithm>
@@ -19,27 +20,21 @@ namespace {
 inline std::uint16_t square(std::uint8_t v) {
     return static_cast<std::uint16_t>(static_cast<std::uint16_t>(v) * static_cast<std::uint16_t>(v));
 }
-}  // namespace
 
-QUILLON_VECTOR_KERNEL
-void slideLevels(ColumnSums& sum, ColumnSums& squares, const std::uint8_t* entering,
-                 const std::uint8_t* leaving) {
-    std::uint32_t* s = sum.sum.data();
-    std::uint32_t* q = squares.sum.data();
-    const int n = static_cast<int>(sum.sum.size());
-    for (int x = 0; x < n; ++x) {
+QUILLON_KERNEL_BODY
+void slideLevelRows(std::uint32_t* __restrict s, std::uint32_t* __restrict q, const std::uint8_t* entering,
+                    const std::uint8_t* leaving, int width) {
+    for (int x = 0; x < width; ++x) {
         const std::uint32_t a = entering[x], b = leaving[x];
         s[x] += a - b;
         q[x] += std::uint32_t{square(entering[x])} - square(leaving[x]);
     }
 }
 
-QUILLON_VECTOR_KERNEL
-void slideMarkedLevels(ColumnSums& packed, ColumnSums& squares, const std::uint8_t* levelsIn,
-                       const std::uint8_t* marksIn, const std::uint8_t* levelsOut,
-                       const std::uint8_t* marksOut, int from, int to) {
-    std::uint32_t* p = packed.sum.data();
-    std::uint32_t* q = squares.sum.data();
+QUILLON_KERNEL_BODY
+void slideMarkedLevelRows(std::uint32_t* __restrict p, std::uint32_t* __restrict q, const std::uint8_t* levelsIn,
+                          const std::uint8_t* marksIn, const std::uint8_t* levelsOut, const std::uint8_t* marksOut,
+                          int from, int to) {
     for (int x = from; x < to; ++x) {
         const std::uint32_t a = levelsIn[x], b = levelsOut[x];
         p[x] += ((std::uint32_t{marksIn[x]} << kMarkShift) | a) - ((std::uint32_t{marksOut[x]} << kMarkShift) | b);
@@ -47,15 +42,13 @@ void slideMarkedLevels(ColumnSums& packed, ColumnSums& squares, const std::uint8
     }
 }
 
-namespace {
-
 // Prefix sums of whole vectors of columns: two shifted adds make the sums within a vector,
 // and the running total of the vectors before is added to all of its lanes. The carry
 // waits only on the carry before it, not on the vector's own sums. Each returns how many
 // columns it did and leaves their total in `running`.
 #if QUILLON_HAVE_AVX2_KERNELS
 QUILLON_AVX2_KERNEL int prefixEights(const std::uint32_t* cols, int w, std::uint32_t* prefix,
-                                                 std::uint32_t& running) {
+                                     std::uint32_t& running) {
     __m256i carry = _mm256_setzero_si256();
     int x = 0;
     for (; x + 8 <= w; x += 8) {
@@ -88,27 +81,35 @@ int prefixFours(const std::uint32_t* cols, int w, std::uint32_t* prefix, std::ui
 }
 #endif
 
-// prefix[0] = 0, prefix[x + 1] = column sums 0 .. x, wrapping in 32 bits.
-void prefixSums(const std::uint32_t* cols, int w, std::uint32_t* prefix) {
-    prefix[0] = 0;
-    int x = 0;
-    std::uint32_t running = 0;
-#if QUILLON_HAVE_AVX2_KERNELS
-    if (cpuHasAvx2())
-        x = prefixEights(cols, w, prefix + 1, running);
-    else
-#endif
-#if defined(__SSE2__)
-        x = prefixFours(cols, w, prefix + 1, running);
-#endif
+// The columns from `x` on, after a vector kernel did those before it.
+void finishPrefixSums(const std::uint32_t* cols, int w, std::uint32_t* prefix, int x, std::uint32_t running) {
     for (; x < w; ++x) {
         running += cols[x];
         prefix[x + 1] = running;
     }
 }
 
+void prefixSumsBaseline(const std::uint32_t* cols, int w, std::uint32_t* prefix) {
+    prefix[0] = 0;
+    int x = 0;
+    std::uint32_t running = 0;
+#if defined(__SSE2__)
+    x = prefixFours(cols, w, prefix + 1, running);
+#endif
+    finishPrefixSums(cols, w, prefix, x, running);
+}
+
+#if QUILLON_HAVE_AVX2_KERNELS
+void prefixSumsAvx2(const std::uint32_t* cols, int w, std::uint32_t* prefix) {
+    prefix[0] = 0;
+    std::uint32_t running = 0;
+    const int x = prefixEights(cols, w, prefix + 1, running);
+    finishPrefixSums(cols, w, prefix, x, running);
+}
+#endif
+
 // Window sums of x in from .. to - 1 from prefix sums that start at column `base`.
-QUILLON_VECTOR_KERNEL
+QUILLON_KERNEL_BODY
 void differences(const std::uint32_t* p, int base, int w, int radius, int from, int to, std::int32_t* out) {
     const int innerFrom = std::clamp(radius, from, to), innerTo = std::clamp(w - radius - 1, innerFrom, to);
     const auto at = [p, base](int x) { return p[x - base]; };
@@ -122,6 +123,28 @@ void differences(const std::uint32_t* p, int base, int w, int radius, int from, 
 
 }  // namespace
 
+const KernelTable<BoxSumKernels> kBoxSumKernels = {{
+    {KernelVariants<slideLevelRows>::baseline, KernelVariants<slideMarkedLevelRows>::baseline, prefixSumsBaseline,
+     KernelVariants<differences>::baseline},
+#if QUILLON_HAVE_AVX2_KERNELS
+    {KernelVariants<slideLevelRows>::avx2, KernelVariants<slideMarkedLevelRows>::avx2, prefixSumsAvx2,
+     KernelVariants<differences>::avx2},
+#endif
+}};
+
+void slideLevels(ColumnSums& sum, ColumnSums& squares, const std::uint8_t* entering,
+                 const std::uint8_t* leaving) {
+    kBoxSumKernels.chosen().slideLevels(sum.sum.data(), squares.sum.data(), entering, leaving,
+                                        static_cast<int>(sum.sum.size()));
+}
+
+void slideMarkedLevels(ColumnSums& packed, ColumnSums& squares, const std::uint8_t* levelsIn,
+                       const std::uint8_t* marksIn, const std::uint8_t* levelsOut,
+                       const std::uint8_t* marksOut, int from, int to) {
+    kBoxSumKernels.chosen().slideMarkedLevels(packed.sum.data(), squares.sum.data(), levelsIn, marksIn,
+                                              levelsOut, marksOut, from, to);
+}
+
 template <std::size_t N>
 void windowSums(const std::array<const ColumnSums*, N>& cols, int radius,
                 std::vector<std::uint32_t>& prefix, const std::array<std::int32_t*, N>& out,
@@ -132,9 +155,10 @@ void windowSums(const std::array<const ColumnSums*, N>& cols, int radius,
     // Only the prefix sums from the leftmost to the rightmost column the windows reach.
     const int base = std::max(0, from - radius), end = std::min(w, to + radius);
     prefix.resize(static_cast<std::size_t>(end - base) + 1);
+    const BoxSumKernels& kernels = kBoxSumKernels.chosen();
     for (std::size_t k = 0; k < N; ++k) {
-        prefixSums(cols[k]->sum.data() + base, end - base, prefix.data());
-        differences(prefix.data(), base, w, radius, from, to, out[k]);
+        kernels.prefixSums(cols[k]->sum.data() + base, end - base, prefix.data());
+        kernels.differences(prefix.data(), base, w, radius, from, to, out[k]);
     }
 }
 

@@ -1,11 +1,11 @@
 // grey.cpp — see grey.h. packRow compares sixteen levels at a time with SSE2 and takes the
 // sign bits as the packed row, which is what makes a global threshold cost a memory pass.
 //
-// Luminance: the weighted sum plus rounding is at most 65408, so it fits 16 bits. With
-// AVX2 (checked once at run time) eight pixels are loaded at a time, their 24 bytes spread
-// over the two 128-bit lanes, and each pixel shuffled into b g r g; one multiply-add of
-// bytes gives 29 b + 99 g and 77 r + 51 g (green's 150 split so that neither half passes
-// the signed 16-bit limit) and a second adds the halves. Elsewhere a plain loop.
+// Luminance: the weighted sum plus rounding is at most 65408, so it fits 16 bits. The AVX2
+// kernel (vector_kernels.h) loads eight pixels at a time, their 24 bytes spread over the
+// two 128-bit lanes, and shuffles each pixel into b g r g; one multiply-add of bytes gives
+// 29 b + 99 g and 77 r + 51 g (green's 150 split so that neither half passes the signed
+// 16-bit limit) and a second adds the halves. The baseline kernel is a plain loop.
 #include "quillon/image/grey.h"
 
 #include <array>
@@ -35,7 +35,7 @@ constexpr auto kBitLevels = [] {
 }();
 
 // Every third byte; with AVX2 the compiler gathers them with byte shuffles.
-QUILLON_VECTOR_KERNEL
+QUILLON_KERNEL_BODY
 void channelRow(const std::uint8_t* __restrict in, std::uint8_t* __restrict out, int width) {
     for (int x = 0; x < width; ++x)
         out[x] = in[3 * x];
@@ -85,12 +85,15 @@ QUILLON_AVX2_KERNEL void luminanceRowAvx2(const std::uint8_t* bgr, std::uint8_t*
 
 }  // namespace
 
-void luminanceRow(const std::uint8_t* bgr, std::uint8_t* out, int width) {
+const KernelTable<GreyKernels> kGreyKernels = {{
+    {luminanceRowScalar, KernelVariants<channelRow>::baseline},
 #if QUILLON_HAVE_AVX2_KERNELS
-    if (cpuHasAvx2())
-        return luminanceRowAvx2(bgr, out, width);
+    {luminanceRowAvx2, KernelVariants<channelRow>::avx2},
 #endif
-    luminanceRowScalar(bgr, out, width);
+}};
+
+void luminanceRow(const std::uint8_t* bgr, std::uint8_t* out, int width) {
+    kGreyKernels.chosen().luminanceRow(bgr, out, width);
 }
 
 void greyRow(const Page& page, int y, std::uint8_t* out) {
@@ -126,8 +129,9 @@ Page channelToGrey(const Page& page, int channel) {
     Page grey = makePage(page.width, page.height, 8, page.xDpi, page.yDpi);
     if (!grey.pixels)
         return grey;
+    const GreyKernels& kernels = kGreyKernels.chosen();
     for (int y = 0; y < page.height; ++y)
-        channelRow(page.row(y) + channel, grey.row(y), page.width);
+        kernels.channelRow(page.row(y) + channel, grey.row(y), page.width);
     return grey;
 }
 

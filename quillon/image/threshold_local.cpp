@@ -61,7 +61,7 @@ private:
     std::vector<std::uint64_t> prefix64_;
 };
 
-QUILLON_VECTOR_KERNEL
+QUILLON_KERNEL_BODY
 void sauvolaRow(const float* s, const float* q, const std::int32_t* columns, int rows, int width,
                 float k, std::int16_t* threshold) {
     for (int x = 0; x < width; ++x) {
@@ -78,6 +78,13 @@ void sauvolaRow(const float* s, const float* q, const std::int32_t* columns, int
 
 }  // namespace
 
+const KernelTable<SauvolaKernels> kSauvolaKernels = {{
+    {KernelVariants<sauvolaRow>::baseline},
+#if QUILLON_HAVE_AVX2_KERNELS
+    {KernelVariants<sauvolaRow>::avx2},
+#endif
+}};
+
 Page binarizeSauvola(const Page& grey, int side, double k) {
     Page bw = makePage(grey.width, grey.height, 1, grey.xDpi, grey.yDpi);
     if (!bw.pixels)
@@ -90,13 +97,14 @@ Page binarizeSauvola(const Page& grey, int side, double k) {
     std::vector<float> s(w), q(w);
     std::vector<std::int16_t> threshold(w);
     windowColumns(w, r, columns.data());
+    const SauvolaKernels& kernels = kSauvolaKernels.chosen();
     for (int y = 0; y < r; ++y)
         window.slide(rowOrZeros(y), zeros.data());
     for (int y = 0; y < h; ++y) {
         window.slide(rowOrZeros(y + r), rowOrZeros(y - r - 1));
         window.sums(s.data(), q.data());
         const int rows = std::min(h - 1, y + r) - std::max(0, y - r) + 1;
-        sauvolaRow(s.data(), q.data(), columns.data(), rows, w, static_cast<float>(k), threshold.data());
+        kernels.sauvolaRow(s.data(), q.data(), columns.data(), rows, w, static_cast<float>(k), threshold.data());
         std::uint8_t* out = bw.row(y);
         std::memset(out, 0, bw.stride);
         packRowPerPixel(grey.row(y), threshold.data(), w, out);

@@ -1,14 +1,14 @@
 // tone_curve.cpp — see tone_curve.h.
 //
-// The pass reads and writes each row once. On processors with AVX2 the 256-entry table is
+// The pass reads and writes each row once. In the AVX2 kernel the 256-entry table is
 // cut into sixteen tables of sixteen, each of which fits a byte shuffle register. The
 // shuffle looks up the low four bits of an index and gives 0 for indices of 128 or more,
 // so one add or subtract per table moves the samples of a band of high nibbles below 128
 // and all others above it; the tables are stored as XOR differences so that the XOR of
 // the lookups a sample reaches is its own entry. Sixteen shuffles then map thirty-two
 // samples with no branch and no load that depends on a sample; the kernel is bound by the
-// shuffles, about 0.35 ns a sample against 0.1 for the memory traffic. Elsewhere a scalar
-// loop maps four samples per step.
+// shuffles, about 0.35 ns a sample against 0.1 for the memory traffic. The baseline kernel
+// maps four samples per step with scalar loads.
 #include "quillon/image/tone_curve.h"
 
 #include <cstring>
@@ -35,6 +35,14 @@ void mapRowScalar(std::uint8_t* p, std::size_t samples, const std::uint8_t* lut)
     }
     for (; i < samples; ++i)
         p[i] = lut[p[i]];
+}
+
+std::size_t samplesPerRow(const Page& page) { return static_cast<std::size_t>(page.width) * (page.bpp / 8); }
+
+void mapPageScalar(Page& page, const std::uint8_t* lut) {
+    const std::size_t samples = samplesPerRow(page);
+    for (int y = 0; y < page.height; ++y)
+        mapRowScalar(page.row(y), samples, lut);
 }
 
 #if QUILLON_HAVE_AVX2_KERNELS
@@ -71,7 +79,8 @@ struct ShuffleTables {
 }
 
 // Two vectors at a time, so that every table and offset read serves two shuffles.
-QUILLON_AVX2_KERNEL void mapPageAvx2(Page& page, std::size_t samples, const std::uint8_t* lut) {
+QUILLON_AVX2_KERNEL void mapPageAvx2(Page& page, const std::uint8_t* lut) {
+    const std::size_t samples = samplesPerRow(page);
     ShuffleTables t;
     buildShuffleTables(lut, t);
     for (int y = 0; y < page.height; ++y) {
@@ -104,6 +113,13 @@ QUILLON_AVX2_KERNEL void mapPageAvx2(Page& page, std::size_t samples, const std:
 
 }  // namespace
 
+const KernelTable<ToneKernels> kToneKernels = {{
+    {mapPageScalar},
+#if QUILLON_HAVE_AVX2_KERNELS
+    {mapPageAvx2},
+#endif
+}};
+
 ToneCurve ToneCurve::identity() {
     ToneCurve c;
     for (int i = 0; i < 256; ++i)
@@ -128,16 +144,7 @@ bool ToneCurve::isIdentity() const {
 void applyToneCurve(Page& page, const ToneCurve& curve) {
     if (page.bpp == 1)
         return;
-    const std::size_t samples = static_cast<std::size_t>(page.width) * (page.bpp / 8);
-    const std::uint8_t* lut = curve.level.data();
-#if QUILLON_HAVE_AVX2_KERNELS
-    if (cpuHasAvx2()) {
-        mapPageAvx2(page, samples, lut);
-        return;
-    }
-#endif
-    for (int y = 0; y < page.height; ++y)
-        mapRowScalar(page.row(y), samples, lut);
+    kToneKernels.chosen().mapPage(page, curve.level.data());
 }
 
 }  // namespace quillon

@@ -1,36 +1,129 @@
-// vector_kernels.h — QUILLON_VECTOR_KERNEL marks a small hot loop to be compiled twice,
-// for AVX2 and for the baseline, with the choice made once at load time. The library
-// itself stays buildable and runnable for any x86-64; other targets get the plain loop.
+// vector_kernels.h — the engine's vector kernels: one table per instruction set, one choice.
+//
+//   KernelSet                   baseline (any x86-64; plain loops on other processors), avx2
+//   chosenKernelSet()           the set this process uses, decided on the first call: avx2
+//                               when the processor has it and QUILLON_NO_AVX2 is not set
+//   runnableKernelSets()        every set this processor can run, baseline first
+//   kernelSetName(set)          "baseline" or "avx2"
+//   KernelTable<K>              one K per set: table[set], table.chosen()
+//   KernelVariants<body>        an always-inline loop compiled as one function per set
+//
+// A hot row loop is written once as a plain loop for the compiler to vectorize (or, where
+// its own vector form is poor, with intrinsics for each set) and put in its concern's
+// table below, one entry per set. A caller takes table.chosen() (once per page where it
+// can) and calls through it once per row, so the choice costs nothing per pixel; every
+// caller takes the same set, so QUILLON_NO_AVX2 puts the whole engine on the baseline
+// kernels (the tests run once that way), and the tests reach every set's kernels through
+// table[set].
 #pragma once
 
-#if defined(__x86_64__) && defined(__has_attribute)
-#if __has_attribute(target_clones)
-#define QUILLON_VECTOR_KERNEL __attribute__((target_clones("avx2", "default")))
-#endif
-#endif
+#include <cstdint>
+#include <vector>
 
-#ifndef QUILLON_VECTOR_KERNEL
-#define QUILLON_VECTOR_KERNEL
-#endif
+#include "quillon/page.h"
 
-// Kernels written with AVX2 intrinsics (where the compiler's own vector form is poor) are
-// marked QUILLON_AVX2_KERNEL and called only when cpuHasAvx2(); QUILLON_HAVE_AVX2_KERNELS
-// says whether this build has them at all.
 #if defined(__x86_64__) && defined(__GNUC__)
 #define QUILLON_HAVE_AVX2_KERNELS 1
 #define QUILLON_AVX2_KERNEL __attribute__((target("avx2")))
+#else
+#define QUILLON_HAVE_AVX2_KERNELS 0
+#endif
 
-#include <cstdlib>
+// A kernel's loop, inlined into each set's function and vectorized there for that set.
+#define QUILLON_KERNEL_BODY [[gnu::always_inline]] inline
 
 namespace quillon {
-// QUILLON_NO_AVX2 in the environment keeps the baseline kernels, so that the tests cover
-// them on machines that have AVX2 too.
-inline bool cpuHasAvx2() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0 && std::getenv("QUILLON_NO_AVX2") == nullptr;
-    }();
-    return has;
-}
-}  // namespace quillon
+
+enum class KernelSet { baseline, avx2 };
+constexpr int kKernelSets = QUILLON_HAVE_AVX2_KERNELS ? 2 : 1;
+
+KernelSet chosenKernelSet();
+std::vector<KernelSet> runnableKernelSets();
+const char* kernelSetName(KernelSet set);
+
+template <typename Kernels>
+struct KernelTable {
+    Kernels bySet[kKernelSets];
+
+    const Kernels& operator[](KernelSet set) const { return bySet[static_cast<int>(set)]; }
+    const Kernels& chosen() const { return (*this)[chosenKernelSet()]; }
+};
+
+// Pointers of a kernel's arguments are restrict: what a kernel writes, it reaches through
+// one argument only, so the compiler need not check the rows for overlap.
+template <typename T>
+struct Unaliased {
+    using type = T;
+};
+template <typename T>
+struct Unaliased<T*> {
+    using type = T* __restrict;
+};
+
+template <auto body, typename Signature = decltype(body)>
+struct KernelVariants;
+
+template <auto body, typename Result, typename... Args>
+struct KernelVariants<body, Result (*)(Args...)> {
+    static Result baseline(typename Unaliased<Args>::type... args) { return body(args...); }
+#if QUILLON_HAVE_AVX2_KERNELS
+    QUILLON_AVX2_KERNEL static Result avx2(typename Unaliased<Args>::type... args) { return body(args...); }
 #endif
+};
+
+// grey.cpp
+struct GreyKernels {
+    void (*luminanceRow)(const std::uint8_t* bgr, std::uint8_t* out, int width);
+    void (*channelRow)(const std::uint8_t* in, std::uint8_t* out, int width);  // every third byte
+};
+extern const KernelTable<GreyKernels> kGreyKernels;
+
+// tone_curve.cpp
+struct ToneKernels {
+    void (*mapPage)(Page& page, const std::uint8_t* lut);  // every sample of a grey or colour page
+};
+extern const KernelTable<ToneKernels> kToneKernels;
+
+// box_sums.cpp; see box_sums.h for what the sums hold.
+struct BoxSumKernels {
+    void (*slideLevels)(std::uint32_t* sum, std::uint32_t* squares, const std::uint8_t* entering,
+                        const std::uint8_t* leaving, int width);
+    void (*slideMarkedLevels)(std::uint32_t* packed, std::uint32_t* squares, const std::uint8_t* levelsIn,
+                              const std::uint8_t* marksIn, const std::uint8_t* levelsOut,
+                              const std::uint8_t* marksOut, int from, int to);
+    // prefix[0] = 0, prefix[x + 1] = cols[0] + .. + cols[x], wrapping in 32 bits.
+    void (*prefixSums)(const std::uint32_t* cols, int width, std::uint32_t* prefix);
+    // out[x] = prefix of min(width, x + radius + 1) - prefix of max(0, x - radius) for x in
+    // from .. to - 1, with `prefix` starting at column `base`.
+    void (*differences)(const std::uint32_t* prefix, int base, int width, int radius, int from, int to,
+                        std::int32_t* out);
+};
+extern const KernelTable<BoxSumKernels> kBoxSumKernels;
+
+// sharpen.cpp
+struct SharpenKernels {
+    // col = r0 + 4 r1 + 6 r2 + 4 r3 + r4, sample by sample.
+    void (*columnSums)(const std::uint8_t* r0, const std::uint8_t* r1, const std::uint8_t* r2,
+                       const std::uint8_t* r3, const std::uint8_t* r4, std::uint16_t* col, int samples);
+    // Blurs column sums across (neighbours d apart; col[-2d] .. col[samples + 2d - 1] are
+    // read) and writes original + amount / 256 x (original - blurred), clamped.
+    void (*sharpenRow)(const std::uint16_t* col, const std::uint8_t* original, std::uint8_t* out,
+                       int samples, int d, int amount);
+};
+extern const KernelTable<SharpenKernels> kSharpenKernels;
+
+// threshold_local.cpp
+struct SauvolaKernels {
+    void (*sauvolaRow)(const float* sums, const float* squares, const std::int32_t* columns, int rows,
+                       int width, float k, std::int16_t* threshold);
+};
+extern const KernelTable<SauvolaKernels> kSauvolaKernels;
+
+// blank_detect.cpp
+struct BlankKernels {
+    // Adds to cells[x / 8] the levels at or below `ink`, for x in 0 .. width - 1.
+    void (*countDark)(const std::uint8_t* levels, int width, std::uint8_t ink, std::uint32_t* cells);
+};
+extern const KernelTable<BlankKernels> kBlankKernels;
+
+}  // namespace quillon

@@ -63,7 +63,7 @@ Grid makeGrid(const Page& page) {
 // cell, one sum of absolute differences each); each returns how many levels it did.
 #if QUILLON_HAVE_AVX2_KERNELS
 QUILLON_AVX2_KERNEL int countThirtyTwos(const std::uint8_t* levels, int width, std::uint8_t ink,
-                                                    std::uint32_t* cells) {
+                                        std::uint32_t* cells) {
     const __m256i limit = _mm256_set1_epi8(static_cast<char>(ink));
     const __m256i one = _mm256_set1_epi8(1);
     int x = 0;
@@ -97,26 +97,44 @@ int countSixteens(const std::uint8_t* levels, int width, std::uint8_t ink, std::
 }
 #endif
 
-// Adds the pixels of one row of levels at or below `ink` to their cells. An ink level
-// below zero (paper darker than the ink margin) marks nothing.
-void countRow(const std::uint8_t* levels, int width, int ink, std::uint32_t* cells) {
+// The levels from `x` on, after a vector kernel did those before it.
+void countDarkTail(const std::uint8_t* levels, int width, std::uint8_t ink, std::uint32_t* cells, int x) {
+    for (; x < width; ++x)
+        cells[x / kCellWidth] += levels[x] <= ink ? 1u : 0u;
+}
+
+void countDarkBaseline(const std::uint8_t* levels, int width, std::uint8_t ink, std::uint32_t* cells) {
+    int x = 0;
+#if defined(__SSE2__)
+    x = countSixteens(levels, width, ink, cells);
+#endif
+    countDarkTail(levels, width, ink, cells, x);
+}
+
+#if QUILLON_HAVE_AVX2_KERNELS
+void countDarkAvx2(const std::uint8_t* levels, int width, std::uint8_t ink, std::uint32_t* cells) {
+    countDarkTail(levels, width, ink, cells, countThirtyTwos(levels, width, ink, cells));
+}
+#endif
+
+}  // namespace
+
+const KernelTable<BlankKernels> kBlankKernels = {{
+    {countDarkBaseline},
+#if QUILLON_HAVE_AVX2_KERNELS
+    {countDarkAvx2},
+#endif
+}};
+
+namespace {
+
+// Adds the pixels at or below `ink` of every other row to their cells. An ink level below
+// zero (paper darker than the ink margin) marks nothing.
+void countGrey(const Page& page, int ink, Grid& g) {
     if (ink < 0)
         return;
     const auto limit = static_cast<std::uint8_t>(std::min(ink, 255));
-    int x = 0;
-#if QUILLON_HAVE_AVX2_KERNELS
-    if (cpuHasAvx2())
-        x = countThirtyTwos(levels, width, limit, cells);
-    else
-#endif
-#if defined(__SSE2__)
-        x = countSixteens(levels, width, limit, cells);
-#endif
-    for (; x < width; ++x)
-        cells[x / kCellWidth] += levels[x] <= limit ? 1u : 0u;
-}
-
-void countGrey(const Page& page, int ink, Grid& g) {
+    const BlankKernels& kernels = kBlankKernels.chosen();
     std::vector<std::uint8_t> grey(page.bpp == 24 ? g.width : 0);
     for (int y = g.top; y < g.top + g.height; y += kRowStep) {
         const std::uint8_t* row = page.row(y) + static_cast<std::size_t>(g.left) * (page.bpp / 8);
@@ -124,7 +142,7 @@ void countGrey(const Page& page, int ink, Grid& g) {
             luminanceRow(row, grey.data(), g.width);
             row = grey.data();
         }
-        countRow(row, g.width, ink, &g.at(0, (y - g.top) / g.cellHeight));
+        kernels.countDark(row, g.width, limit, &g.at(0, (y - g.top) / g.cellHeight));
     }
 }
 

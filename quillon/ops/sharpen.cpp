@@ -5,7 +5,7 @@
 // horizontal one that blurs, sharpens and clamps in the same step. Every sum fits in 16
 // bits (the largest, 255 x 256 + 128, is 65408) and the amount is applied as a 16-bit
 // high-half multiply, so both passes run eight or sixteen samples per instruction; they
-// are compiled twice, for AVX2 and for the baseline, and chosen when the library loads.
+// are compiled once per instruction set (vector_kernels.h).
 // Rows are sharpened in place, so the originals of the current row and the two above it
 // are kept in a ring of three rows. Edges repeat the outermost pixels. Strength 100 is an
 // amount of 2.
@@ -27,7 +27,7 @@ constexpr int kRingRows = 3;     // originals of rows y-2, y-1 and y
 constexpr int kHighHalfScale = 16;
 
 // col[i] = r0 + 4 r1 + 6 r2 + 4 r3 + r4 for every sample of the row.
-QUILLON_VECTOR_KERNEL
+QUILLON_KERNEL_BODY
 void columnSums(const std::uint8_t* __restrict r0, const std::uint8_t* __restrict r1,
                 const std::uint8_t* __restrict r2, const std::uint8_t* __restrict r3,
                 const std::uint8_t* __restrict r4, std::uint16_t* __restrict col, int samples) {
@@ -37,7 +37,7 @@ void columnSums(const std::uint8_t* __restrict r0, const std::uint8_t* __restric
 
 // Blurs the column sums across (neighbours `d` samples apart; col[-2d] .. col[samples +
 // 2d - 1] are valid) and writes the sharpened original to `out`.
-QUILLON_VECTOR_KERNEL
+QUILLON_KERNEL_BODY
 void sharpenRow(const std::uint16_t* __restrict col, const std::uint8_t* __restrict original,
                 std::uint8_t* __restrict out, int samples, int d, int amount) {
     const auto scaledAmount = static_cast<std::int16_t>(amount * kHighHalfScale);
@@ -52,7 +52,19 @@ void sharpenRow(const std::uint16_t* __restrict col, const std::uint8_t* __restr
     }
 }
 
+}  // namespace
+
+const KernelTable<SharpenKernels> kSharpenKernels = {{
+    {KernelVariants<columnSums>::baseline, KernelVariants<sharpenRow>::baseline},
+#if QUILLON_HAVE_AVX2_KERNELS
+    {KernelVariants<columnSums>::avx2, KernelVariants<sharpenRow>::avx2},
+#endif
+}};
+
+namespace {
+
 void sharpenPage(Page& page, int amount) {
+    const SharpenKernels& kernels = kSharpenKernels.chosen();
     const int channels = page.bpp / 8;
     const int samples = page.width * channels;
     const int h = page.height;
@@ -67,13 +79,13 @@ void sharpenPage(Page& page, int amount) {
     std::uint16_t* col = column.data() + 2 * channels;
     for (int y = 0; y < h; ++y) {
         std::memcpy(saved(y), page.row(y), samples);
-        columnSums(source(y - 2, y), source(y - 1, y), saved(y), source(y + 1, y), source(y + 2, y), col,
-                   samples);
+        kernels.columnSums(source(y - 2, y), source(y - 1, y), saved(y), source(y + 1, y), source(y + 2, y),
+                           col, samples);
         for (int c = 0; c < channels; ++c) {
             col[-channels + c] = col[-2 * channels + c] = col[c];
             col[samples + c] = col[samples + channels + c] = col[samples - channels + c];
         }
-        sharpenRow(col, saved(y), page.row(y), samples, channels, amount);
+        kernels.sharpenRow(col, saved(y), page.row(y), samples, channels, amount);
     }
 }
 

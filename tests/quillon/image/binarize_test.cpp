@@ -1,16 +1,25 @@
 // Binarization: Otsu exactly as Otsu's method, Sauvola as its formula, and advanced clarity
-// against both on generated degraded pages whose ink is known.
+// against both on generated degraded pages whose ink is known. Sauvola's row kernel, in
+// every kernel set the processor runs, against its plain arithmetic.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "quillon/image/binarize.h"
+#include "quillon/image/vector_kernels.h"
 #include "tests/fixtures/degraded_pages.h"
 #include "tests/fixtures/engine_pages.h"
+#include "tests/quillon/kernel_sets.h"
 
 namespace {
+
+using kernel_sets::kTailWidths;
+using kernel_sets::randomWords;
+using quillon::KernelSet;
 
 const std::string kBw = "output=bw blank.detect=0 intelligent_contrast_enabled=0 intelligent_brightness_enabled=0 ";
 const std::string kClarity = kBw + "CBinarize.Do_Adv_Clarity.Bool=1";
@@ -289,6 +298,37 @@ TEST(Flattening, AdaptiveIsTheDefaultMethod) {
     const pages::Image a = pages::runOps(page, byDefault), b = pages::runOps(page, kAdaptive);
     EXPECT_EQ(a.data, b.data);
     EXPECT_GT(pages::fMeasure(a, scene), 93.0);
+}
+
+// Sums of whole levels over windows of up to 31 columns; squares from none (the variance
+// clamps at 0) to all at 255 (the threshold clamps at 255). Thresholds are floored.
+TEST(SauvolaKernels, RowThresholdsFollowTheFormulaInEverySet) {
+    for (const KernelSet set : quillon::runnableKernelSets())
+        for (const int width : kTailWidths)
+            for (const int rows : {1, 15})
+                for (const float k : {0.01f, 0.3f, 1.0f}) {
+                    const std::vector<std::int32_t> columns = randomWords<std::int32_t>(width, 30, 1400 + width);
+                    std::vector<float> s(width), q(width);
+                    std::vector<std::int32_t> counts(width);
+                    std::mt19937 rng(1500 + width + rows);
+                    for (int x = 0; x < width; ++x) {
+                        counts[x] = columns[x] + 1;
+                        const int n = counts[x] * rows;
+                        s[x] = static_cast<float>(rng() % (255 * n + 1));
+                        q[x] = static_cast<float>(rng() % (255 * 255 * n + 1));
+                    }
+                    std::vector<std::int16_t> threshold(width);
+                    quillon::kSauvolaKernels[set].sauvolaRow(s.data(), q.data(), counts.data(), rows, width, k,
+                                                             threshold.data());
+                    for (int x = 0; x < width; ++x) {
+                        const float inverse = 1.0f / static_cast<float>(counts[x] * rows);
+                        const float m = s[x] * inverse;
+                        const float var = std::max(q[x] * inverse - m * m, 0.0f);
+                        const float t = std::min(m * (1.0f + k * (std::sqrt(var) / 128.0f - 1.0f)), 255.0f);
+                        ASSERT_EQ(threshold[x], static_cast<int>(t + 1.0f) - 1)
+                            << quillon::kernelSetName(set) << ", " << width << " wide, at " << x;
+                    }
+                }
 }
 
 }  // namespace

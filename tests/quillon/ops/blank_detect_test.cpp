@@ -1,9 +1,13 @@
-// Blank-page detection: specks are not content, one line of text is.
+// Blank-page detection: specks are not content, one line of text is; and the cell counters
+// of every kernel set count each cell's ink exactly.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "quillon/image/vector_kernels.h"
 #include "tests/fixtures/engine_pages.h"
+#include "tests/quillon/kernel_sets.h"
 
 namespace {
 
@@ -78,6 +82,31 @@ TEST(BlankPage, ThresholdAndSwitch) {
     EXPECT_TRUE(detect(page, "blank.threshold=50").blank->isBlank);
     EXPECT_FALSE(detect(pages::Image(at100Dpi(render(a4Scene()))), "blank.threshold=0").blank->isBlank);
     EXPECT_FALSE(detect(page, "blank.detect=0").blank.has_value());
+}
+
+// Eight levels to a cell; counts are added to what the cells held. A third of the levels
+// sit on the ink level and a third just above it, so the boundary is tried in every lane.
+TEST(BlankCells, DarkLevelsAreCountedExactlyPerCellInEverySet) {
+    constexpr int kCellWidth = 8;
+    constexpr std::uint32_t kHeld = 1000;
+    for (const quillon::KernelSet set : quillon::runnableKernelSets())
+        for (const int width : kernel_sets::kTailWidths)
+            for (const int ink : {0, 1, 100, 254, 255}) {
+                std::vector<std::uint8_t> levels = kernel_sets::randomBytes(width, 1300 + width + ink);
+                for (int x = 0; x < width; ++x)
+                    if (x % 3 == 0)
+                        levels[x] = static_cast<std::uint8_t>(ink);
+                    else if (x % 3 == 1 && ink < 255)
+                        levels[x] = static_cast<std::uint8_t>(ink + 1);
+                const int cellCount = (width + kCellWidth - 1) / kCellWidth;
+                std::vector<std::uint32_t> cells(cellCount), expected(cellCount);
+                for (int c = 0; c < cellCount; ++c)
+                    cells[c] = expected[c] = kHeld + c;
+                for (int x = 0; x < width; ++x)
+                    expected[x / kCellWidth] += levels[x] <= ink ? 1 : 0;
+                quillon::kBlankKernels[set].countDark(levels.data(), width, static_cast<std::uint8_t>(ink), cells.data());
+                ASSERT_EQ(cells, expected) << quillon::kernelSetName(set) << ", " << width << " wide, ink " << ink;
+            }
 }
 
 }  // namespace

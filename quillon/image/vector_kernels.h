@@ -88,9 +88,6 @@ extern const KernelTable<ToneKernels> kToneKernels;
 struct BoxSumKernels {
     void (*slideLevels)(std::uint32_t* sum, std::uint32_t* squares, const std::uint8_t* entering,
                         const std::uint8_t* leaving, int width);
-    void (*slideMarkedLevels)(std::uint32_t* packed, std::uint32_t* squares, const std::uint8_t* levelsIn,
-                              const std::uint8_t* marksIn, const std::uint8_t* levelsOut,
-                              const std::uint8_t* marksOut, int from, int to);
     // prefix[0] = 0, prefix[x + 1] = cols[0] + .. + cols[x], wrapping in 32 bits.
     void (*prefixSums)(const std::uint32_t* cols, int width, std::uint32_t* prefix);
     // out[x] = prefix of min(width, x + radius + 1) - prefix of max(0, x - radius) for x in

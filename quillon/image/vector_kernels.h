@@ -75,6 +75,9 @@ struct KernelVariants<body, Result (*)(Args...)> {
 struct GreyKernels {
     void (*luminanceRow)(const std::uint8_t* bgr, std::uint8_t* out, int width);
     void (*channelRow)(const std::uint8_t* in, std::uint8_t* out, int width);  // every third byte
+    // One packed 1-bit row, black (0) where a level is at most `threshold` (0 .. 255);
+    // writes (width + 7) / 8 bytes, the bits past the row white.
+    void (*packRow)(const std::uint8_t* levels, int width, int threshold, std::uint8_t* bits);
 };
 extern const KernelTable<GreyKernels> kGreyKernels;
 

@@ -94,26 +94,98 @@ int quantileLevel(const std::array<std::uint64_t, 256>& counts, double quantile,
     return fallback;
 }
 
-struct Brighter {
-    std::uint8_t operator()(std::uint8_t a, std::uint8_t b) const { return std::max(a, b); }
-};
-struct Darker {
-    std::uint8_t operator()(std::uint8_t a, std::uint8_t b) const { return std::min(a, b); }
-};
-
-// Row loops take their rows as restrict and their width by value: a store through a byte
-// pointer could otherwise alias anything, and the compiler would reload and not vectorize.
-template <typename Pick>
-void pickRows(std::uint8_t* __restrict into, const std::uint8_t* __restrict from, int width, Pick pick) {
+// Row loops take their width by value: a store through a byte pointer could otherwise
+// alias anything, and the compiler would reload and not vectorize.
+QUILLON_KERNEL_BODY void brighterRows(std::uint8_t* into, const std::uint8_t* from, int width) {
     for (int x = 0; x < width; ++x)
-        into[x] = pick(into[x], from[x]);
+        into[x] = std::max(into[x], from[x]);
 }
 
-// into[x] = the brighter of from[x] and from[x + shift].
-void pickShifted(std::uint8_t* __restrict into, const std::uint8_t* __restrict from, int shift, int width) {
+QUILLON_KERNEL_BODY void darkerRows(std::uint8_t* into, const std::uint8_t* from, int width) {
+    for (int x = 0; x < width; ++x)
+        into[x] = std::min(into[x], from[x]);
+}
+
+QUILLON_KERNEL_BODY void brighterShifted(std::uint8_t* into, const std::uint8_t* from, int shift, int width) {
     for (int x = 0; x < width; ++x)
         into[x] = std::max(from[x], from[x + shift]);
 }
+
+// 255 / paper in 16.16 fixed point, for each paper level.
+constexpr std::array<std::int32_t, 256> kPaperReciprocal = [] {
+    std::array<std::int32_t, 256> r{};
+    for (int level = 0; level < 256; ++level)
+        r[level] = (255 << 16) / std::max(kMinPaper, level);
+    return r;
+}();
+
+// Levels times the reciprocal between two rows of reciprocals, `weight` of 256 of the way.
+QUILLON_KERNEL_BODY void flattenLevels(const std::uint8_t* in, const std::int32_t* upper, const std::int32_t* lower,
+                                       int weight, int width, std::uint8_t* out) {
+    for (int x = 0; x < width; ++x) {
+        const std::int32_t r = upper[x] + (((lower[x] - upper[x]) * weight) >> 8);
+        out[x] = static_cast<std::uint8_t>(std::min(255, (in[x] * r + (1 << 15)) >> 16));
+    }
+}
+
+// out[x] = cells[left[x]] + (cells[left[x] + 1] - cells[left[x]]) * weight[x] / 256, rounded
+// down: the reciprocals of a cell row between the cell centres on either side of each column.
+QUILLON_KERNEL_BODY void interpolateCells(const std::int32_t* __restrict cells, const std::int32_t* __restrict left,
+                                          const std::int32_t* __restrict weight, int from, int to,
+                                          std::int32_t* __restrict out) {
+    for (int x = from; x < to; ++x) {
+        const std::int32_t before = cells[left[x]];
+        out[x] = before + (((cells[left[x] + 1] - before) * weight[x]) >> 8);
+    }
+}
+
+void interpolateRowBaseline(const std::int32_t* cells, const std::int32_t* left, const std::int32_t* weight,
+                            int width, std::int32_t* out) {
+    interpolateCells(cells, left, weight, 0, width, out);
+}
+
+#if QUILLON_HAVE_AVX2_KERNELS
+// Eight columns at a time: a cell is at least two columns wide, so eight columns lie
+// between at most five cell centres, and one load of eight cells holds both neighbours of
+// each column; a permutation picks them. Where cells are narrower the columns are done
+// one by one. `cells` is readable eight entries past each left[x].
+QUILLON_AVX2_KERNEL void interpolateRowAvx2(const std::int32_t* cells, const std::int32_t* left,
+                                            const std::int32_t* weight, int width, std::int32_t* out) {
+    const __m256i one = _mm256_set1_epi32(1);
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const int first = left[x];
+        if (left[x + 7] - first > 6) {
+            interpolateCells(cells, left, weight, x, x + 8, out);
+            continue;
+        }
+        const __m256i near = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells + first));
+        const __m256i index =
+            _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(left + x)), _mm256_set1_epi32(first));
+        const __m256i before = _mm256_permutevar8x32_epi32(near, index);
+        const __m256i after = _mm256_permutevar8x32_epi32(near, _mm256_add_epi32(index, one));
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weight + x));
+        const __m256i step = _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(after, before), w), 8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_add_epi32(before, step));
+    }
+    interpolateCells(cells, left, weight, x, width, out);
+}
+#endif
+
+}  // namespace
+
+const KernelTable<PaperLightKernels> kPaperLightKernels = {{
+    {KernelVariants<brighterRows>::baseline, KernelVariants<darkerRows>::baseline,
+     KernelVariants<brighterShifted>::baseline, interpolateRowBaseline, KernelVariants<flattenLevels>::baseline},
+#if QUILLON_HAVE_AVX2_KERNELS
+    {KernelVariants<brighterRows>::avx2, KernelVariants<darkerRows>::avx2, KernelVariants<brighterShifted>::avx2,
+     interpolateRowAvx2, KernelVariants<flattenLevels>::avx2},
+#endif
+}};
+
+namespace {
+
+using RowPick = void (*)(std::uint8_t* into, const std::uint8_t* from, int width);
 
 GreyImage makeGrid(int width, int height) {
     GreyImage g;
@@ -128,14 +200,14 @@ GreyImage makeGrid(int width, int height) {
 // overlapping within each cell give its maximum. The band and both scratch rows hold
 // cells * cell + cell levels, zeros from the page's width on; only the band's levels
 // before that are ever written.
-void cellPeaks(const std::uint8_t* band, std::uint8_t* scratch0, std::uint8_t* scratch1, int cells, int cell,
-               std::uint8_t* out) {
+void cellPeaks(const PaperLightKernels& kernels, const std::uint8_t* band, std::uint8_t* scratch0,
+               std::uint8_t* scratch1, int cells, int cell, std::uint8_t* out) {
     const int n = cells * cell;
     const std::uint8_t* peaks = band;
     int span = 1;
     for (; 2 * span <= cell; span *= 2) {
         std::uint8_t* into = peaks == scratch0 ? scratch1 : scratch0;
-        pickShifted(into, peaks, span, n);
+        kernels.brighterShifted(into, peaks, span, n);
         peaks = into;
     }
     const int reach = cell - span;
@@ -143,7 +215,7 @@ void cellPeaks(const std::uint8_t* band, std::uint8_t* scratch0, std::uint8_t* s
         out[c] = std::max(peaks[c * cell], peaks[c * cell + reach]);
 }
 
-GreyImage cellMaxima(const Page& grey, int cell) {
+GreyImage cellMaxima(const PaperLightKernels& kernels, const Page& grey, int cell) {
     GreyImage g = makeGrid((grey.width + cell - 1) / cell, (grey.height + cell - 1) / cell);
     const std::size_t padded = static_cast<std::size_t>(g.width + 1) * cell;
     std::vector<std::uint8_t> band(padded, 0), scratch0(padded, 0), scratch1(padded, 0);
@@ -151,16 +223,15 @@ GreyImage cellMaxima(const Page& grey, int cell) {
         const int y0 = cy * cell, y1 = std::min(grey.height, y0 + cell);
         std::copy(grey.row(y0), grey.row(y0) + grey.width, band.begin());
         for (int y = y0 + 1; y < y1; ++y)
-            pickRows(band.data(), grey.row(y), grey.width, Brighter{});
-        cellPeaks(band.data(), scratch0.data(), scratch1.data(), g.width, cell, g.row(cy));
+            kernels.brighterRows(band.data(), grey.row(y), grey.width);
+        cellPeaks(kernels, band.data(), scratch0.data(), scratch1.data(), g.width, cell, g.row(cy));
     }
     return g;
 }
 
 // The brightest (or darkest) level within `radius` cells, a square neighbourhood. Rows are
 // padded with their end cells so that each pass is a whole-row loop over shifted copies.
-template <typename Pick>
-GreyImage rankFilter(const GreyImage& in, int radius, Pick pick) {
+GreyImage rankFilter(const GreyImage& in, int radius, RowPick pick) {
     GreyImage across = makeGrid(in.width, in.height);
     std::vector<std::uint8_t> padded(in.width + 2 * radius);
     for (int y = 0; y < in.height; ++y) {
@@ -171,27 +242,27 @@ GreyImage rankFilter(const GreyImage& in, int radius, Pick pick) {
         std::uint8_t* dst = across.row(y);
         std::copy(padded.begin(), padded.begin() + in.width, dst);
         for (int k = 1; k <= 2 * radius; ++k)
-            pickRows(dst, padded.data() + k, in.width, pick);
+            pick(dst, padded.data() + k, in.width);
     }
     GreyImage out = makeGrid(in.width, in.height);
     for (int y = 0; y < in.height; ++y) {
         std::uint8_t* dst = out.row(y);
         std::copy(across.row(y), across.row(y) + in.width, dst);
         for (int k = std::max(0, y - radius); k <= std::min(in.height - 1, y + radius); ++k)
-            pickRows(dst, across.row(k), in.width, pick);
+            pick(dst, across.row(k), in.width);
     }
     return out;
 }
 
 
 // Cells of ink too wide for the closing: dark as ink, entered from the paper by a sharp step.
-std::vector<std::uint8_t> findBlocks(const GreyImage& paper, const PageTones& tones) {
+std::vector<std::uint8_t> findBlocks(const PaperLightKernels& kernels, const GreyImage& paper, const PageTones& tones) {
     const double blockRatio = tones.inkRatio + kBlockInkShare * (1 - tones.inkRatio);
     // The lightest level a block's border may have, for each level of the paper beside it.
     std::array<int, 256> borderLimit{};
     for (int beside = 0; beside < 256; ++beside)
         borderLimit[beside] = std::min(beside - kMinBlockStep, static_cast<int>(std::floor(blockRatio * beside)));
-    const GreyImage around = rankFilter(paper, 1, Brighter{});
+    const GreyImage around = rankFilter(paper, 1, kernels.brighterRows);
     std::vector<std::uint8_t> block(paper.pixels.size(), 0);
     std::vector<std::size_t> stack;
     const int w = paper.width, h = paper.height;
@@ -303,96 +374,6 @@ GreyImage boxBlur(const GreyImage& in) {
     return out;
 }
 
-// 255 / paper in 16.16 fixed point, for each paper level.
-constexpr std::array<std::int32_t, 256> kPaperReciprocal = [] {
-    std::array<std::int32_t, 256> r{};
-    for (int level = 0; level < 256; ++level)
-        r[level] = (255 << 16) / std::max(kMinPaper, level);
-    return r;
-}();
-
-// Levels times the reciprocal between two rows of reciprocals, `weight` of 256 of the way.
-[[gnu::always_inline]] inline void flattenLevels(const std::uint8_t* __restrict in, const std::int32_t* __restrict upper,
-                                                 const std::int32_t* __restrict lower, int weight, int width,
-                                                 std::uint8_t* __restrict out) {
-    for (int x = 0; x < width; ++x) {
-        const std::int32_t r = upper[x] + (((lower[x] - upper[x]) * weight) >> 8);
-        out[x] = static_cast<std::uint8_t>(std::min(255, (in[x] * r + (1 << 15)) >> 16));
-    }
-}
-
-// out[x] = cells[left[x]] + (cells[left[x] + 1] - cells[left[x]]) * weight[x] / 256, rounded
-// down: the reciprocals of a cell row between the cell centres on either side of each column.
-[[gnu::always_inline]] inline void interpolateCells(const std::int32_t* __restrict cells, const std::int32_t* __restrict left,
-                                                    const std::int32_t* __restrict weight, int from, int to,
-                                                    std::int32_t* __restrict out) {
-    for (int x = from; x < to; ++x) {
-        const std::int32_t before = cells[left[x]];
-        out[x] = before + (((cells[left[x] + 1] - before) * weight[x]) >> 8);
-    }
-}
-
-void flattenRowBaseline(const std::uint8_t* in, const std::int32_t* upper, const std::int32_t* lower, int weight,
-                        int width, std::uint8_t* out) {
-    flattenLevels(in, upper, lower, weight, width, out);
-}
-
-void interpolateRowBaseline(const std::int32_t* cells, const std::int32_t* left, const std::int32_t* weight,
-                            int width, std::int32_t* out) {
-    interpolateCells(cells, left, weight, 0, width, out);
-}
-
-#if QUILLON_HAVE_AVX2_KERNELS
-QUILLON_AVX2_KERNEL void flattenRowAvx2(const std::uint8_t* in, const std::int32_t* upper, const std::int32_t* lower,
-                                        int weight, int width, std::uint8_t* out) {
-    flattenLevels(in, upper, lower, weight, width, out);
-}
-
-// Eight columns at a time: a cell is at least two columns wide, so eight columns lie
-// between at most five cell centres, and one load of eight cells holds both neighbours of
-// each column; a permutation picks them. Where cells are narrower the columns are done
-// one by one. `cells` is readable eight entries past each left[x].
-QUILLON_AVX2_KERNEL void interpolateRowAvx2(const std::int32_t* cells, const std::int32_t* left,
-                                            const std::int32_t* weight, int width, std::int32_t* out) {
-    const __m256i one = _mm256_set1_epi32(1);
-    int x = 0;
-    for (; x + 8 <= width; x += 8) {
-        const int first = left[x];
-        if (left[x + 7] - first > 6) {
-            interpolateCells(cells, left, weight, x, x + 8, out);
-            continue;
-        }
-        const __m256i near = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells + first));
-        const __m256i index =
-            _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(left + x)), _mm256_set1_epi32(first));
-        const __m256i before = _mm256_permutevar8x32_epi32(near, index);
-        const __m256i after = _mm256_permutevar8x32_epi32(near, _mm256_add_epi32(index, one));
-        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weight + x));
-        const __m256i step = _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(after, before), w), 8);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_add_epi32(before, step));
-    }
-    interpolateCells(cells, left, weight, x, width, out);
-}
-#endif
-
-void flattenRow(const std::uint8_t* in, const std::int32_t* upper, const std::int32_t* lower, int weight, int width,
-                std::uint8_t* out) {
-#if QUILLON_HAVE_AVX2_KERNELS
-    if (cpuHasAvx2())
-        return flattenRowAvx2(in, upper, lower, weight, width, out);
-#endif
-    flattenRowBaseline(in, upper, lower, weight, width, out);
-}
-
-void interpolateRow(const std::int32_t* cells, const std::int32_t* left, const std::int32_t* weight, int width,
-                    std::int32_t* out) {
-#if QUILLON_HAVE_AVX2_KERNELS
-    if (cpuHasAvx2())
-        return interpolateRowAvx2(cells, left, weight, width, out);
-#endif
-    interpolateRowBaseline(cells, left, weight, width, out);
-}
-
 // Every kToneStep-th level of a row divided by its cell's paper (cell[i] for the i-th),
 // as a sample of the flattened page.
 void flattenSamples(const std::uint8_t* __restrict row, const std::uint8_t* __restrict paper,
@@ -460,14 +441,16 @@ PageTones measureTones(const Page& grey) {
 PaperLight estimatePaperLight(const Page& grey, const PageTones& tones) {
     PaperLight light;
     light.cell = std::clamp(tones.stroke, kMinCell, kMaxCell);
-    GreyImage paper = rankFilter(rankFilter(cellMaxima(grey, light.cell), kClosingCells, Brighter{}), kClosingCells, Darker{});
-    fillHoles(paper, findBlocks(paper, tones));
+    const PaperLightKernels& kernels = kPaperLightKernels.chosen();
+    GreyImage paper = rankFilter(rankFilter(cellMaxima(kernels, grey, light.cell), kClosingCells, kernels.brighterRows),
+                                 kClosingCells, kernels.darkerRows);
+    fillHoles(paper, findBlocks(kernels, paper, tones));
     light.levels = boxBlur(paper);
     return light;
 }
 
 Flattener::Flattener(const PaperLight& light, int width)
-    : light_(light), leftCell_(width), weight_(width), cellReciprocal_(light.levels.width + kCellPadding),
+    : kernels_(kPaperLightKernels.chosen()), light_(light), leftCell_(width), weight_(width), cellReciprocal_(light.levels.width + kCellPadding),
       upper_(width), lower_(width) {
     for (int x = 0; x < width; ++x)
         between(x, light.cell, light.levels.width, leftCell_[x], weight_[x]);
@@ -479,7 +462,8 @@ void Flattener::interpolateAcross(int cy, std::vector<std::int32_t>& out) {
     for (int cx = 0; cx < levels.width; ++cx)
         cellReciprocal_[cx] = kPaperReciprocal[paper[cx]];
     std::fill(cellReciprocal_.begin() + levels.width, cellReciprocal_.end(), cellReciprocal_[levels.width - 1]);
-    interpolateRow(cellReciprocal_.data(), leftCell_.data(), weight_.data(), static_cast<int>(out.size()), out.data());
+    kernels_.interpolateRow(cellReciprocal_.data(), leftCell_.data(), weight_.data(), static_cast<int>(out.size()),
+                            out.data());
 }
 
 void Flattener::row(const Page& grey, int y, std::uint8_t* out) {
@@ -494,7 +478,7 @@ void Flattener::row(const Page& grey, int y, std::uint8_t* out) {
         interpolateAcross(top + 1, lower_);
         upperRow_ = top;
     }
-    flattenRow(grey.row(y), upper_.data(), lower_.data(), weight, static_cast<int>(upper_.size()), out);
+    kernels_.flattenRow(grey.row(y), upper_.data(), lower_.data(), weight, static_cast<int>(upper_.size()), out);
 }
 
 int FlatTones::contrast() const {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "quillon/image/reduce.h"
+#include "quillon/image/vector_kernels.h"
 #include "quillon/page.h"
 
 namespace quillon {
@@ -61,6 +62,7 @@ private:
     // vector of cells from any cell on.
     static constexpr int kCellPadding = 8;
 
+    const PaperLightKernels& kernels_;
     const PaperLight& light_;
     std::vector<std::int32_t> leftCell_;  // per column: the cell whose centre is at or before it
     std::vector<std::int32_t> weight_;    // per column: the weight of the cell after it, of 256

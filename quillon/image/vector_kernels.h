@@ -81,6 +81,24 @@ struct GreyKernels {
 };
 extern const KernelTable<GreyKernels> kGreyKernels;
 
+// paper_light.cpp
+struct PaperLightKernels {
+    // into[x] = the brighter (darker) of into[x] and from[x].
+    void (*brighterRows)(std::uint8_t* into, const std::uint8_t* from, int width);
+    void (*darkerRows)(std::uint8_t* into, const std::uint8_t* from, int width);
+    // into[x] = the brighter of from[x] and from[x + shift].
+    void (*brighterShifted)(std::uint8_t* into, const std::uint8_t* from, int shift, int width);
+    // out[x] = c + (cells[left[x] + 1] - c) * weight[x] / 256, rounded down, where
+    // c = cells[left[x]]; `cells` is readable eight entries past every left[x].
+    void (*interpolateRow)(const std::int32_t* cells, const std::int32_t* left, const std::int32_t* weight,
+                           int width, std::int32_t* out);
+    // out[x] = min(255, (in[x] r + 2^15) / 2^16), rounded down, where r = u + (lower[x] - u)
+    // * weight / 256, rounded down, and u = upper[x].
+    void (*flattenRow)(const std::uint8_t* in, const std::int32_t* upper, const std::int32_t* lower, int weight,
+                       int width, std::uint8_t* out);
+};
+extern const KernelTable<PaperLightKernels> kPaperLightKernels;
+
 // tone_curve.cpp
 struct ToneKernels {
     void (*mapPage)(Page& page, const std::uint8_t* lut);  // every sample of a grey or colour page

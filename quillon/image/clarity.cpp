@@ -36,6 +36,7 @@
 #include "quillon/image/components.h"
 #include "quillon/image/grey.h"
 #include "quillon/image/paper_light.h"
+#include "quillon/image/vector_kernels.h"
 
 namespace quillon {
 namespace {
@@ -45,7 +46,7 @@ constexpr double kSeedShare = 0.7;
 constexpr double kFaintShare = 0.35;  // faint ink is at least this deep ...
 constexpr int kFaintFloor = 16;       // ... and this many levels
 constexpr int kGrainFactor = 3;       // ... and this many times the paper's grain
-constexpr int kCoreRadius = 2;        // the neighbourhood whose darkest level is a stroke's core
+constexpr int kCoreRadius = kClarityCoreRadius;
 // A faint stroke's core is lighter than this share of the way to the ink: a thin stroke of
 // full ink, whose blurred core falls short of the ink, keeps the ordinary edge.
 constexpr double kFaintCoreShare = 0.75;
@@ -53,20 +54,20 @@ constexpr double kFaintCoreShare = 0.75;
 // paper: a sharp stroke does, the blurred back page showing through does not.
 constexpr int kCrispPercent = 90;
 
-struct Levels {
-    int paper, edge, seed, faint, faintCore;
-};
+static_assert(kCrispPercent * 255 <= INT16_MAX, "the crisp test runs on 16-bit lanes");
+
+using Levels = ClarityLevels;
 
 Levels inkLevels(const FlatTones& tones) {
     const int faintDepth =
         std::max({kFaintFloor, kGrainFactor * tones.grain, static_cast<int>(kFaintShare * tones.contrast())});
     return {tones.paper, tones.towardsInk(kEdgeShare), tones.towardsInk(kSeedShare), tones.paper - faintDepth,
-            tones.towardsInk(kFaintCoreShare)};
+            tones.towardsInk(kFaintCoreShare), kCrispPercent};
 }
 
 // The darkest level of each pixel's horizontal neighbourhood; `padded` holds the row with
 // kCoreRadius copies of its end levels on either side.
-void rowMinima(const std::uint8_t* __restrict padded, int width, std::uint8_t* __restrict out) {
+QUILLON_KERNEL_BODY void rowMinima(const std::uint8_t* padded, int width, std::uint8_t* out) {
     for (int x = 0; x < width; ++x) {
         std::uint8_t darkest = padded[x];
         for (int k = 1; k <= 2 * kCoreRadius; ++k)
@@ -75,7 +76,7 @@ void rowMinima(const std::uint8_t* __restrict padded, int width, std::uint8_t* _
     }
 }
 
-void rowMaxima(const std::uint8_t* __restrict padded, int width, std::uint8_t* __restrict out) {
+QUILLON_KERNEL_BODY void rowMaxima(const std::uint8_t* padded, int width, std::uint8_t* out) {
     for (int x = 0; x < width; ++x) {
         std::uint8_t lightest = padded[x];
         for (int k = 1; k <= 2 * kCoreRadius; ++k)
@@ -84,27 +85,25 @@ void rowMaxima(const std::uint8_t* __restrict padded, int width, std::uint8_t* _
     }
 }
 
-constexpr int kRing = 2 * kCoreRadius + 1;
-// The rows of a pixel's neighbourhood, one per row of the ring.
-using Neighbourhood = std::array<const std::uint8_t*, kRing>;
+constexpr int kRing = kClarityRing;
 
-// The lightest and the darkest level of each column over a neighbourhood's rows, each in
+// The darkest and the lightest level of each column over a neighbourhood's rows, each in
 // one pass.
-void lightestOf(const Neighbourhood& rows, int width, std::uint8_t* __restrict out) {
-    for (int x = 0; x < width; ++x) {
-        std::uint8_t lightest = rows[0][x];
-        for (int k = 1; k < kRing; ++k)
-            lightest = std::max(lightest, rows[k][x]);
-        out[x] = lightest;
-    }
-}
-
-void darkestOf(const Neighbourhood& rows, int width, std::uint8_t* __restrict out) {
+QUILLON_KERNEL_BODY void darkestOf(const std::uint8_t* const* rows, int width, std::uint8_t* out) {
     for (int x = 0; x < width; ++x) {
         std::uint8_t darkest = rows[0][x];
         for (int k = 1; k < kRing; ++k)
             darkest = std::min(darkest, rows[k][x]);
         out[x] = darkest;
+    }
+}
+
+QUILLON_KERNEL_BODY void lightestOf(const std::uint8_t* const* rows, int width, std::uint8_t* out) {
+    for (int x = 0; x < width; ++x) {
+        std::uint8_t lightest = rows[0][x];
+        for (int k = 1; k < kRing; ++k)
+            lightest = std::max(lightest, rows[k][x]);
+        out[x] = lightest;
     }
 }
 
@@ -115,18 +114,18 @@ Lane limitLane(int limit) { return static_cast<Lane>(std::clamp(limit, -1, 256))
 
 // 0 (black) where a level is a candidate, a faint stroke (a candidate by the faint rule
 // alone) or a seed, 255 elsewhere.
-void markRow(const std::uint8_t* __restrict flat, const std::uint8_t* __restrict core,
-             const std::uint8_t* __restrict high, int width, Levels levels,
-             std::uint8_t* __restrict candidate, std::uint8_t* __restrict faintOnly, std::uint8_t* __restrict seed) {
+QUILLON_KERNEL_BODY void markRow(const std::uint8_t* flat, const std::uint8_t* core, const std::uint8_t* high,
+                                 int width, const Levels& levels, std::uint8_t* candidate, std::uint8_t* faintOnly,
+                                 std::uint8_t* seed) {
     // Levels, limits and the products below all fit 16 bits (the paper is a level, and the
     // limits are cut to where they still decide the same for levels 0 .. 255); so typed,
     // the loop runs on 16-bit lanes.
-    static_assert(kCrispPercent * 255 <= INT16_MAX, "the crisp test must fit 16 bits");
     const Lane edge = limitLane(levels.edge), faint = limitLane(levels.faint), deep = limitLane(levels.seed),
-               faintCore = limitLane(levels.faintCore), paper = static_cast<Lane>(std::clamp(levels.paper, 0, 255));
+               faintCore = limitLane(levels.faintCore), paper = static_cast<Lane>(std::clamp(levels.paper, 0, 255)),
+               crispPercent = static_cast<Lane>(std::clamp(levels.crispPercent, 0, 128));
     for (int x = 0; x < width; ++x) {
         const Lane v = flat[x], c = core[x], h = high[x];
-        const bool crisp = static_cast<Lane>(100 * (h - c)) >= static_cast<Lane>(kCrispPercent * (paper - c));
+        const bool crisp = static_cast<Lane>(100 * (h - c)) >= static_cast<Lane>(crispPercent * (paper - c));
         const bool faintStroke = crisp & (c >= faintCore) & (v < faint) &
                                  (static_cast<Lane>(2 * v) < static_cast<Lane>(c + paper));
         candidate[x] = (v < edge) | faintStroke ? 0 : 255;
@@ -135,6 +134,19 @@ void markRow(const std::uint8_t* __restrict flat, const std::uint8_t* __restrict
     }
 }
 
+}  // namespace
+
+const KernelTable<ClarityKernels> kClarityKernels = {{
+    {KernelVariants<rowMinima>::baseline, KernelVariants<rowMaxima>::baseline, KernelVariants<darkestOf>::baseline,
+     KernelVariants<lightestOf>::baseline, KernelVariants<markRow>::baseline},
+#if QUILLON_HAVE_AVX2_KERNELS
+    {KernelVariants<rowMinima>::avx2, KernelVariants<rowMaxima>::avx2, KernelVariants<darkestOf>::avx2,
+     KernelVariants<lightestOf>::avx2, KernelVariants<markRow>::avx2},
+#endif
+}};
+
+namespace {
+
 // The marks of markRow for every row, as three 1-bit pages.
 struct Marks {
     Page candidates, faint, seeds;
@@ -142,6 +154,7 @@ struct Marks {
 
 void markRows(const Page& grey, const PaperLight& light, const Levels& levels, Marks& marks) {
     const int width = grey.width, height = grey.height;
+    const ClarityKernels& kernels = kClarityKernels.chosen();
     // Flattened rows are written kCoreRadius levels into their buffer, so that the ends can
     // be padded in place for the row minima.
     std::array<std::vector<std::uint8_t>, kRing> flat, minima, maxima;
@@ -159,8 +172,8 @@ void markRows(const Page& grey, const PaperLight& light, const Levels& levels, M
         flattener.row(grey, y, row.data() + kCoreRadius);
         std::fill(row.begin(), row.begin() + kCoreRadius, row[kCoreRadius]);
         std::fill(row.end() - kCoreRadius, row.end(), row[kCoreRadius + width - 1]);
-        rowMinima(row.data(), width, minima[y % kRing].data());
-        rowMaxima(row.data(), width, maxima[y % kRing].data());
+        kernels.rowMinima(row.data(), width, minima[y % kRing].data());
+        kernels.rowMaxima(row.data(), width, maxima[y % kRing].data());
     };
     for (int y = 0; y < std::min(height, kCoreRadius); ++y)
         load(y);
@@ -168,15 +181,15 @@ void markRows(const Page& grey, const PaperLight& light, const Levels& levels, M
         if (y + kCoreRadius < height)
             load(y + kCoreRadius);
         // Rows past the page's edges repeat its first and last, which changes no extreme.
-        Neighbourhood lows, highs;
+        std::array<const std::uint8_t*, kRing> lows, highs;
         for (int k = 0; k < kRing; ++k) {
             const int ring = std::clamp(y - kCoreRadius + k, 0, height - 1) % kRing;
             lows[k] = minima[ring].data();
             highs[k] = maxima[ring].data();
         }
-        darkestOf(lows, width, core.data());
-        lightestOf(highs, width, high.data());
-        markRow(flat[y % kRing].data() + kCoreRadius, core.data(), high.data(), width, levels, isCandidate.data(), isFaint.data(),
+        kernels.darkestOf(lows.data(), width, core.data());
+        kernels.lightestOf(highs.data(), width, high.data());
+        kernels.markRow(flat[y % kRing].data() + kCoreRadius, core.data(), high.data(), width, levels, isCandidate.data(), isFaint.data(),
                 isSeed.data());
         const std::pair<const std::vector<std::uint8_t>*, Page*> rows[] = {
             {&isCandidate, &marks.candidates}, {&isFaint, &marks.faint}, {&isSeed, &marks.seeds}};

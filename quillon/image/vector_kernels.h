@@ -99,6 +99,31 @@ struct PaperLightKernels {
 };
 extern const KernelTable<PaperLightKernels> kPaperLightKernels;
 
+// clarity.cpp
+// A stroke's core is the darkest level within this many pixels either way, across and down.
+constexpr int kClarityCoreRadius = 2;
+constexpr int kClarityRing = 2 * kClarityCoreRadius + 1;  // rows of a core's neighbourhood
+// The levels a flattened row is marked against (clarity.cpp says how they are chosen); the
+// crisp share is at most 128 percent.
+struct ClarityLevels {
+    int paper, edge, seed, faint, faintCore, crispPercent;
+};
+struct ClarityKernels {
+    // The darkest (lightest) of padded[x] .. padded[x + 2 kClarityCoreRadius].
+    void (*rowMinima)(const std::uint8_t* padded, int width, std::uint8_t* out);
+    void (*rowMaxima)(const std::uint8_t* padded, int width, std::uint8_t* out);
+    // The darkest (lightest) of rows[0][x] .. rows[kClarityRing - 1][x].
+    void (*darkestOf)(const std::uint8_t* const* rows, int width, std::uint8_t* out);
+    void (*lightestOf)(const std::uint8_t* const* rows, int width, std::uint8_t* out);
+    // 0 (black) or 255 for each pixel of a flattened row: with v = flat[x], c = core[x] and
+    // h = high[x], a faint stroke is 100 (h - c) >= crispPercent (paper - c), c >= faintCore,
+    // v < faint and 2 v < c + paper; a candidate is v < edge or a faint stroke, faintOnly a
+    // faint stroke with v >= edge, a seed v < seed.
+    void (*markRow)(const std::uint8_t* flat, const std::uint8_t* core, const std::uint8_t* high, int width,
+                    const ClarityLevels& levels, std::uint8_t* candidate, std::uint8_t* faintOnly, std::uint8_t* seed);
+};
+extern const KernelTable<ClarityKernels> kClarityKernels;
+
 // tone_curve.cpp
 struct ToneKernels {
     void (*mapPage)(Page& page, const std::uint8_t* lut);  // every sample of a grey or colour page

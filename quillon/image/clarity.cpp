@@ -38,6 +38,13 @@
 #include "quillon/image/paper_light.h"
 #include "quillon/image/vector_kernels.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if QUILLON_HAVE_AVX2_KERNELS
+#include <immintrin.h>
+#endif
+
 namespace quillon {
 namespace {
 
@@ -65,25 +72,66 @@ Levels inkLevels(const FlatTones& tones) {
             tones.towardsInk(kFaintCoreShare), kCrispPercent};
 }
 
-// The darkest level of each pixel's horizontal neighbourhood; `padded` holds the row with
-// kCoreRadius copies of its end levels on either side.
-QUILLON_KERNEL_BODY void rowMinima(const std::uint8_t* padded, int width, std::uint8_t* out) {
-    for (int x = 0; x < width; ++x) {
-        std::uint8_t darkest = padded[x];
-        for (int k = 1; k <= 2 * kCoreRadius; ++k)
+// The darkest and the lightest level of each pixel's horizontal neighbourhood, from x on;
+// `padded` holds the row with kCoreRadius copies of its end levels on either side. The
+// compiler keeps this loop scalar (it reuses each load for the next pixel instead), so the
+// vector forms below take shifted loads themselves.
+void rowExtremesFrom(const std::uint8_t* __restrict padded, int x, int width, std::uint8_t* __restrict low,
+                     std::uint8_t* __restrict high) {
+    for (; x < width; ++x) {
+        std::uint8_t darkest = padded[x], lightest = padded[x];
+        for (int k = 1; k <= 2 * kCoreRadius; ++k) {
             darkest = std::min(darkest, padded[x + k]);
-        out[x] = darkest;
+            lightest = std::max(lightest, padded[x + k]);
+        }
+        low[x] = darkest;
+        high[x] = lightest;
     }
 }
 
-QUILLON_KERNEL_BODY void rowMaxima(const std::uint8_t* padded, int width, std::uint8_t* out) {
-    for (int x = 0; x < width; ++x) {
-        std::uint8_t lightest = padded[x];
-        for (int k = 1; k <= 2 * kCoreRadius; ++k)
-            lightest = std::max(lightest, padded[x + k]);
-        out[x] = lightest;
+#if defined(__SSE2__)
+// Sixteen pixels at a time; returns where it stopped.
+int rowExtremesSixteens(const std::uint8_t* padded, int width, std::uint8_t* low, std::uint8_t* high) {
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        __m128i darkest = _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded + x)), lightest = darkest;
+        for (int k = 1; k <= 2 * kCoreRadius; ++k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded + x + k));
+            darkest = _mm_min_epu8(darkest, v);
+            lightest = _mm_max_epu8(lightest, v);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(low + x), darkest);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(high + x), lightest);
     }
+    return x;
 }
+#endif
+
+void rowExtremesBaseline(const std::uint8_t* padded, int width, std::uint8_t* low, std::uint8_t* high) {
+    int x = 0;
+#if defined(__SSE2__)
+    x = rowExtremesSixteens(padded, width, low, high);
+#endif
+    rowExtremesFrom(padded, x, width, low, high);
+}
+
+#if QUILLON_HAVE_AVX2_KERNELS
+QUILLON_AVX2_KERNEL void rowExtremesAvx2(const std::uint8_t* padded, int width, std::uint8_t* low,
+                                         std::uint8_t* high) {
+    int x = 0;
+    for (; x + 32 <= width; x += 32) {
+        __m256i darkest = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(padded + x)), lightest = darkest;
+        for (int k = 1; k <= 2 * kCoreRadius; ++k) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(padded + x + k));
+            darkest = _mm256_min_epu8(darkest, v);
+            lightest = _mm256_max_epu8(lightest, v);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(low + x), darkest);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(high + x), lightest);
+    }
+    rowExtremesFrom(padded, x, width, low, high);
+}
+#endif
 
 constexpr int kRing = kClarityRing;
 
@@ -137,11 +185,11 @@ QUILLON_KERNEL_BODY void markRow(const std::uint8_t* flat, const std::uint8_t* c
 }  // namespace
 
 const KernelTable<ClarityKernels> kClarityKernels = {{
-    {KernelVariants<rowMinima>::baseline, KernelVariants<rowMaxima>::baseline, KernelVariants<darkestOf>::baseline,
-     KernelVariants<lightestOf>::baseline, KernelVariants<markRow>::baseline},
+    {rowExtremesBaseline, KernelVariants<darkestOf>::baseline, KernelVariants<lightestOf>::baseline,
+     KernelVariants<markRow>::baseline},
 #if QUILLON_HAVE_AVX2_KERNELS
-    {KernelVariants<rowMinima>::avx2, KernelVariants<rowMaxima>::avx2, KernelVariants<darkestOf>::avx2,
-     KernelVariants<lightestOf>::avx2, KernelVariants<markRow>::avx2},
+    {rowExtremesAvx2, KernelVariants<darkestOf>::avx2, KernelVariants<lightestOf>::avx2,
+     KernelVariants<markRow>::avx2},
 #endif
 }};
 
@@ -172,8 +220,7 @@ void markRows(const Page& grey, const PaperLight& light, const Levels& levels, M
         flattener.row(grey, y, row.data() + kCoreRadius);
         std::fill(row.begin(), row.begin() + kCoreRadius, row[kCoreRadius]);
         std::fill(row.end() - kCoreRadius, row.end(), row[kCoreRadius + width - 1]);
-        kernels.rowMinima(row.data(), width, minima[y % kRing].data());
-        kernels.rowMaxima(row.data(), width, maxima[y % kRing].data());
+        kernels.rowExtremes(row.data(), width, minima[y % kRing].data(), maxima[y % kRing].data());
     };
     for (int y = 0; y < std::min(height, kCoreRadius); ++y)
         load(y);

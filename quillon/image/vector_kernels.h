@@ -109,9 +109,8 @@ struct ClarityLevels {
     int paper, edge, seed, faint, faintCore, crispPercent;
 };
 struct ClarityKernels {
-    // The darkest (lightest) of padded[x] .. padded[x + 2 kClarityCoreRadius].
-    void (*rowMinima)(const std::uint8_t* padded, int width, std::uint8_t* out);
-    void (*rowMaxima)(const std::uint8_t* padded, int width, std::uint8_t* out);
+    // The darkest and the lightest of padded[x] .. padded[x + 2 kClarityCoreRadius].
+    void (*rowExtremes)(const std::uint8_t* padded, int width, std::uint8_t* low, std::uint8_t* high);
     // The darkest (lightest) of rows[0][x] .. rows[kClarityRing - 1][x].
     void (*darkestOf)(const std::uint8_t* const* rows, int width, std::uint8_t* out);
     void (*lightestOf)(const std::uint8_t* const* rows, int width, std::uint8_t* out);

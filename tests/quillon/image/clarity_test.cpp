@@ -27,8 +27,7 @@ TEST(ClarityKernels, RowExtremesCoverTheNeighbourhoodAcrossInEverySet) {
         for (const int width : kTailWidths) {
             const std::vector<std::uint8_t> padded = randomBytes(width + kSpan - 1, 10 + width);
             std::vector<std::uint8_t> low(width), high(width);
-            kClarityKernels[set].rowMinima(padded.data(), width, low.data());
-            kClarityKernels[set].rowMaxima(padded.data(), width, high.data());
+            kClarityKernels[set].rowExtremes(padded.data(), width, low.data(), high.data());
             for (int x = 0; x < width; ++x) {
                 const auto first = padded.begin() + x, last = first + kSpan;
                 ASSERT_EQ(low[x], *std::min_element(first, last)) << quillon::kernelSetName(set) << ", " << width << ", " << x;

@@ -374,13 +374,12 @@ GreyImage boxBlur(const GreyImage& in) {
     return out;
 }
 
-// Every kToneStep-th level of a row divided by its cell's paper (cell[i] for the i-th),
-// as a sample of the flattened page.
-void flattenSamples(const std::uint8_t* __restrict row, const std::uint8_t* __restrict paper,
-                    const std::int32_t* __restrict cell, int count, std::uint8_t* __restrict out) {
+// Every kToneStep-th level of a row times its sample's reciprocal of the paper, as a sample
+// of the flattened page.
+void flattenSamples(const std::uint8_t* __restrict row, const std::int32_t* __restrict reciprocal, int count,
+                    std::uint8_t* __restrict out) {
     for (int i = 0; i < count; ++i)
-        out[i] = static_cast<std::uint8_t>(
-            std::min(255, (row[i * kToneStep] * kPaperReciprocal[paper[cell[i]]] + (1 << 15)) >> 16));
+        out[i] = static_cast<std::uint8_t>(std::min(255, (row[i * kToneStep] * reciprocal[i] + (1 << 15)) >> 16));
 }
 
 // Position of pixel p between cell centres: the cell before it and the next one's weight
@@ -552,12 +551,18 @@ FlatTones flatTones(const Page& grey, const PaperLight& light) {
     sampled.columns = FlatSamples::count(grey.width);
     sampled.rows = FlatSamples::count(grey.height);
     sampled.levels.resize(static_cast<std::size_t>(sampled.columns) * sampled.rows);
-    std::vector<std::int32_t> sampleCell(sampled.columns);
-    for (int i = 0; i < sampled.columns; ++i)
-        sampleCell[i] = cellColumn[FlatSamples::x(i)];
+    // The samples' reciprocals change only from one row of cells to the next.
+    std::vector<std::int32_t> sampleReciprocal(sampled.columns);
+    int reciprocalRow = -1;
     for (int j = 0; j < sampled.rows; ++j) {
         const int y = FlatSamples::y(j);
-        flattenSamples(grey.row(y) + FlatSamples::x(0), levels.row(cellRow[y]), sampleCell.data(), sampled.columns,
+        if (cellRow[y] != reciprocalRow) {
+            reciprocalRow = cellRow[y];
+            const std::uint8_t* paper = levels.row(reciprocalRow);
+            for (int i = 0; i < sampled.columns; ++i)
+                sampleReciprocal[i] = reciprocal[paper[cellColumn[FlatSamples::x(i)]]];
+        }
+        flattenSamples(grey.row(y) + FlatSamples::x(0), sampleReciprocal.data(), sampled.columns,
                        sampled.levels.data() + static_cast<std::size_t>(j) * sampled.columns);
     }
     Histogram h;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench_registry.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -74,6 +75,9 @@ void printTable(const Collector& c) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the programs do: freed page-sized blocks are kept, so a run does not time the
+    // system faulting a new page's memory in.
+    platform::ReuseLargeBlocks();
     cv::setNumThreads(0);
     bench::registerAll();
     benchmark::Initialize(&argc, argv);

@@ -27,6 +27,9 @@ constexpr const char* kBridgeLines =
     "_LoadSetting_<PropertyName=\"intelligent_brightness_enabled\" Value=\"0\"/>\r\n"
     "_LoadSetting_<PropertyName=\"CBinarize.Do_Adv_Clarity.Bool\" Value=\"0\"/>\r\n";
 
+// The default threshold, as the viewer gets it for a grey page (clarity off).
+constexpr const char* kAdaptiveLine = "output=bw CBinarize.Do_Adv_Clarity.Bool=0";
+
 // One operation through the pipeline's context, with the given settings text.
 struct OpCase {
     Page page;
@@ -91,11 +94,16 @@ void registerEngine() {
     addMemcpy("copy grey", a4Grey);
     addCall("copy colour", a4Colour, kBridgeLines);
     addMemcpy("copy colour", a4Colour);
-    addOp("otsu grey", a4Grey, "output=bw CBinarize.Do_Adv_Clarity.Bool=0", quillon::kOutputKind);
+    addOp("otsu grey", a4Grey, "output=bw CBinarize.Do_Adv_Clarity.Bool=0 binarize.method=otsu", quillon::kOutputKind);
     addOp("local mean-var grey w31", a4Grey,
           "output=bw CBinarize.Do_Adv_Clarity.Bool=0 binarize.method=sauvola binarize.window=31",
           quillon::kOutputKind);
     addOp("clarity grey", a4Grey, "output=bw", quillon::kOutputKind);
+    addOp("adaptive grey", a4Grey, kAdaptiveLine, quillon::kOutputKind);
+    if (sampleStainedGrey().pixels) {
+        addOp("clarity stained sample", sampleStainedGrey, "output=bw", quillon::kOutputKind);
+        addOp("adaptive stained sample", sampleStainedGrey, kAdaptiveLine, quillon::kOutputKind);
+    }
     addOp("sharpen grey", a4Grey, "sharpen=50", quillon::kSharpen);
     addOp("sharpen colour", a4Colour, "sharpen=50", quillon::kSharpen);
     addOp("levels grey (LUT)", a4Grey, "brightness=10", quillon::kBrightness);

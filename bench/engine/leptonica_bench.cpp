@@ -2,6 +2,7 @@
 #include <leptonica/allheaders.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 
 #include "bench_pages.h"
@@ -32,12 +33,11 @@ PIX* toPix(const quillon::Page& page) {
 }
 
 PIX* pixOf(const quillon::Page& (*source)()) {
-    static PIX* grey = toPix(a4Grey());
-    static PIX* colour = toPix(a4Colour());
-    static PIX* bits = toPix(a4Bits());
-    if (source == a4Grey)
-        return grey;
-    return source == a4Colour ? colour : bits;
+    static std::map<const quillon::Page& (*)(), PIX*> converted;
+    PIX*& pix = converted[source];
+    if (!pix)
+        pix = toPix(source());
+    return pix;
 }
 
 void addLept(const std::string& task, const quillon::Page& (*source)(), PIX* (*run)(PIX* in)) {
@@ -62,12 +62,19 @@ void registerLeptonica() {
         pixSauvolaBinarizeTiled(in, 15, 0.3f, 2, 2, nullptr, &out);
         return out;
     });
-    addLept("clarity grey", a4Grey, [](PIX* in) {
+    // The background divided out, then one threshold: the nearest to both of ours.
+    const auto flattenThenThreshold = [](PIX* in) {
         PIX* norm = pixBackgroundNormSimple(in, nullptr, nullptr);
         PIX* out = pixThresholdToBinary(norm, 160);
         pixDestroy(&norm);
         return out;
-    });
+    };
+    addLept("clarity grey", a4Grey, flattenThenThreshold);
+    addLept("adaptive grey", a4Grey, flattenThenThreshold);
+    if (sampleStainedGrey().pixels) {
+        addLept("clarity stained sample", sampleStainedGrey, flattenThenThreshold);
+        addLept("adaptive stained sample", sampleStainedGrey, flattenThenThreshold);
+    }
     addLept("sharpen grey", a4Grey, [](PIX* in) { return pixUnsharpMasking(in, 2, 0.5f); });
     addLept("sharpen colour", a4Colour, [](PIX* in) { return pixUnsharpMasking(in, 2, 0.5f); });
     addLept("despeckle bits", a4Bits, [](PIX* in) {

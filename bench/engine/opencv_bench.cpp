@@ -42,12 +42,16 @@ void registerOpenCv() {
     addCv("otsu grey", a4Grey, [](const cv::Mat& in, Buffers& o) {
         cv::threshold(in, o.a, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
     });
-    addCv("local mean-var grey w31", a4Grey, [](const cv::Mat& in, Buffers& o) {
+    const auto localMean = [](const cv::Mat& in, Buffers& o) {
         cv::adaptiveThreshold(in, o.a, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 31, 10);
-    });
-    addCv("clarity grey", a4Grey, [](const cv::Mat& in, Buffers& o) {
-        cv::adaptiveThreshold(in, o.a, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 31, 10);
-    });
+    };
+    addCv("local mean-var grey w31", a4Grey, localMean);
+    addCv("clarity grey", a4Grey, localMean);
+    addCv("adaptive grey", a4Grey, localMean);
+    if (sampleStainedGrey().pixels) {
+        addCv("clarity stained sample", sampleStainedGrey, localMean);
+        addCv("adaptive stained sample", sampleStainedGrey, localMean);
+    }
     const auto unsharp = [](const cv::Mat& in, Buffers& o) {
         cv::GaussianBlur(in, o.a, cv::Size(5, 5), 1.0);
         cv::addWeighted(in, 2.0, o.a, -1.0, 0, o.b);

@@ -31,17 +31,6 @@ void slideLevelRows(std::uint32_t* __restrict s, std::uint32_t* __restrict q, co
     }
 }
 
-QUILLON_KERNEL_BODY
-void slideMarkedLevelRows(std::uint32_t* __restrict p, std::uint32_t* __restrict q, const std::uint8_t* levelsIn,
-                          const std::uint8_t* marksIn, const std::uint8_t* levelsOut, const std::uint8_t* marksOut,
-                          int from, int to) {
-    for (int x = from; x < to; ++x) {
-        const std::uint32_t a = levelsIn[x], b = levelsOut[x];
-        p[x] += ((std::uint32_t{marksIn[x]} << kMarkShift) | a) - ((std::uint32_t{marksOut[x]} << kMarkShift) | b);
-        q[x] += std::uint32_t{square(levelsIn[x])} - square(levelsOut[x]);
-    }
-}
-
 // Prefix sums of whole vectors of columns: two shifted adds make the sums within a vector,
 // and the running total of the vectors before is added to all of its lanes. The carry
 // waits only on the carry before it, not on the vector's own sums. Each returns how many
@@ -124,11 +113,9 @@ void differences(const std::uint32_t* p, int base, int w, int radius, int from, 
 }  // namespace
 
 const KernelTable<BoxSumKernels> kBoxSumKernels = {{
-    {KernelVariants<slideLevelRows>::baseline, KernelVariants<slideMarkedLevelRows>::baseline, prefixSumsBaseline,
-     KernelVariants<differences>::baseline},
+    {KernelVariants<slideLevelRows>::baseline, prefixSumsBaseline, KernelVariants<differences>::baseline},
 #if QUILLON_HAVE_AVX2_KERNELS
-    {KernelVariants<slideLevelRows>::avx2, KernelVariants<slideMarkedLevelRows>::avx2, prefixSumsAvx2,
-     KernelVariants<differences>::avx2},
+    {KernelVariants<slideLevelRows>::avx2, prefixSumsAvx2, KernelVariants<differences>::avx2},
 #endif
 }};
 
@@ -136,13 +123,6 @@ void slideLevels(ColumnSums& sum, ColumnSums& squares, const std::uint8_t* enter
                  const std::uint8_t* leaving) {
     kBoxSumKernels.chosen().slideLevels(sum.sum.data(), squares.sum.data(), entering, leaving,
                                         static_cast<int>(sum.sum.size()));
-}
-
-void slideMarkedLevels(ColumnSums& packed, ColumnSums& squares, const std::uint8_t* levelsIn,
-                       const std::uint8_t* marksIn, const std::uint8_t* levelsOut,
-                       const std::uint8_t* marksOut, int from, int to) {
-    kBoxSumKernels.chosen().slideMarkedLevels(packed.sum.data(), squares.sum.data(), levelsIn, marksIn,
-                                              levelsOut, marksOut, from, to);
 }
 
 template <std::size_t N>

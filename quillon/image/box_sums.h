@@ -3,10 +3,6 @@
 //   ColumnSums cols(width)              per-column sums of a quantity over the window's rows
 //   slideLevels(sum, squares, in, out)  a row of levels enters the window and another
 //                                       leaves it: column sums of levels and their squares
-//   slideMarkedLevels(packed, squares, levelsIn, marksIn, levelsOut, marksOut, from, to)
-//                                       the same for levels that count only where marked,
-//                                       over columns from .. to - 1: packed gains
-//                                       mark << kMarkShift | level, squares level squared
 //   windowSums(cols, radius, scratch, out, from, to)   out[k][x] = sum over columns
 //                                       x - r .. x + r (cut at the edges) of cols[k]'s
 //                                       column sums, for x in from .. to - 1 and two
@@ -36,14 +32,6 @@ struct ColumnSums {
 
 void slideLevels(ColumnSums& sum, ColumnSums& squares, const std::uint8_t* entering,
                  const std::uint8_t* leaving);
-// A window sum of packed values holds the marks' count above kMarkShift and the levels'
-// sum below, as long as the levels' sum stays under 2^kMarkShift (windows of at most 64 x 64
-// levels of 255) and the count under 2^(32 - kMarkShift).
-constexpr int kMarkShift = 20;
-constexpr std::uint32_t kLevelMask = (1u << kMarkShift) - 1;
-void slideMarkedLevels(ColumnSums& packed, ColumnSums& squares, const std::uint8_t* levelsIn,
-                       const std::uint8_t* marksIn, const std::uint8_t* levelsOut,
-                       const std::uint8_t* marksOut, int from, int to);
 
 // `scratch` is resized as needed; each out[k] holds the columns' width entries, of which
 // those outside from .. to - 1 are left as they were.

@@ -28,6 +28,7 @@
 // follows the runs of ink, not the pixels.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -35,6 +36,14 @@
 #include "quillon/image/components.h"
 #include "quillon/image/grey.h"
 #include "quillon/image/paper_light.h"
+#include "quillon/image/vector_kernels.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if QUILLON_HAVE_AVX2_KERNELS
+#include <immintrin.h>
+#endif
 
 namespace quillon {
 namespace {
@@ -44,7 +53,7 @@ constexpr double kSeedShare = 0.7;
 constexpr double kFaintShare = 0.35;  // faint ink is at least this deep ...
 constexpr int kFaintFloor = 16;       // ... and this many levels
 constexpr int kGrainFactor = 3;       // ... and this many times the paper's grain
-constexpr int kCoreRadius = 2;        // the neighbourhood whose darkest level is a stroke's core
+constexpr int kCoreRadius = kClarityCoreRadius;
 // A faint stroke's core is lighter than this share of the way to the ink: a thin stroke of
 // full ink, whose blurred core falls short of the ink, keeps the ordinary edge.
 constexpr double kFaintCoreShare = 0.75;
@@ -52,62 +61,139 @@ constexpr double kFaintCoreShare = 0.75;
 // paper: a sharp stroke does, the blurred back page showing through does not.
 constexpr int kCrispPercent = 90;
 
-struct Levels {
-    int paper, edge, seed, faint, faintCore;
-};
+static_assert(kCrispPercent * 255 <= INT16_MAX, "the crisp test runs on 16-bit lanes");
+
+using Levels = ClarityLevels;
 
 Levels inkLevels(const FlatTones& tones) {
     const int faintDepth =
         std::max({kFaintFloor, kGrainFactor * tones.grain, static_cast<int>(kFaintShare * tones.contrast())});
     return {tones.paper, tones.towardsInk(kEdgeShare), tones.towardsInk(kSeedShare), tones.paper - faintDepth,
-            tones.towardsInk(kFaintCoreShare)};
+            tones.towardsInk(kFaintCoreShare), kCrispPercent};
 }
 
-// The darkest level of each pixel's horizontal neighbourhood; `padded` holds the row with
-// kCoreRadius copies of its end levels on either side.
-void rowMinima(const std::uint8_t* __restrict padded, int width, std::uint8_t* __restrict out) {
-    for (int x = 0; x < width; ++x)
-        out[x] = padded[x];
-    for (int k = 1; k <= 2 * kCoreRadius; ++k) {
-        const std::uint8_t* __restrict shifted = padded + k;
-        for (int x = 0; x < width; ++x)
-            out[x] = std::min(out[x], shifted[x]);
+// The darkest and the lightest level of each pixel's horizontal neighbourhood, from x on;
+// `padded` holds the row with kCoreRadius copies of its end levels on either side. The
+// compiler keeps this loop scalar (it reuses each load for the next pixel instead), so the
+// vector forms below take shifted loads themselves.
+void rowExtremesFrom(const std::uint8_t* __restrict padded, int x, int width, std::uint8_t* __restrict low,
+                     std::uint8_t* __restrict high) {
+    for (; x < width; ++x) {
+        std::uint8_t darkest = padded[x], lightest = padded[x];
+        for (int k = 1; k <= 2 * kCoreRadius; ++k) {
+            darkest = std::min(darkest, padded[x + k]);
+            lightest = std::max(lightest, padded[x + k]);
+        }
+        low[x] = darkest;
+        high[x] = lightest;
     }
 }
 
-void rowMaxima(const std::uint8_t* __restrict padded, int width, std::uint8_t* __restrict out) {
-    for (int x = 0; x < width; ++x)
-        out[x] = padded[x];
-    for (int k = 1; k <= 2 * kCoreRadius; ++k)
-        for (int x = 0; x < width; ++x)
-            out[x] = std::max(out[x], padded[x + k]);
+#if defined(__SSE2__)
+// Sixteen pixels at a time; returns where it stopped.
+int rowExtremesSixteens(const std::uint8_t* padded, int width, std::uint8_t* low, std::uint8_t* high) {
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        __m128i darkest = _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded + x)), lightest = darkest;
+        for (int k = 1; k <= 2 * kCoreRadius; ++k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded + x + k));
+            darkest = _mm_min_epu8(darkest, v);
+            lightest = _mm_max_epu8(lightest, v);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(low + x), darkest);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(high + x), lightest);
+    }
+    return x;
+}
+#endif
+
+void rowExtremesBaseline(const std::uint8_t* padded, int width, std::uint8_t* low, std::uint8_t* high) {
+    int x = 0;
+#if defined(__SSE2__)
+    x = rowExtremesSixteens(padded, width, low, high);
+#endif
+    rowExtremesFrom(padded, x, width, low, high);
 }
 
-void lightestOf(std::uint8_t* __restrict into, const std::uint8_t* __restrict from, int width) {
-    for (int x = 0; x < width; ++x)
-        into[x] = std::max(into[x], from[x]);
+#if QUILLON_HAVE_AVX2_KERNELS
+QUILLON_AVX2_KERNEL void rowExtremesAvx2(const std::uint8_t* padded, int width, std::uint8_t* low,
+                                         std::uint8_t* high) {
+    int x = 0;
+    for (; x + 32 <= width; x += 32) {
+        __m256i darkest = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(padded + x)), lightest = darkest;
+        for (int k = 1; k <= 2 * kCoreRadius; ++k) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(padded + x + k));
+            darkest = _mm256_min_epu8(darkest, v);
+            lightest = _mm256_max_epu8(lightest, v);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(low + x), darkest);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(high + x), lightest);
+    }
+    rowExtremesFrom(padded, x, width, low, high);
+}
+#endif
+
+constexpr int kRing = kClarityRing;
+
+// The darkest and the lightest level of each column over a neighbourhood's rows, each in
+// one pass.
+QUILLON_KERNEL_BODY void darkestOf(const std::uint8_t* const* rows, int width, std::uint8_t* out) {
+    for (int x = 0; x < width; ++x) {
+        std::uint8_t darkest = rows[0][x];
+        for (int k = 1; k < kRing; ++k)
+            darkest = std::min(darkest, rows[k][x]);
+        out[x] = darkest;
+    }
 }
 
-void darkestOf(std::uint8_t* __restrict into, const std::uint8_t* __restrict from, int width) {
-    for (int x = 0; x < width; ++x)
-        into[x] = std::min(into[x], from[x]);
+QUILLON_KERNEL_BODY void lightestOf(const std::uint8_t* const* rows, int width, std::uint8_t* out) {
+    for (int x = 0; x < width; ++x) {
+        std::uint8_t lightest = rows[0][x];
+        for (int k = 1; k < kRing; ++k)
+            lightest = std::max(lightest, rows[k][x]);
+        out[x] = lightest;
+    }
 }
+
+using Lane = std::int16_t;
+// A limit that levels are compared with: below 0 every level passes one side of it, above
+// 255 the other, so it is cut to -1 .. 256.
+Lane limitLane(int limit) { return static_cast<Lane>(std::clamp(limit, -1, 256)); }
 
 // 0 (black) where a level is a candidate, a faint stroke (a candidate by the faint rule
 // alone) or a seed, 255 elsewhere.
-void markRow(const std::uint8_t* __restrict flat, const std::uint8_t* __restrict core,
-             const std::uint8_t* __restrict high, int width, Levels levels,
-             std::uint8_t* __restrict candidate, std::uint8_t* __restrict faintOnly, std::uint8_t* __restrict seed) {
-    const int edge = levels.edge, faint = levels.faint, deep = levels.seed, paper = levels.paper;
+QUILLON_KERNEL_BODY void markRow(const std::uint8_t* flat, const std::uint8_t* core, const std::uint8_t* high,
+                                 int width, const Levels& levels, std::uint8_t* candidate, std::uint8_t* faintOnly,
+                                 std::uint8_t* seed) {
+    // Levels, limits and the products below all fit 16 bits (the paper is a level, and the
+    // limits are cut to where they still decide the same for levels 0 .. 255); so typed,
+    // the loop runs on 16-bit lanes.
+    const Lane edge = limitLane(levels.edge), faint = limitLane(levels.faint), deep = limitLane(levels.seed),
+               faintCore = limitLane(levels.faintCore), paper = static_cast<Lane>(std::clamp(levels.paper, 0, 255)),
+               crispPercent = static_cast<Lane>(std::clamp(levels.crispPercent, 0, 128));
     for (int x = 0; x < width; ++x) {
-        const int v = flat[x];
-        const bool crisp = 100 * (high[x] - core[x]) >= kCrispPercent * (paper - core[x]);
-        const bool faintStroke = crisp & (core[x] >= levels.faintCore) & (v < faint) & (2 * v < core[x] + paper);
+        const Lane v = flat[x], c = core[x], h = high[x];
+        const bool crisp = static_cast<Lane>(100 * (h - c)) >= static_cast<Lane>(crispPercent * (paper - c));
+        const bool faintStroke = crisp & (c >= faintCore) & (v < faint) &
+                                 (static_cast<Lane>(2 * v) < static_cast<Lane>(c + paper));
         candidate[x] = (v < edge) | faintStroke ? 0 : 255;
         faintOnly[x] = (v >= edge) & faintStroke ? 0 : 255;
         seed[x] = v < deep ? 0 : 255;
     }
 }
+
+}  // namespace
+
+const KernelTable<ClarityKernels> kClarityKernels = {{
+    {rowExtremesBaseline, KernelVariants<darkestOf>::baseline, KernelVariants<lightestOf>::baseline,
+     KernelVariants<markRow>::baseline},
+#if QUILLON_HAVE_AVX2_KERNELS
+    {rowExtremesAvx2, KernelVariants<darkestOf>::avx2, KernelVariants<lightestOf>::avx2,
+     KernelVariants<markRow>::avx2},
+#endif
+}};
+
+namespace {
 
 // The marks of markRow for every row, as three 1-bit pages.
 struct Marks {
@@ -116,7 +202,7 @@ struct Marks {
 
 void markRows(const Page& grey, const PaperLight& light, const Levels& levels, Marks& marks) {
     const int width = grey.width, height = grey.height;
-    constexpr int kRing = 2 * kCoreRadius + 1;
+    const ClarityKernels& kernels = kClarityKernels.chosen();
     // Flattened rows are written kCoreRadius levels into their buffer, so that the ends can
     // be padded in place for the row minima.
     std::array<std::vector<std::uint8_t>, kRing> flat, minima, maxima;
@@ -126,6 +212,7 @@ void markRows(const Page& grey, const PaperLight& light, const Levels& levels, M
         maxima[i].resize(width);
     }
     std::vector<std::uint8_t> high(width);
+    const int packedBytes = (width + 7) / 8;
     std::vector<std::uint8_t> core(width), isCandidate(width), isFaint(width), isSeed(width);
     Flattener flattener(light, width);
     const auto load = [&](int y) {
@@ -133,29 +220,49 @@ void markRows(const Page& grey, const PaperLight& light, const Levels& levels, M
         flattener.row(grey, y, row.data() + kCoreRadius);
         std::fill(row.begin(), row.begin() + kCoreRadius, row[kCoreRadius]);
         std::fill(row.end() - kCoreRadius, row.end(), row[kCoreRadius + width - 1]);
-        rowMinima(row.data(), width, minima[y % kRing].data());
-        rowMaxima(row.data(), width, maxima[y % kRing].data());
+        kernels.rowExtremes(row.data(), width, minima[y % kRing].data(), maxima[y % kRing].data());
     };
     for (int y = 0; y < std::min(height, kCoreRadius); ++y)
         load(y);
     for (int y = 0; y < height; ++y) {
         if (y + kCoreRadius < height)
             load(y + kCoreRadius);
-        std::fill(core.begin(), core.end(), 255);
-        for (int k = std::max(0, y - kCoreRadius); k <= std::min(height - 1, y + kCoreRadius); ++k)
-            darkestOf(core.data(), minima[k % kRing].data(), width);
-        std::fill(high.begin(), high.end(), 0);
-        for (int k = std::max(0, y - kCoreRadius); k <= std::min(height - 1, y + kCoreRadius); ++k)
-            lightestOf(high.data(), maxima[k % kRing].data(), width);
-        markRow(flat[y % kRing].data() + kCoreRadius, core.data(), high.data(), width, levels, isCandidate.data(), isFaint.data(),
+        // Rows past the page's edges repeat its first and last, which changes no extreme.
+        std::array<const std::uint8_t*, kRing> lows, highs;
+        for (int k = 0; k < kRing; ++k) {
+            const int ring = std::clamp(y - kCoreRadius + k, 0, height - 1) % kRing;
+            lows[k] = minima[ring].data();
+            highs[k] = maxima[ring].data();
+        }
+        kernels.darkestOf(lows.data(), width, core.data());
+        kernels.lightestOf(highs.data(), width, high.data());
+        kernels.markRow(flat[y % kRing].data() + kCoreRadius, core.data(), high.data(), width, levels, isCandidate.data(), isFaint.data(),
                 isSeed.data());
         const std::pair<const std::vector<std::uint8_t>*, Page*> rows[] = {
             {&isCandidate, &marks.candidates}, {&isFaint, &marks.faint}, {&isSeed, &marks.seeds}};
         for (const auto& [levels01, page] : rows) {
-            std::memset(page->row(y), 0, page->stride);
             packRow(levels01->data(), width, 127, page->row(y));
+            std::memset(page->row(y) + packedBytes, 0, page->stride - packedBytes);
         }
     }
+}
+
+// One byte of a row with black grown by one pixel either way, from its neighbours.
+inline std::uint8_t grownByte(unsigned before, unsigned byte, unsigned after) {
+    return static_cast<std::uint8_t>(byte & ((byte >> 1) | (before << 7)) & ((byte << 1) | (after >> 7)));
+}
+
+// The bytes between the row's ends have both neighbours, so that loop vectorizes; the ends
+// take white beyond the row.
+void growAcross(const std::uint8_t* __restrict in, int bytes, std::uint8_t* __restrict out) {
+    if (bytes == 1) {
+        out[0] = grownByte(0xFF, in[0], 0xFF);
+        return;
+    }
+    out[0] = grownByte(0xFF, in[0], in[1]);
+    for (int b = 1; b + 1 < bytes; ++b)
+        out[b] = grownByte(in[b - 1], in[b], in[b + 1]);
+    out[bytes - 1] = grownByte(in[bytes - 2], in[bytes - 1], 0xFF);
 }
 
 // Black grown by one pixel in every direction (black bits are 0, so growing black is an AND
@@ -166,12 +273,7 @@ void growBlack(const Page& bw, Page& grown) {
     for (int y = 0; y < bw.height; ++y)
         std::memset(grown.row(y), 0xFF, grown.stride);
     for (int y = 0; y < bw.height; ++y) {
-        const std::uint8_t* in = bw.row(y);
-        for (int b = 0; b < bytes; ++b) {
-            const unsigned before = b > 0 ? in[b - 1] : 0xFFu, after = b + 1 < bytes ? in[b + 1] : 0xFFu;
-            const unsigned fromLeft = (in[b] >> 1) | (before << 7), fromRight = (in[b] << 1) | (after >> 7);
-            across[b] = static_cast<std::uint8_t>(in[b] & fromLeft & fromRight);
-        }
+        growAcross(bw.row(y), bytes, across.data());
         for (int k = std::max(0, y - 1); k <= std::min(bw.height - 1, y + 1); ++k) {
             std::uint8_t* out = grown.row(k);
             for (int b = 0; b < bytes; ++b)
@@ -180,31 +282,34 @@ void growBlack(const Page& bw, Page& grown) {
     }
 }
 
+// Runs are a few pixels to a few hundred long: the partial bytes at their ends are masked,
+// the bytes between taken whole.
+std::uint8_t fromBit(int x) { return static_cast<std::uint8_t>(0xFF >> (x & 7)); }
+std::uint8_t throughBit(int x) { return static_cast<std::uint8_t>(0xFF << (7 - (x & 7))); }
+
 bool anyBlack(const std::uint8_t* row, int x0, int x1) {
-    for (int x = x0; x < x1; ++x) {
-        if ((x & 7) == 0 && x + 8 <= x1) {
-            if (row[x >> 3] != 0xFF)
-                return true;
-            x += 7;
-            continue;
-        }
-        if (!bitAt(row, x))
+    const int first = x0 >> 3, last = (x1 - 1) >> 3;
+    if (first == last)
+        return (~row[first] & fromBit(x0) & throughBit(x1 - 1)) != 0;
+    if (~row[first] & fromBit(x0))
+        return true;
+    for (int b = first + 1; b < last; ++b)
+        if (row[b] != 0xFF)
             return true;
-    }
-    return false;
+    return (~row[last] & throughBit(x1 - 1)) != 0;
 }
 
 // Copies the black of `from` into `to` over [x0, x1) of a row.
 void copyBlack(const std::uint8_t* from, std::uint8_t* to, int x0, int x1) {
-    for (int x = x0; x < x1; ++x) {
-        if ((x & 7) == 0 && x + 8 <= x1) {
-            to[x >> 3] &= from[x >> 3];
-            x += 7;
-            continue;
-        }
-        if (!bitAt(from, x))
-            clearBit(to, x);
+    const int first = x0 >> 3, last = (x1 - 1) >> 3;
+    if (first == last) {
+        to[first] &= static_cast<std::uint8_t>(from[first] | ~(fromBit(x0) & throughBit(x1 - 1)));
+        return;
     }
+    to[first] &= static_cast<std::uint8_t>(from[first] | ~fromBit(x0));
+    for (int b = first + 1; b < last; ++b)
+        to[b] &= from[b];
+    to[last] &= static_cast<std::uint8_t>(from[last] | ~throughBit(x1 - 1));
 }
 
 }  // namespace

@@ -1,54 +1,55 @@
 // components.cpp — see components.h.
 #include "quillon/image/components.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace quillon {
 namespace {
 
-// 64 pixels starting at x, pixel x in the top bit; bits past the row's end read as white.
-std::uint64_t loadWord(const std::uint8_t* row, int x, int width) {
-    const int byte = x >> 3;
-    const int bytes = (width + 7) >> 3;
-    std::uint8_t buf[9] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
-    const int n = std::min(9, bytes - byte);
-    std::memcpy(buf, row + byte, n);
-    std::uint64_t w = 0;
-    for (int i = 0; i < 8; ++i)
-        w = (w << 8) | buf[i];
-    const int shift = x & 7;
-    if (shift)
-        w = (w << shift) | (buf[8] >> (8 - shift));
-    const int valid = width - x;
+// Pixels 64 k .. 64 k + 63 of a row of `width` pixels, the first in the top bit, black as 1;
+// pixels past the row's end read as white, and bytes past it are not read.
+std::uint64_t blackWord(const std::uint8_t* row, int k, int width) {
+    const int first = k * 8, bytes = (width + 7) >> 3;
+    std::uint64_t w = ~std::uint64_t{0};
+    if (first + 8 <= bytes)
+        std::memcpy(&w, row + first, 8);
+    else
+        std::memcpy(&w, row + first, static_cast<std::size_t>(bytes - first));
+    w = ~__builtin_bswap64(w);
+    const int valid = width - k * 64;
     if (valid < 64)
-        w |= ~std::uint64_t{0} >> valid;
+        w &= ~(~std::uint64_t{0} >> valid);
     return w;
 }
 
-// First position >= x whose bit equals `black ? 0 : 1`, or width.
-int scanTo(const std::uint8_t* row, int x, int width, bool black) {
-    while (x < width) {
-        std::uint64_t w = loadWord(row, x, width);
-        if (black)
-            w = ~w;
-        if (w)
-            return std::min(width, x + __builtin_clzll(w));
-        x += 64;
-    }
-    return width;
-}
-
+// A run starts and ends where a pixel differs from the one before it (white before the
+// row), so the row is read a word at a time and only its changes are visited.
 void findRuns(const Page& bw, std::vector<Run>& runs, std::vector<std::size_t>& rowStart) {
     rowStart.assign(bw.height + 1, 0);
+    const int words = (bw.width + 63) / 64;
     for (int y = 0; y < bw.height; ++y) {
         rowStart[y] = runs.size();
         const std::uint8_t* row = bw.row(y);
-        int x = scanTo(row, 0, bw.width, true);
-        while (x < bw.width) {
-            const int end = scanTo(row, x, bw.width, false);
-            runs.push_back({y, x, end});
-            x = scanTo(row, end, bw.width, true);
+        std::uint64_t before = 0;  // the last pixel of the word before, in the top bit
+        int start = -1;
+        for (int k = 0; k < words; ++k) {
+            const std::uint64_t black = blackWord(row, k, bw.width);
+            std::uint64_t changes = black ^ ((black >> 1) | before);
+            before = black << 63;
+            while (changes) {
+                const int at = __builtin_clzll(changes);
+                changes &= ~(std::uint64_t{1} << (63 - at));
+                if (start < 0) {
+                    start = k * 64 + at;
+                } else {
+                    runs.push_back({y, start, k * 64 + at});
+                    start = -1;
+                }
+            }
         }
+        if (start >= 0)
+            runs.push_back({y, start, bw.width});
     }
     rowStart[bw.height] = runs.size();
 }

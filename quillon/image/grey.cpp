@@ -1,5 +1,6 @@
-// grey.cpp — see grey.h. packRow compares sixteen levels at a time with SSE2 and takes the
-// sign bits as the packed row, which is what makes a global threshold cost a memory pass.
+// grey.cpp — see grey.h. packRow compares sixteen levels at a time with SSE2 (thirty-two
+// with AVX2) and takes the sign bits as the packed row, which is what makes a global
+// threshold cost a memory pass.
 //
 // Luminance: the weighted sum plus rounding is at most 65408, so it fits 16 bits. The AVX2
 // kernel (vector_kernels.h) loads eight pixels at a time, their 24 bytes spread over the
@@ -8,6 +9,7 @@
 // 16-bit limit) and a second adds the halves. The baseline kernel is a plain loop.
 #include "quillon/image/grey.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -83,12 +85,69 @@ QUILLON_AVX2_KERNEL void luminanceRowAvx2(const std::uint8_t* bgr, std::uint8_t*
 }
 #endif
 
+// Levels above the threshold are white, their bits 1; the packed row's first pixel is the
+// top bit of its first byte. Each vector kernel returns how many levels it packed.
+#if defined(__SSE2__)
+// Sixteen at a time: a signed compare after flipping the sign bits, and movemask, which puts
+// pixel 0 in bit 0, so each byte is turned round by a table.
+int packSixteens(const std::uint8_t* levels, int from, int width, int threshold, std::uint8_t* bits) {
+    const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i limit = _mm_set1_epi8(static_cast<char>(threshold ^ 0x80));
+    int x = from;
+    for (; x + 16 <= width; x += 16) {
+        const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + x)), flip);
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, limit)));
+        bits[x >> 3] = kReversedBits[mask & 0xff];
+        bits[(x >> 3) + 1] = kReversedBits[mask >> 8];
+    }
+    return x;
+}
+#endif
+
+// Eight at a time from `from` (a multiple of 8) on; pixels past the row are white.
+void packEights(const std::uint8_t* levels, int from, int width, int threshold, std::uint8_t* bits) {
+    for (int x = from; x < width; x += 8) {
+        unsigned byte = 0;
+        for (int i = 0; i < 8; ++i)
+            byte = (byte << 1) | (x + i >= width || levels[x + i] > threshold ? 1u : 0u);
+        bits[x >> 3] = static_cast<std::uint8_t>(byte);
+    }
+}
+
+void packRowBaseline(const std::uint8_t* levels, int width, int threshold, std::uint8_t* bits) {
+    int x = 0;
+#if defined(__SSE2__)
+    x = packSixteens(levels, x, width, threshold, bits);
+#endif
+    packEights(levels, x, width, threshold, bits);
+}
+
+#if QUILLON_HAVE_AVX2_KERNELS
+// Thirty-two at a time: the comparison's bytes are turned round within each group of eight
+// before the movemask, so that it gives the packed bytes in order.
+QUILLON_AVX2_KERNEL void packRowAvx2(const std::uint8_t* levels, int width, int threshold, std::uint8_t* bits) {
+    const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
+    const __m256i limit = _mm256_set1_epi8(static_cast<char>(threshold ^ 0x80));
+    const __m256i reverse = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8,  //
+                                             7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+    int x = 0;
+    for (; x + 32 <= width; x += 32) {
+        const __m256i v = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(levels + x)), flip);
+        const __m256i white = _mm256_shuffle_epi8(_mm256_cmpgt_epi8(v, limit), reverse);
+        const std::uint32_t packed = static_cast<std::uint32_t>(_mm256_movemask_epi8(white));
+        std::memcpy(bits + (x >> 3), &packed, 4);
+    }
+    x = packSixteens(levels, x, width, threshold, bits);
+    packEights(levels, x, width, threshold, bits);
+}
+#endif
+
 }  // namespace
 
 const KernelTable<GreyKernels> kGreyKernels = {{
-    {luminanceRowScalar, KernelVariants<channelRow>::baseline},
+    {luminanceRowScalar, KernelVariants<channelRow>::baseline, packRowBaseline},
 #if QUILLON_HAVE_AVX2_KERNELS
-    {luminanceRowAvx2, KernelVariants<channelRow>::avx2},
+    {luminanceRowAvx2, KernelVariants<channelRow>::avx2, packRowAvx2},
 #endif
 }};
 
@@ -140,25 +199,7 @@ void packRow(const std::uint8_t* levels, int width, int threshold, std::uint8_t*
         std::memset(bits, 0xff, (width + 7) / 8);
         return;
     }
-    int x = 0;
-#if defined(__SSE2__)
-    // level > threshold (white) as a signed compare after flipping the sign bit.
-    const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
-    const __m128i limit = _mm_set1_epi8(static_cast<char>(threshold ^ 0x80));
-    for (; x + 16 <= width; x += 16) {
-        const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + x)), flip);
-        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, limit)));
-        // movemask puts pixel 0 in bit 0; a 1-bit row wants it in the top bit of byte 0.
-        bits[x >> 3] = kReversedBits[mask & 0xff];
-        bits[(x >> 3) + 1] = kReversedBits[mask >> 8];
-    }
-#endif
-    for (; x < width; x += 8) {
-        unsigned byte = 0;
-        for (int i = 0; i < 8; ++i)
-            byte = (byte << 1) | (x + i >= width || levels[x + i] > threshold ? 1u : 0u);
-        bits[x >> 3] = static_cast<std::uint8_t>(byte);
-    }
+    kGreyKernels.chosen().packRow(levels, width, std::min(threshold, 255), bits);
 }
 
 Page packBits(const Page& grey, int threshold) {

@@ -12,9 +12,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "quillon/image/histogram.h"
 #include "quillon/image/paper.h"
+#include "quillon/image/vector_kernels.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace quillon {
 namespace {
@@ -46,11 +52,31 @@ constexpr int kContrastGrainFactor = 3;
 void paperBeside(const std::uint8_t* row, int width, std::vector<std::uint8_t>& blocks, std::uint8_t* out) {
     const int count = (width + kPaperBlock - 1) / kPaperBlock;
     blocks.resize(count);
-    for (int b = 0; b < count; ++b)
-        blocks[b] = *std::max_element(row + b * kPaperBlock, row + std::min(width, (b + 1) * kPaperBlock));
+    for (int b = 0; b < count; ++b) {
+        const std::uint8_t* from = row + b * kPaperBlock;
+        const int n = std::min(kPaperBlock, width - b * kPaperBlock);
+        std::uint8_t brightest = 0;
+        for (int i = 0; i < n; ++i)
+            brightest = std::max(brightest, from[i]);
+        blocks[b] = brightest;
+    }
     for (int b = 0; b < count; ++b) {
         const std::uint8_t level = std::max({blocks[std::max(0, b - 1)], blocks[b], blocks[std::min(count - 1, b + 1)]});
-        std::fill(out + b * kPaperBlock, out + std::min(width, (b + 1) * kPaperBlock), level);
+        std::uint8_t* into = out + b * kPaperBlock;
+        const int n = std::min(kPaperBlock, width - b * kPaperBlock);
+        for (int i = 0; i < n; ++i)
+            into[i] = level;
+    }
+}
+
+// 1 where a level is dark against the paper beside it, 0 elsewhere. Sums stay within 16
+// bits, so that the loop vectorizes.
+void markDark(const std::uint8_t* __restrict row, const std::uint8_t* __restrict beside, int width,
+              std::uint8_t* __restrict dark) {
+    for (int x = 0; x < width; ++x) {
+        const std::uint16_t level = row[x], paper = beside[x];
+        dark[x] = static_cast<std::uint8_t>((level + kMinDarkDepth <= paper) &
+                                            (level * kDarkRatioDenominator < paper * kDarkRatioNumerator));
     }
 }
 
@@ -68,20 +94,98 @@ int quantileLevel(const std::array<std::uint64_t, 256>& counts, double quantile,
     return fallback;
 }
 
-struct Brighter {
-    std::uint8_t operator()(std::uint8_t a, std::uint8_t b) const { return std::max(a, b); }
-};
-struct Darker {
-    std::uint8_t operator()(std::uint8_t a, std::uint8_t b) const { return std::min(a, b); }
-};
-
-// Row loops take their rows as restrict and their width by value: a store through a byte
-// pointer could otherwise alias anything, and the compiler would reload and not vectorize.
-template <typename Pick>
-void pickRows(std::uint8_t* __restrict into, const std::uint8_t* __restrict from, int width, Pick pick) {
+// Row loops take their width by value: a store through a byte pointer could otherwise
+// alias anything, and the compiler would reload and not vectorize.
+QUILLON_KERNEL_BODY void brighterRows(std::uint8_t* into, const std::uint8_t* from, int width) {
     for (int x = 0; x < width; ++x)
-        into[x] = pick(into[x], from[x]);
+        into[x] = std::max(into[x], from[x]);
 }
+
+QUILLON_KERNEL_BODY void darkerRows(std::uint8_t* into, const std::uint8_t* from, int width) {
+    for (int x = 0; x < width; ++x)
+        into[x] = std::min(into[x], from[x]);
+}
+
+QUILLON_KERNEL_BODY void brighterShifted(std::uint8_t* into, const std::uint8_t* from, int shift, int width) {
+    for (int x = 0; x < width; ++x)
+        into[x] = std::max(from[x], from[x + shift]);
+}
+
+// 255 / paper in 16.16 fixed point, for each paper level.
+constexpr std::array<std::int32_t, 256> kPaperReciprocal = [] {
+    std::array<std::int32_t, 256> r{};
+    for (int level = 0; level < 256; ++level)
+        r[level] = (255 << 16) / std::max(kMinPaper, level);
+    return r;
+}();
+
+// Levels times the reciprocal between two rows of reciprocals, `weight` of 256 of the way.
+QUILLON_KERNEL_BODY void flattenLevels(const std::uint8_t* in, const std::int32_t* upper, const std::int32_t* lower,
+                                       int weight, int width, std::uint8_t* out) {
+    for (int x = 0; x < width; ++x) {
+        const std::int32_t r = upper[x] + (((lower[x] - upper[x]) * weight) >> 8);
+        out[x] = static_cast<std::uint8_t>(std::min(255, (in[x] * r + (1 << 15)) >> 16));
+    }
+}
+
+// out[x] = cells[left[x]] + (cells[left[x] + 1] - cells[left[x]]) * weight[x] / 256, rounded
+// down: the reciprocals of a cell row between the cell centres on either side of each column.
+QUILLON_KERNEL_BODY void interpolateCells(const std::int32_t* __restrict cells, const std::int32_t* __restrict left,
+                                          const std::int32_t* __restrict weight, int from, int to,
+                                          std::int32_t* __restrict out) {
+    for (int x = from; x < to; ++x) {
+        const std::int32_t before = cells[left[x]];
+        out[x] = before + (((cells[left[x] + 1] - before) * weight[x]) >> 8);
+    }
+}
+
+void interpolateRowBaseline(const std::int32_t* cells, const std::int32_t* left, const std::int32_t* weight,
+                            int width, std::int32_t* out) {
+    interpolateCells(cells, left, weight, 0, width, out);
+}
+
+#if QUILLON_HAVE_AVX2_KERNELS
+// Eight columns at a time: a cell is at least two columns wide, so eight columns lie
+// between at most five cell centres, and one load of eight cells holds both neighbours of
+// each column; a permutation picks them. Where cells are narrower the columns are done
+// one by one. `cells` is readable eight entries past each left[x].
+QUILLON_AVX2_KERNEL void interpolateRowAvx2(const std::int32_t* cells, const std::int32_t* left,
+                                            const std::int32_t* weight, int width, std::int32_t* out) {
+    const __m256i one = _mm256_set1_epi32(1);
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const int first = left[x];
+        if (left[x + 7] - first > 6) {
+            interpolateCells(cells, left, weight, x, x + 8, out);
+            continue;
+        }
+        const __m256i near = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells + first));
+        const __m256i index =
+            _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(left + x)), _mm256_set1_epi32(first));
+        const __m256i before = _mm256_permutevar8x32_epi32(near, index);
+        const __m256i after = _mm256_permutevar8x32_epi32(near, _mm256_add_epi32(index, one));
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weight + x));
+        const __m256i step = _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(after, before), w), 8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_add_epi32(before, step));
+    }
+    interpolateCells(cells, left, weight, x, width, out);
+}
+#endif
+
+}  // namespace
+
+const KernelTable<PaperLightKernels> kPaperLightKernels = {{
+    {KernelVariants<brighterRows>::baseline, KernelVariants<darkerRows>::baseline,
+     KernelVariants<brighterShifted>::baseline, interpolateRowBaseline, KernelVariants<flattenLevels>::baseline},
+#if QUILLON_HAVE_AVX2_KERNELS
+    {KernelVariants<brighterRows>::avx2, KernelVariants<darkerRows>::avx2, KernelVariants<brighterShifted>::avx2,
+     interpolateRowAvx2, KernelVariants<flattenLevels>::avx2},
+#endif
+}};
+
+namespace {
+
+using RowPick = void (*)(std::uint8_t* into, const std::uint8_t* from, int width);
 
 GreyImage makeGrid(int width, int height) {
     GreyImage g;
@@ -91,27 +195,43 @@ GreyImage makeGrid(int width, int height) {
     return g;
 }
 
-GreyImage cellMaxima(const Page& grey, int cell) {
+// out[c] = the brightest of band[c * cell] .. band[c * cell + cell - 1], for `cells` cells:
+// maxima of runs that double in length are taken over the whole band, then two runs
+// overlapping within each cell give its maximum. The band and both scratch rows hold
+// cells * cell + cell levels, zeros from the page's width on; only the band's levels
+// before that are ever written.
+void cellPeaks(const PaperLightKernels& kernels, const std::uint8_t* band, std::uint8_t* scratch0,
+               std::uint8_t* scratch1, int cells, int cell, std::uint8_t* out) {
+    const int n = cells * cell;
+    const std::uint8_t* peaks = band;
+    int span = 1;
+    for (; 2 * span <= cell; span *= 2) {
+        std::uint8_t* into = peaks == scratch0 ? scratch1 : scratch0;
+        kernels.brighterShifted(into, peaks, span, n);
+        peaks = into;
+    }
+    const int reach = cell - span;
+    for (int c = 0; c < cells; ++c)
+        out[c] = std::max(peaks[c * cell], peaks[c * cell + reach]);
+}
+
+GreyImage cellMaxima(const PaperLightKernels& kernels, const Page& grey, int cell) {
     GreyImage g = makeGrid((grey.width + cell - 1) / cell, (grey.height + cell - 1) / cell);
-    std::vector<std::uint8_t> band(grey.width);
+    const std::size_t padded = static_cast<std::size_t>(g.width + 1) * cell;
+    std::vector<std::uint8_t> band(padded, 0), scratch0(padded, 0), scratch1(padded, 0);
     for (int cy = 0; cy < g.height; ++cy) {
         const int y0 = cy * cell, y1 = std::min(grey.height, y0 + cell);
         std::copy(grey.row(y0), grey.row(y0) + grey.width, band.begin());
         for (int y = y0 + 1; y < y1; ++y)
-            pickRows(band.data(), grey.row(y), grey.width, Brighter{});
-        std::uint8_t* out = g.row(cy);
-        for (int cx = 0; cx < g.width; ++cx) {
-            const int x0 = cx * cell, x1 = std::min(grey.width, x0 + cell);
-            out[cx] = *std::max_element(band.begin() + x0, band.begin() + x1);
-        }
+            kernels.brighterRows(band.data(), grey.row(y), grey.width);
+        cellPeaks(kernels, band.data(), scratch0.data(), scratch1.data(), g.width, cell, g.row(cy));
     }
     return g;
 }
 
 // The brightest (or darkest) level within `radius` cells, a square neighbourhood. Rows are
 // padded with their end cells so that each pass is a whole-row loop over shifted copies.
-template <typename Pick>
-GreyImage rankFilter(const GreyImage& in, int radius, Pick pick) {
+GreyImage rankFilter(const GreyImage& in, int radius, RowPick pick) {
     GreyImage across = makeGrid(in.width, in.height);
     std::vector<std::uint8_t> padded(in.width + 2 * radius);
     for (int y = 0; y < in.height; ++y) {
@@ -122,29 +242,33 @@ GreyImage rankFilter(const GreyImage& in, int radius, Pick pick) {
         std::uint8_t* dst = across.row(y);
         std::copy(padded.begin(), padded.begin() + in.width, dst);
         for (int k = 1; k <= 2 * radius; ++k)
-            pickRows(dst, padded.data() + k, in.width, pick);
+            pick(dst, padded.data() + k, in.width);
     }
     GreyImage out = makeGrid(in.width, in.height);
     for (int y = 0; y < in.height; ++y) {
         std::uint8_t* dst = out.row(y);
         std::copy(across.row(y), across.row(y) + in.width, dst);
         for (int k = std::max(0, y - radius); k <= std::min(in.height - 1, y + radius); ++k)
-            pickRows(dst, across.row(k), in.width, pick);
+            pick(dst, across.row(k), in.width);
     }
     return out;
 }
 
 
 // Cells of ink too wide for the closing: dark as ink, entered from the paper by a sharp step.
-std::vector<std::uint8_t> findBlocks(const GreyImage& paper, const PageTones& tones) {
+std::vector<std::uint8_t> findBlocks(const PaperLightKernels& kernels, const GreyImage& paper, const PageTones& tones) {
     const double blockRatio = tones.inkRatio + kBlockInkShare * (1 - tones.inkRatio);
-    const GreyImage around = rankFilter(paper, 1, Brighter{});
+    // The lightest level a block's border may have, for each level of the paper beside it.
+    std::array<int, 256> borderLimit{};
+    for (int beside = 0; beside < 256; ++beside)
+        borderLimit[beside] = std::min(beside - kMinBlockStep, static_cast<int>(std::floor(blockRatio * beside)));
+    const GreyImage around = rankFilter(paper, 1, kernels.brighterRows);
     std::vector<std::uint8_t> block(paper.pixels.size(), 0);
     std::vector<std::size_t> stack;
     const int w = paper.width, h = paper.height;
     for (std::size_t i = 0; i < block.size(); ++i) {
         const int level = paper.pixels[i], beside = around.pixels[i];
-        if (block[i] || beside - level < kMinBlockStep || level > blockRatio * beside)
+        if (level > borderLimit[beside] || block[i])
             continue;
         const int limit = (level + beside) / 2;
         block[i] = 1;
@@ -178,16 +302,14 @@ void fillHoles(GreyImage& grid, const std::vector<std::uint8_t>& hole) {
         int width, height;
         std::vector<float> value, weight;
     };
+    if (std::find(hole.begin(), hole.end(), 1) == hole.end())
+        return;
     std::vector<Level> pyramid;
     Level base{grid.width, grid.height, std::vector<float>(hole.size()), std::vector<float>(hole.size())};
-    bool any = false;
     for (std::size_t i = 0; i < hole.size(); ++i) {
         base.weight[i] = hole[i] ? 0.f : 1.f;
         base.value[i] = hole[i] ? 0.f : grid.pixels[i];
-        any |= hole[i] != 0;
     }
-    if (!any)
-        return;
     pyramid.push_back(std::move(base));
     while (pyramid.back().width > 1 || pyramid.back().height > 1) {
         const Level& fine = pyramid.back();
@@ -223,34 +345,41 @@ void fillHoles(GreyImage& grid, const std::vector<std::uint8_t>& hole) {
             grid.pixels[i] = static_cast<std::uint8_t>(std::clamp(std::lround(pyramid[0].value[i]), 0L, 255L));
 }
 
+// The mean of three levels, rounded; sums of three levels fit 16 bits, so that the
+// division by three vectorizes.
+inline std::uint8_t meanOfThree(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
+    return static_cast<std::uint8_t>(static_cast<std::uint16_t>(a + b + c + 1) / 3);
+}
+
 GreyImage boxBlur(const GreyImage& in) {
     GreyImage across = makeGrid(in.width, in.height), out = makeGrid(in.width, in.height);
+    const int width = in.width, last = width - 1;
     for (int y = 0; y < in.height; ++y) {
-        const std::uint8_t* src = in.row(y);
-        std::uint8_t* dst = across.row(y);
-        for (int x = 0; x < in.width; ++x) {
-            const int l = src[std::max(0, x - 1)], r = src[std::min(in.width - 1, x + 1)];
-            dst[x] = static_cast<std::uint8_t>((l + src[x] + r + 1) / 3);
-        }
+        const std::uint8_t* __restrict src = in.row(y);
+        std::uint8_t* __restrict dst = across.row(y);
+        dst[0] = meanOfThree(src[0], src[0], src[std::min(last, 1)]);
+        for (int x = 1; x < last; ++x)
+            dst[x] = meanOfThree(src[x - 1], src[x], src[x + 1]);
+        if (last > 0)
+            dst[last] = meanOfThree(src[last - 1], src[last], src[last]);
     }
     for (int y = 0; y < in.height; ++y) {
-        const std::uint8_t* up = across.row(std::max(0, y - 1));
-        const std::uint8_t* mid = across.row(y);
-        const std::uint8_t* down = across.row(std::min(in.height - 1, y + 1));
-        std::uint8_t* dst = out.row(y);
-        for (int x = 0; x < in.width; ++x)
-            dst[x] = static_cast<std::uint8_t>((up[x] + mid[x] + down[x] + 1) / 3);
+        const std::uint8_t* __restrict up = across.row(std::max(0, y - 1));
+        const std::uint8_t* __restrict mid = across.row(y);
+        const std::uint8_t* __restrict down = across.row(std::min(in.height - 1, y + 1));
+        std::uint8_t* __restrict dst = out.row(y);
+        for (int x = 0; x < width; ++x)
+            dst[x] = meanOfThree(up[x], mid[x], down[x]);
     }
     return out;
 }
 
-// Levels times the reciprocal between two rows of reciprocals, `weight` of 256 of the way.
-void flattenRow(const std::uint8_t* __restrict in, const std::int32_t* __restrict upper,
-                const std::int32_t* __restrict lower, int weight, int width, std::uint8_t* __restrict out) {
-    for (int x = 0; x < width; ++x) {
-        const std::int32_t r = upper[x] + (((lower[x] - upper[x]) * weight) >> 8);
-        out[x] = static_cast<std::uint8_t>(std::min(255, (in[x] * r + (1 << 15)) >> 16));
-    }
+// Every kToneStep-th level of a row times its sample's reciprocal of the paper, as a sample
+// of the flattened page.
+void flattenSamples(const std::uint8_t* __restrict row, const std::int32_t* __restrict reciprocal, int count,
+                    std::uint8_t* __restrict out) {
+    for (int i = 0; i < count; ++i)
+        out[i] = static_cast<std::uint8_t>(std::min(255, (row[i * kToneStep] * reciprocal[i] + (1 << 15)) >> 16));
 }
 
 // Position of pixel p between cell centres: the cell before it and the next one's weight
@@ -266,22 +395,31 @@ void between(int p, int cell, int cells, int& before, int& weight) {
 PageTones measureTones(const Page& grey) {
     std::vector<std::uint64_t> runs(kMaxStroke + 1, 0);
     std::array<std::uint64_t, 256> ratios{};
-    std::vector<std::uint8_t> beside(grey.width), blocks;
+    std::vector<std::uint8_t> beside(grey.width), blocks, dark(grey.width);
     for (int y = 0; y < grey.height; y += kStrokeRowStep) {
         const std::uint8_t* row = grey.row(y);
         paperBeside(row, grey.width, blocks, beside.data());
+        markDark(row, beside.data(), grey.width, dark.data());
         int run = 0;
-        for (int x = 0; x <= grey.width; ++x) {
-            if (x < grey.width && beside[x] - row[x] >= kMinDarkDepth &&
-                row[x] * kDarkRatioDenominator < beside[x] * kDarkRatioNumerator) {
-                ++run;
-                ++ratios[row[x] * 255 / beside[x]];
+        for (int x = 0; x < grey.width;) {
+            // Most of a row is paper: eight pixels at a time until something dark comes.
+            std::uint64_t eight = 0;
+            if (run == 0 && x + 8 <= grey.width && (std::memcpy(&eight, dark.data() + x, 8), eight == 0)) {
+                x += 8;
                 continue;
             }
-            if (run > 0 && run <= kMaxStroke)
-                ++runs[run];
-            run = 0;
+            if (dark[x]) {
+                ++run;
+                ++ratios[row[x] * 255 / beside[x]];
+            } else {
+                if (run > 0 && run <= kMaxStroke)
+                    ++runs[run];
+                run = 0;
+            }
+            ++x;
         }
+        if (run > 0 && run <= kMaxStroke)
+            ++runs[run];
     }
     PageTones tones;
     std::uint64_t total = 0;
@@ -302,45 +440,29 @@ PageTones measureTones(const Page& grey) {
 PaperLight estimatePaperLight(const Page& grey, const PageTones& tones) {
     PaperLight light;
     light.cell = std::clamp(tones.stroke, kMinCell, kMaxCell);
-    GreyImage paper = rankFilter(rankFilter(cellMaxima(grey, light.cell), kClosingCells, Brighter{}), kClosingCells, Darker{});
-    fillHoles(paper, findBlocks(paper, tones));
+    const PaperLightKernels& kernels = kPaperLightKernels.chosen();
+    GreyImage paper = rankFilter(rankFilter(cellMaxima(kernels, grey, light.cell), kClosingCells, kernels.brighterRows),
+                                 kClosingCells, kernels.darkerRows);
+    fillHoles(paper, findBlocks(kernels, paper, tones));
     light.levels = boxBlur(paper);
     return light;
 }
 
 Flattener::Flattener(const PaperLight& light, int width)
-    : light_(light), weight_(width), spanStart_(light.levels.width + 1, width), cellReciprocal_(light.levels.width + 1),
+    : kernels_(kPaperLightKernels.chosen()), light_(light), leftCell_(width), weight_(width), cellReciprocal_(light.levels.width + kCellPadding),
       upper_(width), lower_(width) {
-    for (int x = width - 1; x >= 0; --x) {
-        int left = 0;
-        between(x, light.cell, light.levels.width, left, weight_[x]);
-        spanStart_[left] = x;
-    }
-    for (int cx = light.levels.width - 1; cx >= 0; --cx)
-        spanStart_[cx] = std::min(spanStart_[cx], spanStart_[cx + 1]);
+    for (int x = 0; x < width; ++x)
+        between(x, light.cell, light.levels.width, leftCell_[x], weight_[x]);
 }
 
 void Flattener::interpolateAcross(int cy, std::vector<std::int32_t>& out) {
     const GreyImage& levels = light_.levels;
     const std::uint8_t* paper = levels.row(std::min(levels.height - 1, cy));
     for (int cx = 0; cx < levels.width; ++cx)
-        cellReciprocal_[cx] = static_cast<std::int32_t>((std::int64_t{255} << 16) / std::max<int>(kMinPaper, paper[cx]));
-    cellReciprocal_.back() = cellReciprocal_[levels.width - 1];
-    // Spans are a few pixels long, too short for vector code: one plain pass across.
-    const int width = static_cast<int>(out.size());
-    std::int32_t* into = out.data();
-    const int* weights = weight_.data();
-    int cx = 0, next = spanStart_[1];
-    std::int32_t from = cellReciprocal_[0], step = cellReciprocal_[1] - from;
-    for (int x = 0; x < width; ++x) {
-        while (x == next) {
-            ++cx;
-            next = spanStart_[cx + 1];
-            from = cellReciprocal_[cx];
-            step = cellReciprocal_[cx + 1] - from;
-        }
-        into[x] = from + ((step * weights[x]) >> 8);
-    }
+        cellReciprocal_[cx] = kPaperReciprocal[paper[cx]];
+    std::fill(cellReciprocal_.begin() + levels.width, cellReciprocal_.end(), cellReciprocal_[levels.width - 1]);
+    kernels_.interpolateRow(cellReciprocal_.data(), leftCell_.data(), weight_.data(), static_cast<int>(out.size()),
+                            out.data());
 }
 
 void Flattener::row(const Page& grey, int y, std::uint8_t* out) {
@@ -355,7 +477,7 @@ void Flattener::row(const Page& grey, int y, std::uint8_t* out) {
         interpolateAcross(top + 1, lower_);
         upperRow_ = top;
     }
-    flattenRow(grey.row(y), upper_.data(), lower_.data(), weight, static_cast<int>(upper_.size()), out);
+    kernels_.flattenRow(grey.row(y), upper_.data(), lower_.data(), weight, static_cast<int>(upper_.size()), out);
 }
 
 int FlatTones::contrast() const {
@@ -364,19 +486,33 @@ int FlatTones::contrast() const {
 
 namespace {
 
+// The flattened page at its samples: every kToneStep-th pixel across and down from (1, 1),
+// short of the last row and column. They are read more than once, so they are flattened
+// once, row by row.
+struct FlatSamples {
+    int columns = 0, rows = 0;
+    std::vector<std::uint8_t> levels;
+
+    static int x(int column) { return 1 + column * kToneStep; }
+    static int y(int row) { return 1 + row * kToneStep; }
+    static int count(int pixels) { return pixels > 2 ? (pixels - 3) / kToneStep + 1 : 0; }
+    int at(int column, int row) const { return levels[static_cast<std::size_t>(row) * columns + column]; }
+};
+
 // The ink's level where it covers whole pixels: among dark samples whose eight neighbours
 // are dark too, so that blurred edges and thin strokes, which never reach the ink's full
 // darkness, do not lift it. A page without such samples (small print only) falls back on a
 // low quantile of all dark samples.
 template <typename Flat>
-int inkLevel(const Page& grey, int split, const Histogram& samples, Flat flat) {
+int inkLevel(const FlatSamples& sampled, int split, const Histogram& samples, Flat flat) {
     std::array<std::uint64_t, 256> inner{};
     std::uint64_t count = 0;
-    for (int y = 1; y + 1 < grey.height; y += kToneStep)
-        for (int x = 1; x + 1 < grey.width; x += kToneStep) {
-            const int level = flat(x, y);
+    for (int j = 0; j < sampled.rows; ++j)
+        for (int i = 0; i < sampled.columns; ++i) {
+            const int level = sampled.at(i, j);
             if (level > split)
                 continue;
+            const int x = FlatSamples::x(i), y = FlatSamples::y(j);
             bool interior = true;
             for (int dy = -1; dy <= 1 && interior; ++dy)
                 for (int dx = -1; dx <= 1 && interior; ++dx)
@@ -400,20 +536,41 @@ int FlatTones::towardsInk(double share) const { return paper - static_cast<int>(
 FlatTones flatTones(const Page& grey, const PaperLight& light) {
     // Statistics need no smooth estimate: each sample is divided by its own cell's paper.
     const GreyImage& levels = light.levels;
-    std::array<std::int32_t, 256> reciprocal{};
-    for (int level = 0; level < 256; ++level)
-        reciprocal[level] = static_cast<std::int32_t>((255 << 16) / std::max(kMinPaper, level));
+    const std::array<std::int32_t, 256>& reciprocal = kPaperReciprocal;
+    // Each sample's cell, looked up rather than divided for.
+    std::vector<int> cellColumn(grey.width), cellRow(grey.height);
+    for (int x = 0; x < grey.width; ++x)
+        cellColumn[x] = x / light.cell;
+    for (int y = 0; y < grey.height; ++y)
+        cellRow[y] = y / light.cell;
     const auto flat = [&](int x, int y) {
-        const int r = reciprocal[levels.row(y / light.cell)[x / light.cell]];
+        const int r = reciprocal[levels.row(cellRow[y])[cellColumn[x]]];
         return std::min(255, (grey.row(y)[x] * r + (1 << 15)) >> 16);
     };
+    FlatSamples sampled;
+    sampled.columns = FlatSamples::count(grey.width);
+    sampled.rows = FlatSamples::count(grey.height);
+    sampled.levels.resize(static_cast<std::size_t>(sampled.columns) * sampled.rows);
+    // The samples' reciprocals change only from one row of cells to the next.
+    std::vector<std::int32_t> sampleReciprocal(sampled.columns);
+    int reciprocalRow = -1;
+    for (int j = 0; j < sampled.rows; ++j) {
+        const int y = FlatSamples::y(j);
+        if (cellRow[y] != reciprocalRow) {
+            reciprocalRow = cellRow[y];
+            const std::uint8_t* paper = levels.row(reciprocalRow);
+            for (int i = 0; i < sampled.columns; ++i)
+                sampleReciprocal[i] = reciprocal[paper[cellColumn[FlatSamples::x(i)]]];
+        }
+        flattenSamples(grey.row(y) + FlatSamples::x(0), sampleReciprocal.data(), sampled.columns,
+                       sampled.levels.data() + static_cast<std::size_t>(j) * sampled.columns);
+    }
     Histogram h;
-    for (int y = 1; y + 1 < grey.height; y += kToneStep)
-        for (int x = 1; x + 1 < grey.width; x += kToneStep)
-            ++h.count[flat(x, y)];
+    for (const std::uint8_t level : sampled.levels)
+        ++h.count[level];
     FlatTones tones;
     const int split = otsuThreshold(h);
-    tones.ink = inkLevel(grey, split, h, flat);
+    tones.ink = inkLevel(sampled, split, h, flat);
     tones.paper = paperLevel(h);
     std::uint64_t paper = 0;
     for (int i = split + 1; i < 256; ++i)

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "quillon/image/reduce.h"
+#include "quillon/image/vector_kernels.h"
 #include "quillon/page.h"
 
 namespace quillon {
@@ -57,10 +58,15 @@ private:
     // 255 / paper in 16.16 fixed point along cell row `cy`, at every column.
     void interpolateAcross(int cy, std::vector<std::int32_t>& out);
 
+    // Entries past a row's last cell repeat it, so that vector code may read a whole
+    // vector of cells from any cell on.
+    static constexpr int kCellPadding = 8;
+
+    const PaperLightKernels& kernels_;
     const PaperLight& light_;
-    std::vector<int> weight_;     // per column: the weight of the cell after it, of 256
-    std::vector<int> spanStart_;  // per cell: the first column it is the cell before of
-    std::vector<std::int32_t> cellReciprocal_;
+    std::vector<std::int32_t> leftCell_;  // per column: the cell whose centre is at or before it
+    std::vector<std::int32_t> weight_;    // per column: the weight of the cell after it, of 256
+    std::vector<std::int32_t> cellReciprocal_;  // of the cell row being interpolated
     int upperRow_ = -1;               // cell row held in upper_; lower_ holds the next one
     std::vector<std::int32_t> upper_, lower_;
 };

@@ -28,10 +28,11 @@ Page binarizeAdaptive(const Page& grey) {
         return bw;
     Flattener flattener(light, grey.width);
     std::vector<std::uint8_t> flat(grey.width);
+    const int packed = (grey.width + 7) / 8;
     for (int y = 0; y < grey.height; ++y) {
         flattener.row(grey, y, flat.data());
-        std::fill(bw.row(y), bw.row(y) + bw.stride, 0);
         packRow(flat.data(), grey.width, lastBlack, bw.row(y));
+        std::fill(bw.row(y) + packed, bw.row(y) + bw.stride, 0);
     }
     return bw;
 }

@@ -75,8 +75,53 @@ struct KernelVariants<body, Result (*)(Args...)> {
 struct GreyKernels {
     void (*luminanceRow)(const std::uint8_t* bgr, std::uint8_t* out, int width);
     void (*channelRow)(const std::uint8_t* in, std::uint8_t* out, int width);  // every third byte
+    // One packed 1-bit row, black (0) where a level is at most `threshold` (0 .. 255);
+    // writes (width + 7) / 8 bytes, the bits past the row white.
+    void (*packRow)(const std::uint8_t* levels, int width, int threshold, std::uint8_t* bits);
 };
 extern const KernelTable<GreyKernels> kGreyKernels;
+
+// paper_light.cpp
+struct PaperLightKernels {
+    // into[x] = the brighter (darker) of into[x] and from[x].
+    void (*brighterRows)(std::uint8_t* into, const std::uint8_t* from, int width);
+    void (*darkerRows)(std::uint8_t* into, const std::uint8_t* from, int width);
+    // into[x] = the brighter of from[x] and from[x + shift].
+    void (*brighterShifted)(std::uint8_t* into, const std::uint8_t* from, int shift, int width);
+    // out[x] = c + (cells[left[x] + 1] - c) * weight[x] / 256, rounded down, where
+    // c = cells[left[x]]; `cells` is readable eight entries past every left[x].
+    void (*interpolateRow)(const std::int32_t* cells, const std::int32_t* left, const std::int32_t* weight,
+                           int width, std::int32_t* out);
+    // out[x] = min(255, (in[x] r + 2^15) / 2^16), rounded down, where r = u + (lower[x] - u)
+    // * weight / 256, rounded down, and u = upper[x].
+    void (*flattenRow)(const std::uint8_t* in, const std::int32_t* upper, const std::int32_t* lower, int weight,
+                       int width, std::uint8_t* out);
+};
+extern const KernelTable<PaperLightKernels> kPaperLightKernels;
+
+// clarity.cpp
+// A stroke's core is the darkest level within this many pixels either way, across and down.
+constexpr int kClarityCoreRadius = 2;
+constexpr int kClarityRing = 2 * kClarityCoreRadius + 1;  // rows of a core's neighbourhood
+// The levels a flattened row is marked against (clarity.cpp says how they are chosen); the
+// crisp share is at most 128 percent.
+struct ClarityLevels {
+    int paper, edge, seed, faint, faintCore, crispPercent;
+};
+struct ClarityKernels {
+    // The darkest and the lightest of padded[x] .. padded[x + 2 kClarityCoreRadius].
+    void (*rowExtremes)(const std::uint8_t* padded, int width, std::uint8_t* low, std::uint8_t* high);
+    // The darkest (lightest) of rows[0][x] .. rows[kClarityRing - 1][x].
+    void (*darkestOf)(const std::uint8_t* const* rows, int width, std::uint8_t* out);
+    void (*lightestOf)(const std::uint8_t* const* rows, int width, std::uint8_t* out);
+    // 0 (black) or 255 for each pixel of a flattened row: with v = flat[x], c = core[x] and
+    // h = high[x], a faint stroke is 100 (h - c) >= crispPercent (paper - c), c >= faintCore,
+    // v < faint and 2 v < c + paper; a candidate is v < edge or a faint stroke, faintOnly a
+    // faint stroke with v >= edge, a seed v < seed.
+    void (*markRow)(const std::uint8_t* flat, const std::uint8_t* core, const std::uint8_t* high, int width,
+                    const ClarityLevels& levels, std::uint8_t* candidate, std::uint8_t* faintOnly, std::uint8_t* seed);
+};
+extern const KernelTable<ClarityKernels> kClarityKernels;
 
 // tone_curve.cpp
 struct ToneKernels {
@@ -88,9 +133,6 @@ extern const KernelTable<ToneKernels> kToneKernels;
 struct BoxSumKernels {
     void (*slideLevels)(std::uint32_t* sum, std::uint32_t* squares, const std::uint8_t* entering,
                         const std::uint8_t* leaving, int width);
-    void (*slideMarkedLevels)(std::uint32_t* packed, std::uint32_t* squares, const std::uint8_t* levelsIn,
-                              const std::uint8_t* marksIn, const std::uint8_t* levelsOut,
-                              const std::uint8_t* marksOut, int from, int to);
     // prefix[0] = 0, prefix[x + 1] = cols[0] + .. + cols[x], wrapping in 32 bits.
     void (*prefixSums)(const std::uint32_t* cols, int width, std::uint32_t* prefix);
     // out[x] = prefix of min(width, x + radius + 1) - prefix of max(0, x - radius) for x in

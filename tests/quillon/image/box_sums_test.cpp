@@ -1,7 +1,7 @@
 // Window sums against direct sums: whole rows and parts of rows, windows cut at both edges
-// and windows wider than the row, over column sums kept by sliding rows in and out, with
-// marked levels unpacked into their count and their sum. Then each step's kernel in every
-// kernel set the processor runs, against its plain arithmetic in 32 bits that wrap.
+// and windows wider than the row, over column sums kept by sliding rows in and out. Then
+// each step's kernel in every kernel set the processor runs, against its plain arithmetic
+// in 32 bits that wrap.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,23 +24,16 @@ struct Span {
     int width, radius, from, to;
 };
 
-struct Rows {
-    std::vector<std::vector<std::uint8_t>> levels, marks;
-};
-
-// Five rows of random levels, each marked at random; levels are zero where unmarked.
-Rows randomRows(int width, unsigned seed) {
+// Five rows of random levels.
+std::vector<std::vector<std::uint8_t>> randomRows(int width, unsigned seed) {
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> level(0, 255);
-    Rows rows;
+    std::vector<std::vector<std::uint8_t>> rows;
     for (int r = 0; r < 5; ++r) {
-        std::vector<std::uint8_t> l(width), m(width);
-        for (int x = 0; x < width; ++x) {
-            m[x] = static_cast<std::uint8_t>(level(random) & 1);
-            l[x] = static_cast<std::uint8_t>(m[x] ? level(random) : 0);
-        }
-        rows.levels.push_back(l);
-        rows.marks.push_back(m);
+        std::vector<std::uint8_t> l(width);
+        for (auto& v : l)
+            v = static_cast<std::uint8_t>(level(random));
+        rows.push_back(l);
     }
     return rows;
 }
@@ -49,46 +42,33 @@ class WindowSums : public ::testing::TestWithParam<Span> {};
 
 TEST_P(WindowSums, MatchDirectSumsInsideTheSpanAndLeaveTheRest) {
     const Span span = GetParam();
-    const Rows rows = randomRows(span.width, span.width * 31u + span.radius);
+    const auto rows = randomRows(span.width, span.width * 31u + span.radius);
     const std::vector<std::uint8_t> zeros(span.width, 0);
-    ColumnSums levels(span.width), squares(span.width), packed(span.width), packedSquares(span.width);
-    for (std::size_t r = 0; r < rows.levels.size(); ++r) {
-        quillon::slideLevels(levels, squares, rows.levels[r].data(), zeros.data());
-        quillon::slideMarkedLevels(packed, packedSquares, rows.levels[r].data(), rows.marks[r].data(),
-                                   zeros.data(), zeros.data(), 0, span.width);
-    }
+    ColumnSums levels(span.width), squares(span.width);
+    for (const auto& row : rows)
+        quillon::slideLevels(levels, squares, row.data(), zeros.data());
     // The first row leaves again; the others stay.
-    quillon::slideLevels(levels, squares, zeros.data(), rows.levels[0].data());
-    quillon::slideMarkedLevels(packed, packedSquares, zeros.data(), zeros.data(), rows.levels[0].data(),
-                               rows.marks[0].data(), 0, span.width);
+    quillon::slideLevels(levels, squares, zeros.data(), rows[0].data());
 
     constexpr std::int32_t kUntouched = -7;
-    std::vector<std::int32_t> sum(span.width, kUntouched), sq(span.width, kUntouched),
-        marked(span.width, kUntouched), markedSq(span.width, kUntouched);
+    std::vector<std::int32_t> sum(span.width, kUntouched), sq(span.width, kUntouched);
     std::vector<std::uint32_t> scratch;
     quillon::windowSums<2>({&levels, &squares}, span.radius, scratch, {sum.data(), sq.data()}, span.from,
                            span.to);
-    quillon::windowSums<2>({&packed, &packedSquares}, span.radius, scratch, {marked.data(), markedSq.data()},
-                           span.from, span.to);
     for (int x = 0; x < span.width; ++x) {
         if (x < span.from || x >= span.to) {
             EXPECT_EQ(sum[x], kUntouched) << x;
-            EXPECT_EQ(marked[x], kUntouched) << x;
+            EXPECT_EQ(sq[x], kUntouched) << x;
             continue;
         }
-        std::int64_t s = 0, q = 0, n = 0;
-        for (std::size_t r = 1; r < rows.levels.size(); ++r)
+        std::int64_t s = 0, q = 0;
+        for (std::size_t r = 1; r < rows.size(); ++r)
             for (int c = std::max(0, x - span.radius); c <= std::min(span.width - 1, x + span.radius); ++c) {
-                s += rows.levels[r][c];
-                q += rows.levels[r][c] * rows.levels[r][c];
-                n += rows.marks[r][c];
+                s += rows[r][c];
+                q += rows[r][c] * rows[r][c];
             }
         EXPECT_EQ(sum[x], s) << x;
         EXPECT_EQ(sq[x], q) << x;
-        EXPECT_EQ(markedSq[x], q) << x;
-        const auto unpacked = static_cast<std::uint32_t>(marked[x]);
-        EXPECT_EQ(unpacked >> quillon::kMarkShift, n) << x;
-        EXPECT_EQ(unpacked & quillon::kLevelMask, s) << x;
     }
 }
 
@@ -109,35 +89,6 @@ TEST(BoxSumKernels, SlidingAddsTheEnteringRowAndTakesTheLeavingOneInEverySet) {
             for (int x = 0; x < width; ++x) {
                 ASSERT_EQ(s[x], sum[x] + in[x] - out[x]) << quillon::kernelSetName(set) << ", " << width << ", " << x;
                 ASSERT_EQ(q[x], squares[x] + std::uint32_t{in[x]} * in[x] - std::uint32_t{out[x]} * out[x])
-                    << quillon::kernelSetName(set) << ", " << width << ", " << x;
-            }
-        }
-}
-
-TEST(BoxSumKernels, SlidingMarkedLevelsChangesOnlyTheColumnsAskedInEverySet) {
-    for (const KernelSet set : quillon::runnableKernelSets())
-        for (const int width : kTailWidths) {
-            const std::vector<std::uint8_t> levelsIn = randomBytes(width, 50 + width),
-                                            levelsOut = randomBytes(width, 60 + width);
-            std::vector<std::uint8_t> marksIn = randomBytes(width, 70 + width), marksOut = randomBytes(width, 80 + width);
-            for (auto* marks : {&marksIn, &marksOut})
-                for (auto& m : *marks)
-                    m &= 1;
-            const std::vector<std::uint32_t> packed = randomWords<std::uint32_t>(width, UINT32_MAX, 90 + width),
-                                             squares = randomWords<std::uint32_t>(width, UINT32_MAX, 100 + width);
-            const int from = width / 3, to = width - width / 4;
-            std::vector<std::uint32_t> p = packed, q = squares;
-            quillon::kBoxSumKernels[set].slideMarkedLevels(p.data(), q.data(), levelsIn.data(), marksIn.data(),
-                                                           levelsOut.data(), marksOut.data(), from, to);
-            for (int x = 0; x < width; ++x) {
-                const bool inside = x >= from && x < to;
-                const std::uint32_t entering = std::uint32_t{marksIn[x]} << quillon::kMarkShift | levelsIn[x];
-                const std::uint32_t leaving = std::uint32_t{marksOut[x]} << quillon::kMarkShift | levelsOut[x];
-                const std::uint32_t squared =
-                    std::uint32_t{levelsIn[x]} * levelsIn[x] - std::uint32_t{levelsOut[x]} * levelsOut[x];
-                ASSERT_EQ(p[x], inside ? packed[x] + entering - leaving : packed[x])
-                    << quillon::kernelSetName(set) << ", " << width << ", " << x;
-                ASSERT_EQ(q[x], inside ? squares[x] + squared : squares[x])
                     << quillon::kernelSetName(set) << ", " << width << ", " << x;
             }
         }

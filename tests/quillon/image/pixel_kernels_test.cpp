@@ -212,6 +212,23 @@ TEST(GreyKernels, ChannelRowTakesEveryThirdByteInEverySet) {
             }
 }
 
+// The packed row is exactly (width + 7) / 8 bytes, so a kernel that wrote past it would be
+// caught by a sanitizer; the bits past the last pixel are white.
+TEST(GreyKernels, PackedRowsAreBlackAtOrBelowTheThresholdInEverySet) {
+    for (const KernelSet set : quillon::runnableKernelSets())
+        for (const int width : kTailWidths)
+            for (const int threshold : {0, 1, 127, 128, 200, 254, 255}) {
+                const std::vector<std::uint8_t> levels = randomBytes(width, 600 + width);
+                std::vector<std::uint8_t> bits((width + 7) / 8, 0x5a);
+                quillon::kGreyKernels[set].packRow(levels.data(), width, threshold, bits.data());
+                for (int x = 0; x < 8 * static_cast<int>(bits.size()); ++x) {
+                    const bool white = x >= width || levels[x] > threshold;
+                    ASSERT_EQ((bits[x >> 3] >> (7 - (x & 7))) & 1, white ? 1 : 0)
+                        << quillon::kernelSetName(set) << ", " << width << " wide, threshold " << threshold << ", " << x;
+                }
+            }
+}
+
 TEST(SharpenKernels, ColumnSumsWeighFiveRowsOneFourSixFourOneInEverySet) {
     for (const KernelSet set : quillon::runnableKernelSets())
         for (const int width : kTailWidths) {

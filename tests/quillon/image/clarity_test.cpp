@@ -1,0 +1,93 @@
+// Clarity's row kernels in every kernel set the processor runs, against their plain
+// arithmetic: the extremes of a pixel's neighbourhood, and the marks of a row, whose vector
+// form works on 16-bit lanes with its limits cut, checked here in plain ints with limits
+// far outside the levels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "quillon/image/vector_kernels.h"
+#include "tests/quillon/kernel_sets.h"
+
+namespace {
+
+using kernel_sets::kTailWidths;
+using kernel_sets::randomBytes;
+using quillon::ClarityLevels;
+using quillon::KernelSet;
+using quillon::kClarityKernels;
+using quillon::kClarityRing;
+
+constexpr int kSpan = 2 * quillon::kClarityCoreRadius + 1;
+
+TEST(ClarityKernels, RowExtremesCoverTheNeighbourhoodAcrossInEverySet) {
+    for (const KernelSet set : quillon::runnableKernelSets())
+        for (const int width : kTailWidths) {
+            const std::vector<std::uint8_t> padded = randomBytes(width + kSpan - 1, 10 + width);
+            std::vector<std::uint8_t> low(width), high(width);
+            kClarityKernels[set].rowExtremes(padded.data(), width, low.data(), high.data());
+            for (int x = 0; x < width; ++x) {
+                const auto first = padded.begin() + x, last = first + kSpan;
+                ASSERT_EQ(low[x], *std::min_element(first, last)) << quillon::kernelSetName(set) << ", " << width << ", " << x;
+                ASSERT_EQ(high[x], *std::max_element(first, last)) << quillon::kernelSetName(set) << ", " << width << ", " << x;
+            }
+        }
+}
+
+TEST(ClarityKernels, ColumnExtremesCoverTheNeighbourhoodDownInEverySet) {
+    for (const KernelSet set : quillon::runnableKernelSets())
+        for (const int width : kTailWidths) {
+            std::vector<std::vector<std::uint8_t>> rows;
+            std::vector<const std::uint8_t*> pointers;
+            for (int k = 0; k < kClarityRing; ++k)
+                rows.push_back(randomBytes(width, 20 + 7 * width + k));
+            for (const auto& row : rows)
+                pointers.push_back(row.data());
+            std::vector<std::uint8_t> darkest(width), lightest(width);
+            kClarityKernels[set].darkestOf(pointers.data(), width, darkest.data());
+            kClarityKernels[set].lightestOf(pointers.data(), width, lightest.data());
+            for (int x = 0; x < width; ++x) {
+                std::uint8_t low = 255, high = 0;
+                for (const auto& row : rows) {
+                    low = std::min(low, row[x]);
+                    high = std::max(high, row[x]);
+                }
+                ASSERT_EQ(darkest[x], low) << quillon::kernelSetName(set) << ", " << width << ", " << x;
+                ASSERT_EQ(lightest[x], high) << quillon::kernelSetName(set) << ", " << width << ", " << x;
+            }
+        }
+}
+
+// Each limit from well below the levels to well above them, and the paper and the crisp
+// share across their whole ranges.
+TEST(ClarityKernels, MarksFollowTheirRuleInEverySet) {
+    const ClarityLevels cases[] = {
+        // paper, edge, seed, faint, faintCore, crispPercent
+        {230, 150, 100, 210, 120, 90}, {255, 256, 300, 400, -5, 128}, {0, -1, -300, 0, 256, 0},
+        {180, 0, 255, 179, 0, 50},     {255, 128, 60, 245, 200, 90},  {128, 500, -1, 128, 100, 128},
+    };
+    for (const KernelSet set : quillon::runnableKernelSets())
+        for (const ClarityLevels& levels : cases)
+            for (const int width : kTailWidths) {
+                const std::vector<std::uint8_t> flat = randomBytes(width, 30 + width), core = randomBytes(width, 40 + width),
+                                                high = randomBytes(width, 50 + width);
+                std::vector<std::uint8_t> candidate(width), faintOnly(width), seed(width);
+                kClarityKernels[set].markRow(flat.data(), core.data(), high.data(), width, levels, candidate.data(),
+                                             faintOnly.data(), seed.data());
+                for (int x = 0; x < width; ++x) {
+                    const int v = flat[x], c = core[x], h = high[x];
+                    const bool faint = 100 * (h - c) >= levels.crispPercent * (levels.paper - c) &&
+                                       c >= levels.faintCore && v < levels.faint && 2 * v < c + levels.paper;
+                    ASSERT_EQ(candidate[x], v < levels.edge || faint ? 0 : 255)
+                        << quillon::kernelSetName(set) << ", paper " << levels.paper << ", " << width << ", " << x;
+                    ASSERT_EQ(faintOnly[x], v >= levels.edge && faint ? 0 : 255)
+                        << quillon::kernelSetName(set) << ", paper " << levels.paper << ", " << width << ", " << x;
+                    ASSERT_EQ(seed[x], v < levels.seed ? 0 : 255)
+                        << quillon::kernelSetName(set) << ", paper " << levels.paper << ", " << width << ", " << x;
+                }
+            }
+}
+
+}  // namespace

@@ -16,6 +16,7 @@ const Operation* const kOperations[] = {
     &kPatchDetect,
     &kBarcodeDetect,
     &kDropout,
+    &kOrientation,
     &kDeskew,
     &kCrop,
     &kRotate,

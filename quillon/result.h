@@ -26,6 +26,12 @@ struct Skew {
     bool corrected = false;
 };
 
+struct Orientation {
+    int turn = 0;  // clockwise degrees that set the text upright: 0, 90, 180 or 270
+    double confidence = 0;
+    bool corrected = false;
+};
+
 struct Box {
     int left = 0, top = 0, width = 0, height = 0;
 };
@@ -38,6 +44,7 @@ struct Result {
     std::optional<BlankPage> blank;
     std::vector<Barcode> barcodes;
     std::optional<Skew> skew;
+    std::optional<Orientation> orientation;
     std::optional<Box> crop;
     std::optional<OutputInfo> output;
     std::vector<std::string> warnings;

@@ -26,7 +26,7 @@ using Json = std::unique_ptr<cJSON, JsonDeleter>;
 struct Shape {
     std::size_t warnings;
     std::size_t barcodes;
-    bool details;     // Skew, Crop, Output and Engine
+    bool details;     // Skew, Orientation, Crop, Output and Engine
     bool blank;
     bool truncated;
 };
@@ -58,6 +58,12 @@ void addDetails(cJSON* side, const Result& r) {
         cJSON_AddNumberToObject(skew, "Angle", rounded(r.skew->angle, 100));
         cJSON_AddNumberToObject(skew, "Confidence", rounded(r.skew->confidence, 100));
         cJSON_AddBoolToObject(skew, "Corrected", r.skew->corrected);
+    }
+    if (r.orientation) {
+        cJSON* orientation = cJSON_AddObjectToObject(side, "Orientation");
+        cJSON_AddNumberToObject(orientation, "Turn", r.orientation->turn);
+        cJSON_AddNumberToObject(orientation, "Confidence", rounded(r.orientation->confidence, 100));
+        cJSON_AddBoolToObject(orientation, "Corrected", r.orientation->corrected);
     }
     if (r.crop) {
         cJSON* crop = cJSON_AddObjectToObject(side, "Crop");

@@ -13,8 +13,9 @@ namespace quillon {
 enum class OutputKind { Keep, Gray, Bw };
 enum class DropoutChannel { None, Red, Green, Blue };
 enum class BinarizeMethod { Adaptive, Otsu, Sauvola, Fixed };
-// A clockwise turn; the value is its angle in degrees.
-enum class Turn { None = 0, Quarter = 90, Half = 180, ThreeQuarters = 270 };
+// A clockwise turn; the value is its angle in degrees. Auto: the turn that sets the text
+// upright, found on the page.
+enum class Turn { None = 0, Quarter = 90, Half = 180, ThreeQuarters = 270, Auto = -1 };
 
 struct Settings {
     bool intelligentContrast = false;

@@ -8,6 +8,11 @@
 //   Patch:  every code at 150, 200, 300 and 600 dpi, skewed up to 5 degrees, with speckle
 //           and +-0.02 in bar width error; decoys that must give no code.
 //   Crop:   pages on a dark background with a known paper box at 300 dpi.
+//   Orientation: text pages in real fonts turned by every quarter turn, and decoys, beside
+//           Leptonica's pixOrientDetect (orientation_accuracy.cpp; needs Qt for the fonts).
+//
+// With table names as arguments (deskew, patch, crop, orientation) only those run;
+// `orientation quick` keeps to 150 and 300 dpi.
 #include "geometry_peers.h"
 #include "tests/fixtures/synthetic_pages.h"
 
@@ -18,9 +23,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
+
+void orientationAccuracy(bool quick);
 
 namespace {
 
@@ -158,9 +166,24 @@ void cropAccuracy() {
 
 }  // namespace
 
-int main() {
-    deskewAccuracy();
-    patchAccuracy();
-    cropAccuracy();
+int main(int argc, char** argv) {
+    const auto wanted = [&](const char* table) {
+        if (argc < 2)
+            return true;
+        for (int i = 1; i < argc; ++i)
+            if (std::strcmp(argv[i], table) == 0)
+                return true;
+        return false;
+    };
+    if (wanted("deskew"))
+        deskewAccuracy();
+    if (wanted("patch"))
+        patchAccuracy();
+    if (wanted("crop"))
+        cropAccuracy();
+#ifdef GEOMETRY_ORIENTATION_TABLE
+    if (wanted("orientation"))
+        orientationAccuracy(wanted("quick") && argc > 1);
+#endif
     return 0;
 }

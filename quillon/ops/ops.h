@@ -37,6 +37,7 @@ namespace quillon {
 extern const Operation kPatchDetect;
 extern const Operation kBarcodeDetect;
 extern const Operation kDropout;
+extern const Operation kOrientation;
 extern const Operation kDeskew;
 extern const Operation kCrop;
 extern const Operation kRotate;

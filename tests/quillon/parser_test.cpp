@@ -91,6 +91,7 @@ TEST(Parser, ReadsBooleansChoicesAndEntities) {
     EXPECT_EQ(parse("binarize.method=Sauvola").settings.binarizeMethod, quillon::BinarizeMethod::Sauvola);
     EXPECT_EQ(parse("rotate=270").settings.rotate, quillon::Turn::ThreeQuarters);
     EXPECT_EQ(parse("rotate=90.0").settings.rotate, quillon::Turn::Quarter);
+    EXPECT_EQ(parse("rotate=AUTO").settings.rotate, quillon::Turn::Auto);
     EXPECT_EQ(parse("<PropertyName=\"output\" Value=\"&#98;w\"/>").settings.output,
               quillon::OutputKind::Keep);
     const Parsed entity = parse("<PropertyName=\"out&amp;put\" Value=\"&quot;bw&quot;\"/>");
@@ -116,7 +117,7 @@ TEST(Parser, WarnsAndGoesOnForWhatItCannotUse) {
         {"gamma=0", "gamma: 0 is outside 0.1..10"},
         {"invert=maybe", "invert: 'maybe' is not a boolean (1/0, true/false, yes/no, on/off)"},
         {"output=colour", "output: 'colour' is not one of keep, gray, bw"},
-        {"rotate=45", "rotate: '45' is not one of 0, 90, 180, 270"},
+        {"rotate=45", "rotate: '45' is not one of 0, 90, 180, 270, auto"},
         {"brightness", "cannot read 'brightness'"},
         {"=5", "cannot read '=5'"},
         {"brightness=\"20", "cannot read 'brightness=\"20'"},

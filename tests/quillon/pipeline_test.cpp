@@ -19,6 +19,7 @@ TEST(Pipeline, OperationsAreInTheFixedOrder) {
         {"patch codes", OpKind::Page},
         {"barcodes", OpKind::Page},
         {"dropout", OpKind::Page},
+        {"orientation", OpKind::Page},
         {"deskew", OpKind::Page},
         {"crop", OpKind::Page},
         {"rotate", OpKind::Page},

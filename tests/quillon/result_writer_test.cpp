@@ -22,6 +22,7 @@ quillon::Result fullResult() {
     r.barcodes.push_back({"PATCHT", "", 120, 80, 410, 1900});
     r.barcodes.push_back({"CODE128", "A\"1", 1, 2, 3, 4});
     r.skew = quillon::Skew{-1.3549, 12.5, true};
+    r.orientation = quillon::Orientation{90, 8.2049, true};
     r.crop = quillon::Box{40, 52, 2400, 3400};
     r.output = quillon::OutputInfo{2400, 3400, 1};
     r.warnings = {"unknown property 'desk'", "second: a warning longer than the truncation mark"};
@@ -36,6 +37,7 @@ TEST(ResultWriter, WritesEveryMemberCompactly) {
               "\"Width\":410,\"Height\":1900},{\"Type\":\"CODE128\",\"Value\":\"A\\\"1\",\"Left\":1,"
               "\"Top\":2,\"Width\":3,\"Height\":4}]},"
               "\"Skew\":{\"Angle\":-1.35,\"Confidence\":12.5,\"Corrected\":true},"
+              "\"Orientation\":{\"Turn\":90,\"Confidence\":8.2,\"Corrected\":true},"
               "\"Crop\":{\"Left\":40,\"Top\":52,\"Width\":2400,\"Height\":3400},"
               "\"Output\":{\"Width\":2400,\"Height\":3400,\"Bpp\":1},"
               "\"Warnings\":[\"unknown property 'desk'\",\"second: a warning longer than the truncation mark\"]},"

@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -164,7 +165,9 @@ void timings() {
 }  // namespace
 
 void orientationAccuracy(bool quick) {
+    setMsgSeverity(L_SEVERITY_ERROR);  // its "not enough confidence" remarks
     std::map<std::string, Tally> table;
+    if (std::getenv("ORIENT_ONLY_DECOYS") == nullptr)
     textPages(table, quick ? std::vector<int>{150, 300} : std::vector<int>{150, 200, 300, 400, 600});
     decoys(table);
     std::printf("Orientation (rotate=auto): text pages in real fonts, skew up to 5 degrees, four turns each\n");

@@ -27,6 +27,9 @@
 #include <cmath>
 #include <cstdint>
 #include <vector>
+#include <cstdio>
+#include <chrono>
+#include <cstdlib>
 
 #include "quillon/image/components.h"
 #include "quillon/image/grey.h"
@@ -38,7 +41,7 @@
 namespace quillon::geometry {
 namespace {
 
-constexpr int kWorkingDpi = 150;              // the reduced copy's lowest resolution
+constexpr int kWorkingDpi = 200;              // the reduced copy's lowest resolution
 constexpr int kBitsThreshold = 128;           // a reduced 1-bit block half black or more is ink
 constexpr int kMinInkContrast = 40;           // levels between paper and the threshold
 constexpr double kMinGlyphInches = 0.025;     // lower: dots, specks, punctuation
@@ -52,14 +55,14 @@ constexpr double kSlopeSpan = 4;              // letter heights between the two 
 constexpr double kBandShare = 0.1;            // tolerance on the band's edges, in letter heights
 constexpr double kMinBandTolerance = 1.0;     // pixels
 constexpr double kMinXHeight = 3.0;           // pixels
-constexpr double kExtentShare = 0.25;         // an ascender's or descender's reach, in x-heights
+constexpr double kExtentShare = 0.15;         // an ascender's or descender's reach, in x-heights
 
 // When the evidence is clear.
 constexpr int kMinBandedLetters = 60;
 constexpr double kMinWayRatio = 2.0;          // banded letters, the lines' way over the other
 constexpr int kMinLines = 3;
 constexpr double kMinConfidence = 5.0;
-constexpr double kMinCountRatio = 2.5;        // ascenders over descenders, or the reverse
+constexpr double kMinCountRatio = 1.5;        // ascenders over descenders, or the reverse
 
 struct Box {
     int x0, y0, x1, y1;  // [x0, x1) x [y0, y1)
@@ -141,33 +144,66 @@ int medianHeight(const std::vector<Box>& boxes) {
     return static_cast<int>(median(std::move(heights)));
 }
 
+// Letters grouped by the band of rows their centre lies in, each band in order of left
+// edge, so that a letter's neighbours are found among a few bands instead of the page.
+class LetterIndex {
+public:
+    LetterIndex(const std::vector<Box>& boxes, double bandHeight) : boxes_(boxes), bandHeight_(std::max(1.0, bandHeight)) {
+        int bottom = 0;
+        for (const Box& b : boxes)
+            bottom = std::max(bottom, b.y1);
+        bands_.resize(static_cast<std::size_t>(bandOf(bottom)) + 1);
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+            bands_[static_cast<std::size_t>(bandOf(0.5 * (boxes[i].y0 + boxes[i].y1)))].push_back(static_cast<int>(i));
+        for (auto& band : bands_)
+            std::sort(band.begin(), band.end(), [&](int a, int b) { return boxes[a].x0 < boxes[b].x0; });
+    }
+
+    // Calls visit(j) for every letter whose centre lies within one band of rows y0..y1 and
+    // whose left edge lies in [left, right].
+    template <typename Visit>
+    void near(double y0, double y1, double left, double right, Visit visit) const {
+        const int first = std::max(0, bandOf(y0 - bandHeight_));
+        const int last = std::min(static_cast<int>(bands_.size()) - 1, bandOf(y1 + bandHeight_));
+        for (int k = first; k <= last; ++k) {
+            const auto& band = bands_[static_cast<std::size_t>(k)];
+            auto it = std::lower_bound(band.begin(), band.end(), left,
+                                       [&](int j, double x) { return boxes_[j].x0 < x; });
+            for (; it != band.end() && boxes_[*it].x0 <= right; ++it)
+                visit(*it);
+        }
+    }
+
+private:
+    const std::vector<Box>& boxes_;
+    double bandHeight_;
+    std::vector<std::vector<int>> bands_;
+
+    int bandOf(double y) const { return static_cast<int>(std::floor(y / bandHeight_)); }
+};
+
 // For each letter, the letter that follows it on its line, or -1.
 std::vector<int> nextOnLine(const std::vector<Box>& boxes, double letterHeight) {
     const int n = static_cast<int>(boxes.size());
-    std::vector<int> byLeft(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i)
-        byLeft[static_cast<std::size_t>(i)] = i;
-    std::sort(byLeft.begin(), byLeft.end(), [&](int a, int b) { return boxes[a].x0 < boxes[b].x0; });
+    const LetterIndex index(boxes, letterHeight);
     const double maxGap = kMaxGapShare * letterHeight;
     std::vector<int> next(static_cast<std::size_t>(n), -1);
     std::vector<double> gapToNext(static_cast<std::size_t>(n), 0);
-    for (int k = 0; k < n; ++k) {
-        const Box& a = boxes[byLeft[k]];
+    for (int i = 0; i < n; ++i) {
+        const Box& a = boxes[i];
         double bestGap = maxGap + 1;
-        for (int m = k + 1; m < n && boxes[byLeft[m]].x0 <= a.x1 + maxGap; ++m) {
-            const Box& b = boxes[byLeft[m]];
+        index.near(a.y0, a.y1, a.x1 - kMaxKernShare * a.width(), a.x1 + maxGap, [&](int j) {
+            const Box& b = boxes[j];
             const double gap = b.x0 - a.x1;
-            if (b.centre() <= a.centre() || gap < -kMaxKernShare * std::min(a.width(), b.width()))
-                continue;
+            if (j == i || b.centre() <= a.centre() || gap < -kMaxKernShare * std::min(a.width(), b.width()))
+                return;
             const int common = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
-            if (common < kMinOverlapShare * std::min(a.height(), b.height()))
-                continue;
-            if (gap < bestGap) {
-                bestGap = gap;
-                next[byLeft[k]] = byLeft[m];
-                gapToNext[byLeft[k]] = gap;
-            }
-        }
+            if (common < kMinOverlapShare * std::min(a.height(), b.height()) || gap >= bestGap)
+                return;
+            bestGap = gap;
+            next[i] = j;
+            gapToNext[i] = gap;
+        });
     }
     // Two letters may pick the same follower; the nearer keeps it, so lines do not fork.
     std::vector<int> previous(static_cast<std::size_t>(n), -1);
@@ -267,6 +303,13 @@ void readLine(const std::vector<Box>& boxes, const std::vector<int>& line, doubl
     for (std::size_t k = 0; k < line.size(); ++k) {
         const bool onMeanLine = std::abs(tops[k] - meanLine) <= tolerance;
         const bool onBaseLine = std::abs(bottoms[k] - baseLine) <= tolerance;
+        if (std::getenv("ORIENT_BOXES")) {
+            static FILE* f = std::fopen(std::getenv("ORIENT_BOXES"), "w");
+            const Box& b = boxes[line[k]];
+            std::fprintf(f, "%d %d %d %d %d %d %d %.1f %.1f\n", b.x0, b.y0, b.x1, b.y1, onMeanLine && onBaseLine,
+                         onBaseLine && tops[k] < meanLine - reach, onMeanLine && bottoms[k] > baseLine + reach, meanLine, baseLine);
+            std::fflush(f);
+        }
         evidence.banded += onMeanLine && onBaseLine;
         evidence.ascenders += onBaseLine && tops[k] < meanLine - reach;
         evidence.descenders += onMeanLine && bottoms[k] > baseLine + reach;
@@ -305,14 +348,21 @@ bool clear(const Evidence& chosen, const Evidence& other) {
 Orientation findOrientation(const Page& page) {
     const int dpi = dpiOrAssumed(page.xDpi);
     const int factor = std::max(1, dpi / kWorkingDpi);
+    auto t0 = std::chrono::steady_clock::now();
     const Page bw = inkAtWorkingResolution(page, factor);
     if (!bw.pixels)
         return {};
+    auto t1 = std::chrono::steady_clock::now();
     const std::vector<Box> rows = letterBoxes(bw, dpi / factor);
+    auto t2 = std::chrono::steady_clock::now();
     std::vector<Box> columns(rows.size());
     std::transform(rows.begin(), rows.end(), columns.begin(), transposed);
     const Evidence alongRows = readLines(rows);
     const Evidence alongColumns = readLines(columns);
+    auto t3 = std::chrono::steady_clock::now();
+    if (std::getenv("ORIENT_TIME"))
+        std::fprintf(stderr, "TIME ink %.2f boxes %.2f lines %.2f (%zu boxes)\n", std::chrono::duration<double, std::milli>(t1 - t0).count(),
+                     std::chrono::duration<double, std::milli>(t2 - t1).count(), std::chrono::duration<double, std::milli>(t3 - t2).count(), rows.size());
 
     // Along the columns, the boxes' top is the page's left: ascenders rising to the left
     // mean the page lies turned counter-clockwise.
@@ -324,6 +374,11 @@ Orientation findOrientation(const Page& page) {
     found.turn = rowsRead ? (upright ? 0 : 180) : (upright ? 90 : 270);
     found.confidence = std::abs(confidence);
     found.decided = clear(chosen, rowsRead ? alongColumns : alongRows);
+    if (std::getenv("ORIENT_DEBUG"))
+        std::fprintf(stderr, "DBG rows b%d a%d d%d l%d | cols b%d a%d d%d l%d | turn %d conf %.1f dec %d\n",
+                     alongRows.banded, alongRows.ascenders, alongRows.descenders, alongRows.lines, alongColumns.banded,
+                     alongColumns.ascenders, alongColumns.descenders, alongColumns.lines, found.turn, found.confidence,
+                     found.decided);
     return found;
 }
 

@@ -41,7 +41,7 @@
 namespace quillon::geometry {
 namespace {
 
-constexpr int kWorkingDpi = 200;              // the reduced copy's lowest resolution
+constexpr int kWorkingDpi = 150;              // the reduced copy's lowest resolution
 constexpr int kBitsThreshold = 128;           // a reduced 1-bit block half black or more is ink
 constexpr int kMinInkContrast = 40;           // levels between paper and the threshold
 constexpr double kMinGlyphInches = 0.025;     // lower: dots, specks, punctuation

@@ -16,9 +16,9 @@
 
 #include "quillon/geometry/orientation.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -138,26 +138,36 @@ void decoys(std::map<std::string, Tally>& table) {
         }
 }
 
+struct Times {
+    double median, fastest;  // milliseconds
+};
+
+// The median shows a shared machine's usual case, the fastest run a quiet machine's.
 template <typename Find>
-double meanMilliseconds(Find find) {
-    constexpr int kRepeats = 20;
+Times timesOf(Find find) {
+    constexpr int kRepeats = 21;
+    std::vector<double> ms;
     find();
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kRepeats; ++i)
+    for (int i = 0; i < kRepeats; ++i) {
+        const auto start = std::chrono::steady_clock::now();
         find();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kRepeats;
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], ms.front()};
 }
 
 void timings() {
     const Page grey = fontPage(FontPageOptions{FontLayout::Letter, kFontFiles[2], 10, 300, 1.5, 7});
-    std::printf("Orientation time, A4 letter at 300 dpi (mean of 20):\n");
+    std::printf("Orientation time, A4 letter at 300 dpi turned by 90 degrees, median / fastest of 21 runs:\n");
     for (int bpp : {1, 8, 24}) {
         const Page page = quarterTurned(toDepth(grey, bpp), 90);
-        const double ours = meanMilliseconds([&] { geometry::findOrientation(page); });
-        std::printf("  %2d bpp  ours %6.2f ms", bpp, ours);
-        if (bpp == 1)
-            std::printf("   Leptonica pixOrientDetect + makeOrientDecision %6.2f ms",
-                        meanMilliseconds([&] { leptonicaTurn(page); }));
+        const Times ours = timesOf([&] { geometry::findOrientation(page); });
+        std::printf("  %2d bpp  ours %6.2f / %6.2f ms", bpp, ours.median, ours.fastest);
+        if (bpp == 1) {
+            const Times lept = timesOf([&] { leptonicaTurn(page); });
+            std::printf("   Leptonica pixOrientDetect + makeOrientDecision %6.2f / %6.2f ms", lept.median, lept.fastest);
+        }
         std::printf("\n");
     }
 }
@@ -167,12 +177,17 @@ void timings() {
 void orientationAccuracy(bool quick) {
     setMsgSeverity(L_SEVERITY_ERROR);  // its "not enough confidence" remarks
     std::map<std::string, Tally> table;
-    if (std::getenv("ORIENT_ONLY_DECOYS") == nullptr)
     textPages(table, quick ? std::vector<int>{150, 300} : std::vector<int>{150, 200, 300, 400, 600});
     decoys(table);
     std::printf("Orientation (rotate=auto): text pages in real fonts, skew up to 5 degrees, four turns each\n");
     std::printf("  %-26s %6s  %6s  %8s  %5s\n", "", "pages", "right", "declined", "wrong");
-    for (const auto& [name, tally] : table)
-        printRow(name, tally);
+    const char* const order[] = {"1 bpp",   "8 bpp",   "24 bpp",  "150 dpi", "200 dpi", "300 dpi", "400 dpi",
+                                 "600 dpi", "letter",  "columns", "table",   "form",    "all text pages",
+                                 "Leptonica, 1 bpp text", "decoy: photograph", "decoy: blank",
+                                 "decoy: lone heading", "decoy: all capitals", "decoy: table of digits",
+                                 "Leptonica, 1 bpp decoys"};
+    for (const char* name : order)
+        if (table.count(name))
+            printRow(name, table[name]);
     timings();
 }

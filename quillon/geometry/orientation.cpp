@@ -2,7 +2,8 @@
 //
 //   findOrientation(page)   the turn, from the letters' boxes read both ways
 //
-// The page is reduced to 150..300 dpi and thresholded, and its letters are taken as the
+// The page is reduced by a whole factor to between 150 and 300 dpi (a page below that is
+// read as it is) and thresholded, and its letters are taken as the
 // boxes of connected components of letter size. Letters are then chained into text lines
 // twice: along the rows, and along the columns (the boxes transposed; a mirror image, which
 // does not change which side the ascenders are on). Along a line, a robust slope (the
@@ -28,13 +29,11 @@
 #include <cstdint>
 #include <vector>
 #include <cstdio>
-#include <chrono>
 #include <cstdlib>
 
+#include "quillon/image/binarize.h"
 #include "quillon/image/components.h"
 #include "quillon/image/grey.h"
-#include "quillon/image/histogram.h"
-#include "quillon/image/paper.h"
 #include "quillon/image/reduce.h"
 #include "quillon/image/resolution.h"
 
@@ -43,14 +42,16 @@ namespace {
 
 constexpr int kWorkingDpi = 150;              // the reduced copy's lowest resolution
 constexpr int kBitsThreshold = 128;           // a reduced 1-bit block half black or more is ink
-constexpr int kMinInkContrast = 40;           // levels between paper and the threshold
+constexpr int kPaperBlock = 16;               // side of a block of the reduced copy whose paper is measured
+constexpr int kMinInkContrast = 40;           // levels under the paper around it that ink is at least
+constexpr double kInkDepth = 0.4;             // and the share of the paper's level it is darker by
 constexpr double kMinGlyphInches = 0.025;     // lower: dots, specks, punctuation
 constexpr double kMaxGlyphInches = 0.4;       // higher: rules, pictures, display type
 constexpr double kMaxGlyphWidthInches = 1.5;  // wider: rules, blocks (touching words pass)
-constexpr double kMaxGapShare = 0.8;          // widest gap between neighbours, in letter heights
+constexpr double kMaxGapShare = 1.5;          // widest gap between neighbours, in letter heights
 constexpr double kMaxKernShare = 0.3;         // how far neighbours' boxes may overlap, in widths
 constexpr double kMinOverlapShare = 0.5;      // common height of neighbours, of the smaller
-constexpr std::size_t kMinLineLetters = 5;
+constexpr std::size_t kMinLineLetters = 4;
 constexpr double kSlopeSpan = 4;              // letter heights between the two of a slope pair
 constexpr double kBandShare = 0.1;            // tolerance on the band's edges, in letter heights
 constexpr double kMinBandTolerance = 1.0;     // pixels
@@ -61,7 +62,7 @@ constexpr double kExtentShare = 0.15;         // an ascender's or descender's re
 constexpr int kMinBandedLetters = 60;
 constexpr double kMinWayRatio = 2.0;          // banded letters, the lines' way over the other
 constexpr int kMinLines = 3;
-constexpr double kMinConfidence = 5.0;
+constexpr double kMinConfidence = 4.5;
 constexpr double kMinCountRatio = 1.5;        // ascenders over descenders, or the reverse
 
 struct Box {
@@ -72,35 +73,82 @@ struct Box {
     double centre() const { return 0.5 * (x0 + x1); }
 };
 
+// A page's letters, and its marks: dots, accents, quotes and specks, too small for letters.
+struct Shapes {
+    std::vector<Box> letters;
+    std::vector<Box> marks;
+};
+
 struct Evidence {
     int banded = 0;      // letters whose top and bottom both lie on their line's band
-    int ascenders = 0;
-    int descenders = 0;
+    int ascenders = 0;   // and marks wholly over the band
+    int descenders = 0;  // and marks wholly under the band
     int lines = 0;       // lines long enough to read
 };
 
-// The reduced page as 1-bit, black where there is ink; an empty page when there is none.
+// The paper's level around each block of the reduced copy: the lightest level of the
+// block and its eight neighbours, so that a block filled by a bold letter still sees paper.
+class PaperAround {
+public:
+    explicit PaperAround(const GreyImage& grey)
+        : columns_((grey.width + kPaperBlock - 1) / kPaperBlock), rows_((grey.height + kPaperBlock - 1) / kPaperBlock),
+          levels_(static_cast<std::size_t>(columns_) * rows_, 0) {
+        std::vector<std::uint8_t> lightest(levels_.size(), 0);
+        for (int y = 0; y < grey.height; ++y) {
+            const std::uint8_t* row = grey.row(y);
+            std::uint8_t* block = lightest.data() + static_cast<std::size_t>(y / kPaperBlock) * columns_;
+            for (int x = 0; x < grey.width; ++x)
+                block[x / kPaperBlock] = std::max(block[x / kPaperBlock], row[x]);
+        }
+        for (int by = 0; by < rows_; ++by)
+            for (int bx = 0; bx < columns_; ++bx) {
+                std::uint8_t level = 0;
+                for (int ny = std::max(0, by - 1); ny <= std::min(rows_ - 1, by + 1); ++ny)
+                    for (int nx = std::max(0, bx - 1); nx <= std::min(columns_ - 1, bx + 1); ++nx)
+                        level = std::max(level, lightest[static_cast<std::size_t>(ny) * columns_ + nx]);
+                levels_[static_cast<std::size_t>(by) * columns_ + bx] = level;
+            }
+    }
+
+    std::uint8_t at(int x, int y) const {
+        return levels_[static_cast<std::size_t>(y / kPaperBlock) * columns_ + x / kPaperBlock];
+    }
+
+private:
+    int columns_, rows_;
+    std::vector<std::uint8_t> levels_;
+};
+
+// The reduced page as 1-bit, black where there is ink: a reduced 1-bit page where half a
+// block is black, a grey or colour page where it is clearly darker than the paper around
+// it, so that shadows and unevenly lit paper do not read as ink.
 Page inkAtWorkingResolution(const Page& page, int factor) {
     const GreyImage reduced = reduceToGrey(page, factor);
     if (reduced.width == 0 || reduced.height == 0)
         return {};
-    int threshold = kBitsThreshold;
-    if (page.bpp != 1) {
-        const Histogram hist = levelHistogram(reduced.pixels.data(), reduced.pixels.size());
-        threshold = otsuThreshold(hist);
-        if (paperLevel(hist) - threshold < kMinInkContrast)
-            return {};
-    }
     const int dpi = page.xDpi / factor;
     Page bw = makePage(reduced.width, reduced.height, 1, dpi, dpi);
     if (!bw.pixels)
         throw std::bad_alloc();
-    for (int y = 0; y < reduced.height; ++y)
-        packRow(reduced.row(y), reduced.width, threshold, bw.row(y));
+    if (page.bpp == 1) {
+        for (int y = 0; y < reduced.height; ++y)
+            packRow(reduced.row(y), reduced.width, kBitsThreshold, bw.row(y));
+        return bw;
+    }
+    const PaperAround paper(reduced);
+    std::vector<std::int16_t> thresholds(static_cast<std::size_t>(reduced.width));
+    for (int y = 0; y < reduced.height; ++y) {
+        for (int x = 0; x < reduced.width; ++x) {
+            const int level = paper.at(x, y);
+            thresholds[x] = static_cast<std::int16_t>(level - std::max(kMinInkContrast, static_cast<int>(kInkDepth * level)));
+        }
+        packRowPerPixel(reduced.row(y), thresholds.data(), reduced.width, bw.row(y));
+    }
     return bw;
 }
 
-std::vector<Box> letterBoxes(const Page& bw, int dpi) {
+// The boxes of the black components of a 1-bit page.
+std::vector<Box> componentBoxes(const Page& bw) {
     const Components found = findComponents(bw);
     std::vector<int> boxOfRoot(found.runs.size(), -1);
     std::vector<Box> boxes;
@@ -118,15 +166,26 @@ std::vector<Box> letterBoxes(const Page& bw, int dpi) {
         box.y0 = std::min(box.y0, run.y);
         box.y1 = std::max(box.y1, run.y + 1);
     }
-    const double minSide = kMinGlyphInches * dpi, maxSide = kMaxGlyphInches * dpi;
-    const double maxWidth = kMaxGlyphWidthInches * dpi;
-    std::erase_if(boxes, [&](const Box& b) {
-        return b.height() < minSide || b.height() > maxSide || b.width() > maxWidth;
-    });
     return boxes;
 }
 
 Box transposed(const Box& b) { return {b.y0, b.x0, b.y1, b.x1}; }
+
+// Letters and marks among the boxes, for lines that run along x: the sizes that tell them
+// apart are across the lines, so each way of reading sorts the boxes anew.
+Shapes shapesAlongX(const std::vector<Box>& boxes, int dpi, bool transpose) {
+    const double minSide = kMinGlyphInches * dpi, maxSide = kMaxGlyphInches * dpi;
+    const double maxWidth = kMaxGlyphWidthInches * dpi;
+    Shapes shapes;
+    for (const Box& given : boxes) {
+        const Box b = transpose ? transposed(given) : given;
+        if (b.height() < minSide && b.width() < minSide)
+            shapes.marks.push_back(b);
+        else if (b.height() >= minSide && b.height() <= maxSide && b.width() <= maxWidth)
+            shapes.letters.push_back(b);
+    }
+    return shapes;
+}
 
 double median(std::vector<double> values) {
     if (values.empty())
@@ -285,48 +344,76 @@ double commonValue(std::vector<double> values, double tolerance) {
     return bestCount ? sum / static_cast<double>(bestCount) : 0;
 }
 
-void readLine(const std::vector<Box>& boxes, const std::vector<int>& line, double slope, double tolerance,
-              Evidence& evidence) {
-    std::vector<double> tops, bottoms;
-    for (int i : line) {
-        const double shift = slope * boxes[i].centre();
-        tops.push_back(boxes[i].y0 - shift);
-        bottoms.push_back(boxes[i].y1 - shift);
-    }
-    const double meanLine = commonValue(tops, tolerance);
-    const double baseLine = commonValue(bottoms, tolerance);
-    const double xHeight = baseLine - meanLine;
-    if (xHeight < kMinXHeight)
-        return;
-    const double reach = std::max(tolerance + 1, kExtentShare * xHeight);
-    ++evidence.lines;
-    for (std::size_t k = 0; k < line.size(); ++k) {
-        const bool onMeanLine = std::abs(tops[k] - meanLine) <= tolerance;
-        const bool onBaseLine = std::abs(bottoms[k] - baseLine) <= tolerance;
-        if (std::getenv("ORIENT_BOXES")) {
-            static FILE* f = std::fopen(std::getenv("ORIENT_BOXES"), "w");
-            const Box& b = boxes[line[k]];
-            std::fprintf(f, "%d %d %d %d %d %d %d %.1f %.1f\n", b.x0, b.y0, b.x1, b.y1, onMeanLine && onBaseLine,
-                         onBaseLine && tops[k] < meanLine - reach, onMeanLine && bottoms[k] > baseLine + reach, meanLine, baseLine);
-            std::fflush(f);
+// Reads the lines of one way of reading: bands, then ascenders, descenders and marks.
+class LineReader {
+public:
+    LineReader(const Shapes& shapes, double letterHeight)
+        : letters_(shapes.letters), marks_(shapes.marks), markIndex_(shapes.marks, letterHeight),
+          markUsed_(shapes.marks.size(), 0), tolerance_(std::max(kMinBandTolerance, kBandShare * letterHeight)) {}
+
+    void read(const std::vector<int>& line, double slope, Evidence& evidence) {
+        std::vector<double> tops, bottoms;
+        for (int i : line) {
+            const double shift = slope * letters_[i].centre();
+            tops.push_back(letters_[i].y0 - shift);
+            bottoms.push_back(letters_[i].y1 - shift);
         }
-        evidence.banded += onMeanLine && onBaseLine;
-        evidence.ascenders += onBaseLine && tops[k] < meanLine - reach;
-        evidence.descenders += onMeanLine && bottoms[k] > baseLine + reach;
+        const double meanLine = commonValue(tops, tolerance_);
+        const double baseLine = commonValue(bottoms, tolerance_);
+        const double xHeight = baseLine - meanLine;
+        if (xHeight < kMinXHeight)
+            return;
+        const double reach = std::max(tolerance_ + 1, kExtentShare * xHeight);
+        ++evidence.lines;
+        for (std::size_t k = 0; k < line.size(); ++k) {
+            const bool onMeanLine = std::abs(tops[k] - meanLine) <= tolerance_;
+            const bool onBaseLine = std::abs(bottoms[k] - baseLine) <= tolerance_;
+            evidence.banded += onMeanLine && onBaseLine;
+            evidence.ascenders += onBaseLine && tops[k] < meanLine - reach;
+            evidence.descenders += onMeanLine && bottoms[k] > baseLine + reach;
+            readMarks(letters_[line[k]], meanLine, baseLine, slope, evidence);
+        }
     }
-}
+
+private:
+    const std::vector<Box>& letters_;
+    const std::vector<Box>& marks_;
+    LetterIndex markIndex_;
+    std::vector<char> markUsed_;
+    double tolerance_;
+
+    // Marks over a letter and wholly outside its line's band, within an x-height of it:
+    // i and j dots, accents and quotes stand over the band in Latin text, nothing small
+    // hangs under it (a comma crosses the baseline).
+    void readMarks(const Box& letter, double meanLine, double baseLine, double slope, Evidence& evidence) {
+        const double shift = slope * letter.centre();
+        const double xHeight = baseLine - meanLine;
+        markIndex_.near(meanLine + shift - xHeight, baseLine + shift + xHeight, letter.x0 - letter.width(), letter.x1,
+                        [&](int j) {
+                            const Box& mark = marks_[j];
+                            if (markUsed_[j] || mark.centre() < letter.x0 || mark.centre() > letter.x1)
+                                return;
+                            const double top = mark.y0 - shift, bottom = mark.y1 - shift;
+                            const bool over = bottom <= meanLine && top >= meanLine - xHeight;
+                            const bool under = top >= baseLine && bottom <= baseLine + xHeight;
+                            markUsed_[j] = over || under;
+                            evidence.ascenders += over;
+                            evidence.descenders += under;
+                        });
+    }
+};
 
 // The evidence of lines running along x.
-Evidence readLines(const std::vector<Box>& boxes) {
+Evidence readLines(const Shapes& shapes) {
     Evidence evidence;
-    if (boxes.size() < kMinLineLetters)
+    if (shapes.letters.size() < kMinLineLetters)
         return evidence;
-    const double letterHeight = medianHeight(boxes);
-    const auto lines = textLines(boxes, letterHeight);
-    const double slope = lineSlope(boxes, lines, letterHeight);
-    const double tolerance = std::max(kMinBandTolerance, kBandShare * letterHeight);
+    const double letterHeight = medianHeight(shapes.letters);
+    const auto lines = textLines(shapes.letters, letterHeight);
+    const double slope = lineSlope(shapes.letters, lines, letterHeight);
+    LineReader reader(shapes, letterHeight);
     for (const auto& line : lines)
-        readLine(boxes, line, slope, tolerance, evidence);
+        reader.read(line, slope, evidence);
     return evidence;
 }
 
@@ -348,21 +435,18 @@ bool clear(const Evidence& chosen, const Evidence& other) {
 Orientation findOrientation(const Page& page) {
     const int dpi = dpiOrAssumed(page.xDpi);
     const int factor = std::max(1, dpi / kWorkingDpi);
-    auto t0 = std::chrono::steady_clock::now();
-    const Page bw = inkAtWorkingResolution(page, factor);
-    if (!bw.pixels)
-        return {};
-    auto t1 = std::chrono::steady_clock::now();
-    const std::vector<Box> rows = letterBoxes(bw, dpi / factor);
-    auto t2 = std::chrono::steady_clock::now();
-    std::vector<Box> columns(rows.size());
-    std::transform(rows.begin(), rows.end(), columns.begin(), transposed);
-    const Evidence alongRows = readLines(rows);
-    const Evidence alongColumns = readLines(columns);
-    auto t3 = std::chrono::steady_clock::now();
-    if (std::getenv("ORIENT_TIME"))
-        std::fprintf(stderr, "TIME ink %.2f boxes %.2f lines %.2f (%zu boxes)\n", std::chrono::duration<double, std::milli>(t1 - t0).count(),
-                     std::chrono::duration<double, std::milli>(t2 - t1).count(), std::chrono::duration<double, std::milli>(t3 - t2).count(), rows.size());
+    std::vector<Box> boxes;
+    if (page.bpp == 1 && factor == 1) {
+        boxes = componentBoxes(page);
+    } else {
+        const Page bw = inkAtWorkingResolution(page, factor);
+        if (!bw.pixels)
+            return {};
+        boxes = componentBoxes(bw);
+    }
+    const int workingDpi = dpi / factor;
+    const Evidence alongRows = readLines(shapesAlongX(boxes, workingDpi, false));
+    const Evidence alongColumns = readLines(shapesAlongX(boxes, workingDpi, true));
 
     // Along the columns, the boxes' top is the page's left: ascenders rising to the left
     // mean the page lies turned counter-clockwise.
@@ -374,11 +458,7 @@ Orientation findOrientation(const Page& page) {
     found.turn = rowsRead ? (upright ? 0 : 180) : (upright ? 90 : 270);
     found.confidence = std::abs(confidence);
     found.decided = clear(chosen, rowsRead ? alongColumns : alongRows);
-    if (std::getenv("ORIENT_DEBUG"))
-        std::fprintf(stderr, "DBG rows b%d a%d d%d l%d | cols b%d a%d d%d l%d | turn %d conf %.1f dec %d\n",
-                     alongRows.banded, alongRows.ascenders, alongRows.descenders, alongRows.lines, alongColumns.banded,
-                     alongColumns.ascenders, alongColumns.descenders, alongColumns.lines, found.turn, found.confidence,
-                     found.decided);
+    if (std::getenv("ORIENT_DEBUG")) std::fprintf(stderr, "DBG rows b%d a%d d%d l%d | cols b%d a%d d%d l%d | turn %d conf %.1f dec %d boxes %zu\n", alongRows.banded, alongRows.ascenders, alongRows.descenders, alongRows.lines, alongColumns.banded, alongColumns.ascenders, alongColumns.descenders, alongColumns.lines, found.turn, found.confidence, found.decided, boxes.size());
     return found;
 }
 

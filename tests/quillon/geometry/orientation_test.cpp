@@ -9,6 +9,8 @@
 #include "tests/fixtures/font_pages.h"
 #include "tests/fixtures/synthetic_pages.h"
 
+#include "sample_pages.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -71,9 +73,27 @@ TEST(Orientation, EveryTurnOnEveryDepthComesBackUpright) {
                 ASSERT_TRUE(r.result.orientation);
                 EXPECT_EQ(r.result.orientation->turn, undoing(turn));
                 EXPECT_TRUE(r.result.orientation->corrected);
-                EXPECT_GE(r.result.orientation->confidence, 5.0);
+                EXPECT_GE(r.result.orientation->confidence, 4.5);
                 EXPECT_TRUE(samePixels(r.page, upright));
             }
+        }
+    }
+}
+
+TEST(Orientation, TheSampleDocumentsPagesComeBackUprightOrStay) {
+    ensureGuiApplication();
+    for (const sample::SamplePage& sheet : sample::samplePages(150)) {
+        const Page upright = pageOf(sheet.image);
+        // The nearly blank page and the patch sheet have no text to read.
+        const bool text = sheet.title != "Nearly blank" && sheet.title != "Patch sheet";
+        for (int turn : {90, 180, 270}) {
+            SCOPED_TRACE(sheet.title.toStdString() + ", turned " + std::to_string(turn));
+            const Page given = quarterTurned(upright, turn);
+            const Processed r = run("rotate=auto", pages::copyOf(given));
+            ASSERT_EQ(r.status, 0);
+            ASSERT_TRUE(r.result.orientation);
+            EXPECT_EQ(r.result.orientation->corrected, text);
+            EXPECT_TRUE(samePixels(r.page, text ? upright : given));
         }
     }
 }

@@ -9,12 +9,15 @@
 // A page is "right" when the turn found undoes the turn given and is applied, "declined"
 // when it is left, "wrong" when it is turned otherwise. Leptonica's pixOrientDetect with
 // makeOrientDecision at its suggested thresholds runs on the same 1-bit pages beside it.
-// Times are the mean per page of finding the turn on A4 at 300 dpi.
+// The bundled sample document's pages are turned too. Times are per page of finding the
+// turn on A4 at 300 dpi.
 #include "geometry_peers.h"
 #include "tests/fixtures/font_pages.h"
 #include "tests/fixtures/synthetic_pages.h"
 
 #include "quillon/geometry/orientation.h"
+
+#include "sample_pages.h"
 
 #include <algorithm>
 #include <chrono>
@@ -143,6 +146,22 @@ struct Times {
 };
 
 // The median shows a shared machine's usual case, the fastest run a quiet machine's.
+// The bundled sample document's pages, each turned all four ways: its text pages must come
+// back upright, the nearly blank page and the patch sheet must stay.
+void samplePages(std::map<std::string, Tally>& table) {
+    ensureGuiApplication();
+    for (int dpi : {150, 300})
+        for (const sample::SamplePage& sheet : sample::samplePages(dpi)) {
+            const Page upright = pageOf(sheet.image);
+            const bool text = sheet.title != "Nearly blank" && sheet.title != "Patch sheet";
+            for (int turn : kTurns) {
+                const geometry::Orientation found = geometry::findOrientation(quarterTurned(upright, turn));
+                table[text ? "sample document, text" : "sample document, no text"].add(found.decided,
+                                                                                      text ? found.turn : -1, undoing(turn));
+            }
+        }
+}
+
 template <typename Find>
 Times timesOf(Find find) {
     constexpr int kRepeats = 21;
@@ -179,11 +198,13 @@ void orientationAccuracy(bool quick) {
     std::map<std::string, Tally> table;
     textPages(table, quick ? std::vector<int>{150, 300} : std::vector<int>{150, 200, 300, 400, 600});
     decoys(table);
+    samplePages(table);
     std::printf("Orientation (rotate=auto): text pages in real fonts, skew up to 5 degrees, four turns each\n");
     std::printf("  %-26s %6s  %6s  %8s  %5s\n", "", "pages", "right", "declined", "wrong");
     const char* const order[] = {"1 bpp",   "8 bpp",   "24 bpp",  "150 dpi", "200 dpi", "300 dpi", "400 dpi",
                                  "600 dpi", "letter",  "columns", "table",   "form",    "all text pages",
-                                 "Leptonica, 1 bpp text", "decoy: photograph", "decoy: blank",
+                                 "Leptonica, 1 bpp text", "sample document, text",
+                                 "sample document, no text", "decoy: photograph", "decoy: blank",
                                  "decoy: lone heading", "decoy: all capitals", "decoy: table of digits",
                                  "Leptonica, 1 bpp decoys"};
     for (const char* name : order)

@@ -1,35 +1,37 @@
 // orientation.cpp — see orientation.h.
 //
-//   findOrientation(page)   the turn, from the letters' boxes read both ways
+//   findOrientation(page)   the turn, from the boxes of the page's letters read both ways
 //
 // The page is reduced by a whole factor to between 150 and 300 dpi (a page below that is
-// read as it is) and thresholded, and its letters are taken as the
-// boxes of connected components of letter size. Letters are then chained into text lines
-// twice: along the rows, and along the columns (the boxes transposed; a mirror image, which
-// does not change which side the ascenders are on). Along a line, a robust slope (the
-// median over pairs of letters a few letter heights apart, so skew does not matter) is
-// taken out, and the line's x-height band is the most common top and the most common
-// bottom of its letters: most Latin letters sit between the mean line and the baseline.
+// read as it is) and thresholded against the paper around each spot, so uneven light and
+// shadows do not become ink. The boxes of its connected components are the letters (or
+// touching letters) and the marks (dots, accents, quotes, specks, too small for letters).
+//
+// Letters are chained into text lines twice: along the rows, and along the columns (the
+// boxes transposed; a mirror image, which does not change which side ascenders are on).
+// Along a line, a robust slope (the median over pairs of letters a few letter heights
+// apart, so skew does not matter) is taken out, and the line's x-height band is the most
+// common top and the most common bottom of its letters: most Latin letters sit between the
+// mean line and the baseline.
 //
 // The way the lines run is the one with more letters that fill their band exactly; across
 // the lines, widths vary too much for a band. Along that way, ascenders (sitting on the
 // baseline, rising clearly over the mean line; capitals and digits count too) outnumber
 // descenders (hanging from the mean line, reaching clearly under the baseline) in Latin
-// text by about four to one, so the side they rise to is up. The confidence is the
-// difference of the two counts in standard deviations, (a - d) / sqrt(a + d).
+// text by about four to one, and dots, accents and quotes stand over the band while
+// nothing small hangs under it; so the side they rise to is up. The confidence is the
+// difference of the two counts in standard deviations, (up - down) / sqrt(up + down).
 //
 // The page is turned only when that is clear: enough banded letters on several lines, one
-// way of reading much better than the other, and a count that is both large and lopsided.
-// All-capital lines and digits have no ascenders or descenders, so they give no evidence;
-// photographs and blank pages give no bands.
+// way of reading much better than the other, and counts far enough apart. All-capital
+// lines and digits have no ascenders or descenders, so they give no evidence; photographs
+// and blank pages give no bands; a lone line gives too few letters.
 #include "quillon/geometry/orientation.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
-#include <cstdio>
-#include <cstdlib>
 
 #include "quillon/image/binarize.h"
 #include "quillon/image/components.h"
@@ -97,8 +99,13 @@ public:
         for (int y = 0; y < grey.height; ++y) {
             const std::uint8_t* row = grey.row(y);
             std::uint8_t* block = lightest.data() + static_cast<std::size_t>(y / kPaperBlock) * columns_;
-            for (int x = 0; x < grey.width; ++x)
-                block[x / kPaperBlock] = std::max(block[x / kPaperBlock], row[x]);
+            for (int bx = 0; bx < columns_; ++bx) {
+                const int end = std::min(grey.width, (bx + 1) * kPaperBlock);
+                std::uint8_t level = block[bx];
+                for (int x = bx * kPaperBlock; x < end; ++x)
+                    level = std::max(level, row[x]);
+                block[bx] = level;
+            }
         }
         for (int by = 0; by < rows_; ++by)
             for (int bx = 0; bx < columns_; ++bx) {
@@ -110,8 +117,16 @@ public:
             }
     }
 
-    std::uint8_t at(int x, int y) const {
-        return levels_[static_cast<std::size_t>(y / kPaperBlock) * columns_ + x / kPaperBlock];
+    // The level under which a pixel of row y is ink, for every column (it changes only
+    // from block to block).
+    void inkThresholds(int y, std::vector<std::int16_t>& thresholds) const {
+        const std::uint8_t* block = levels_.data() + static_cast<std::size_t>(y / kPaperBlock) * columns_;
+        const int width = static_cast<int>(thresholds.size());
+        for (int bx = 0; bx < columns_; ++bx) {
+            const int paper = block[bx];
+            const auto threshold = static_cast<std::int16_t>(paper - std::max(kMinInkContrast, static_cast<int>(kInkDepth * paper)));
+            std::fill(thresholds.begin() + bx * kPaperBlock, thresholds.begin() + std::min(width, (bx + 1) * kPaperBlock), threshold);
+        }
     }
 
 private:
@@ -138,10 +153,8 @@ Page inkAtWorkingResolution(const Page& page, int factor) {
     const PaperAround paper(reduced);
     std::vector<std::int16_t> thresholds(static_cast<std::size_t>(reduced.width));
     for (int y = 0; y < reduced.height; ++y) {
-        for (int x = 0; x < reduced.width; ++x) {
-            const int level = paper.at(x, y);
-            thresholds[x] = static_cast<std::int16_t>(level - std::max(kMinInkContrast, static_cast<int>(kInkDepth * level)));
-        }
+        if (y % kPaperBlock == 0)
+            paper.inkThresholds(y, thresholds);
         packRowPerPixel(reduced.row(y), thresholds.data(), reduced.width, bw.row(y));
     }
     return bw;
@@ -458,7 +471,6 @@ Orientation findOrientation(const Page& page) {
     found.turn = rowsRead ? (upright ? 0 : 180) : (upright ? 90 : 270);
     found.confidence = std::abs(confidence);
     found.decided = clear(chosen, rowsRead ? alongColumns : alongRows);
-    if (std::getenv("ORIENT_DEBUG")) std::fprintf(stderr, "DBG rows b%d a%d d%d l%d | cols b%d a%d d%d l%d | turn %d conf %.1f dec %d boxes %zu\n", alongRows.banded, alongRows.ascenders, alongRows.descenders, alongRows.lines, alongColumns.banded, alongColumns.ascenders, alongColumns.descenders, alongColumns.lines, found.turn, found.confidence, found.decided, boxes.size());
     return found;
 }
 

@@ -14,7 +14,8 @@ namespace quillon::geometry {
 
 struct Orientation {
     int turn = 0;           // clockwise degrees, the best guess even when undecided
-    double confidence = 0;  // (ascenders - descenders) / sqrt(ascenders + descenders)
+    double confidence = 0;  // |up - down| / sqrt(up + down): ascenders and marks over the
+                            // band against descenders and marks under it
     bool decided = false;   // the evidence is clear enough to turn the page
 };
 

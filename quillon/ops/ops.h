@@ -15,9 +15,9 @@
 //   3. Pixels: work on `page`'s rows in place when the size and depth stay; otherwise
 //      build a new Page with makePage() (check `pixels`) and move it into `page`. Keep
 //      xDpi/yDpi unless the operation changes the resolution.
-//   4. Reporting: write into `ctx.result` — `skew`, `crop`, `blank` (std::optional members:
-//      set them when the operation ran), `barcodes` (append), `warnings` (append one line
-//      per problem; never fail a page for a setting).
+//   4. Reporting: write into `ctx.result` — `skew`, `orientation`, `crop`, `blank`
+//      (std::optional members: set them when the operation ran), `barcodes` (append),
+//      `warnings` (append one line per problem; never fail a page for a setting).
 //   5. The descriptor: `constinit const Operation kOpName{"op name", OpKind::Page, opName,
 //      rows};` at the end of the file, declared below. OpKind::Tone is for level curves
 //      that only compose ctx.pendingTone and never touch the page.

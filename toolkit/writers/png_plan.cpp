@@ -6,7 +6,6 @@
 #include "toolkit/writers/png_plan.h"
 
 #include <cstddef>
-#include <cstring>
 
 #include "platform/memory.h"
 

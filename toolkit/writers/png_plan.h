@@ -5,9 +5,9 @@
 //
 // Three kinds of page pack very differently:
 //   bilevel   1-bit pages: long runs and repeated glyph shapes; no filter (PNG filters
-//             work on whole bytes, eight pixels here) and a deep LZ77 search with
-//             libdeflate, whose matcher is several times faster than zlib's at the same
-//             depth
+//             work on whole bytes, eight pixels here) and LZ77 matching with libdeflate,
+//             whose matcher at a low level packs as tightly as zlib's level 6 in a
+//             fraction of the time
 //   text      grey, colour and palette pages whose rows mostly repeat the row above
 //             (clean paper, rules, margins): the Up filter turns them into runs of zeros,
 //             and long matches pay, so libdeflate again
@@ -15,7 +15,8 @@
 //             little repeats, so string matching costs time and wins almost nothing; the
 //             Up filter and zlib's run-length coder, which leaves the entropy coding to
 //             do the work and streams the rows
-// A page is text when at least kTextShareOfRepeats of the bytes in every kSampleRowStep-th
+// The levels are the lowest that keep files within a few percent of zlib's level 6 with
+// libpng's adaptive filters (bench/writers). A page is text when at least kTextShareOfRepeats of the bytes in every kSampleRowStep-th
 // row equal the byte above them. Palette pages take no filter: differences of colour
 // indices mean nothing.
 #pragma once
@@ -35,8 +36,8 @@ struct PngPlan {
 
 constexpr int kSampleRowStep = 8;
 constexpr double kTextShareOfRepeats = 0.5;
-constexpr int kBilevelLevel = 7;
-constexpr int kTextLevel = 7;
+constexpr int kBilevelLevel = 3;
+constexpr int kTextLevel = 2;
 
 // Called with the form's bitmap unlocked.
 PngPlan ChoosePngPlan(const WriteForm& form);

@@ -76,7 +76,7 @@ bool packWhole(const WriteForm& form, const PngPlan& plan, PngChunks& out) {
         libdeflate_alloc_compressor(plan.level));
     if (!filtered || !compressor) return false;
     for (int y = 0; y < form.height; ++y)
-        std::memcpy(filtered.get() + y * rows.filteredBytes(), rows.next(), rows.filteredBytes());
+        rows.next(filtered.get() + static_cast<std::size_t>(y) * rows.filteredBytes());
 
     const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), size);
     std::unique_ptr<std::uint8_t[]> packed(new (std::nothrow) std::uint8_t[bound]);
@@ -110,14 +110,16 @@ bool packStreamed(const WriteForm& form, const PngPlan& plan, PngChunks& out) {
     if (deflateInit2(&stream, kZlibLevelForRle, Z_DEFLATED, kZlibWindowBits, kZlibMemoryLevel,
                      Z_RLE) != Z_OK)
         return false;
+    PngRows rows(form, plan.filter);
     std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kIdatChunkBytes]);
-    bool packed = buffer != nullptr;
+    std::unique_ptr<std::uint8_t[]> row(new (std::nothrow) std::uint8_t[rows.filteredBytes()]);
+    bool packed = buffer && row;
     if (packed) {
-        PngRows rows(form, plan.filter);
         stream.next_out = buffer.get();
         stream.avail_out = kIdatChunkBytes;
         for (int y = 0; packed && y < form.height; ++y) {
-            stream.next_in = const_cast<std::uint8_t*>(rows.next());
+            rows.next(row.get());
+            stream.next_in = row.get();
             stream.avail_in = static_cast<uInt>(rows.filteredBytes());
             packed = drain(stream, Z_NO_FLUSH, buffer.get(), out);
         }

@@ -39,5 +39,4 @@ constexpr double kTextShareOfRepeats = 0.5;
 constexpr int kBilevelLevel = 3;
 constexpr int kTextLevel = 2;
 
-// Called with the form's bitmap unlocked.
 PngPlan ChoosePngPlan(const WriteForm& form);

@@ -7,8 +7,7 @@
 // The resolution goes into the pHYs chunk in pixels per metre, exactly as the bitmap
 // holds it. Row filter and compression follow the kind of page (png_plan.h), and the
 // file depends on the picture alone. It appears under its name only when complete
-// (atomic_file.h);
-// an existing file is kept unless `flags` holds kSaveOverwrite.
+// (atomic_file.h); an existing file is kept unless `flags` holds kSaveOverwrite.
 #pragma once
 
 #include "toolkit/dib.h"

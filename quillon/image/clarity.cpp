@@ -56,7 +56,7 @@ namespace {
 constexpr double kEdgeShare = 0.5;   // of the way from the paper to the ink
 constexpr double kFirmShare = 0.6;   // ink this deep needs no steep edge
 constexpr double kSeedShare = 0.7;
-constexpr double kFaintShare = 0.35;  // faint ink is at least this deep ...
+constexpr double kFaintShare = 0.25;  // faint ink is at least this deep ...
 constexpr int kFaintFloor = 16;       // ... and this many levels
 constexpr int kGrainFactor = 3;       // ... and this many times the paper's grain
 constexpr int kCoreRadius = kClarityCoreRadius;

@@ -3,7 +3,8 @@
 //   orientationAccuracy()   prints the table and the timings
 //
 // Text pages set in real fonts (a letter, two columns, a table with text, a form; eight
-// faces, 9 to 12 pt), skewed up to 5 degrees, at 150 to 600 dpi, in 1-bit, grey and
+// faces, 9 to 12 pt; every other page with a scanner's blur, noise and uneven light),
+// skewed up to 5 degrees, at 150 to 600 dpi, in 1-bit, grey and
 // colour, each turned by all four quarter turns; and decoys that must be left alone
 // (a photograph, a blank page, a lone heading, all-capital text, a table of digits).
 // A page is "right" when the turn found undoes the turn given and is applied, "declined"
@@ -95,8 +96,9 @@ void textPages(std::map<std::string, Tally>& table, const std::vector<int>& dpis
         for (const TextCase& layout : kLayouts)
             for (int f = 0; f < kFontFileCount; f += 4, ++n) {
                 const int font = (f + n) % kFontFileCount;
+                const bool scanned = n % 2 == 1;
                 const FontPageOptions options{layout.layout, kFontFiles[font], kPoints[n % 4], dpi,
-                                              kAngles[n % std::size(kAngles)], static_cast<std::uint32_t>(n + 1)};
+                                              kAngles[n % std::size(kAngles)], static_cast<std::uint32_t>(n + 1), scanned};
                 const Page grey = fontPage(options);
                 for (int bpp : {1, 8, 24}) {
                     const Page page = toDepth(grey, bpp);
@@ -104,7 +106,8 @@ void textPages(std::map<std::string, Tally>& table, const std::vector<int>& dpis
                         const Page turned = quarterTurned(page, turn);
                         const geometry::Orientation found = geometry::findOrientation(turned);
                         for (const std::string& key : {std::to_string(bpp) + " bpp", std::to_string(dpi) + " dpi",
-                                                       std::string(layout.name), std::string("all text pages")})
+                                                       std::string(layout.name), std::string(scanned ? "scanner's look" : "clean print"),
+                                                       std::string("all text pages")})
                             table[key].add(found.decided, found.turn, undoing(turn));
                         if (bpp == 1) {
                             const int lept = leptonicaTurn(turned);
@@ -202,7 +205,7 @@ void orientationAccuracy(bool quick) {
     std::printf("Orientation (rotate=auto): text pages in real fonts, skew up to 5 degrees, four turns each\n");
     std::printf("  %-26s %6s  %6s  %8s  %5s\n", "", "pages", "right", "declined", "wrong");
     const char* const order[] = {"1 bpp",   "8 bpp",   "24 bpp",  "150 dpi", "200 dpi", "300 dpi", "400 dpi",
-                                 "600 dpi", "letter",  "columns", "table",   "form",    "all text pages",
+                                 "600 dpi", "letter",  "columns", "table",   "form", "clean print", "scanner's look", "all text pages",
                                  "Leptonica, 1 bpp text", "sample document, text",
                                  "sample document, no text", "decoy: photograph", "decoy: blank",
                                  "decoy: lone heading", "decoy: all capitals", "decoy: table of digits",

@@ -60,7 +60,7 @@ TEST(Orientation, EveryTurnOnEveryDepthComesBackUpright) {
         const char* name;
     } pages[] = {
         {{FontLayout::Letter, kFontFiles[2], 10, 300, 0, 1}, "letter, Liberation Serif, 300 dpi"},
-        {{FontLayout::Table, kFontFiles[0], 9, 150, -4.5, 2}, "table, DejaVu Sans, 150 dpi, skewed"},
+        {{FontLayout::Table, kFontFiles[0], 9, 150, -4.5, 2, true}, "table, DejaVu Sans, 150 dpi, skewed, scanned"},
     };
     for (const auto& p : pages) {
         const Page grey = fontPage(p.options);

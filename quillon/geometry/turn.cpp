@@ -1,11 +1,20 @@
-// turn.cpp — quarter turns by row and column transforms.
+// turn.cpp — quarter turns by blocked transposes.
 //
 //   turnPage(page, degrees)
 //
-// Grey and colour pages are walked in square tiles so that both the rows read and the rows
-// written stay in cache. 1-bit pages are turned eight rows at a time: eight source bytes
-// form an 8x8 bit block that is transposed in a 64-bit word (three exchange steps), giving
-// eight output bytes. A half turn reverses rows and the bits inside them.
+// A quarter turn is a transpose with one axis reversed, so its cost is in the memory
+// traffic: rows are read along and written across. The page is walked in square tiles
+// small enough that both the rows read and the rows written stay in cache.
+//
+// Grey pages: inside a tile, blocks of 16x16 bytes are transposed in sixteen SSE2 registers
+// (four rounds of byte interleaving), the source rows loaded in the order the output wants
+// them. Colour pages move whole pixels with one four-byte load and store each, the
+// overlapping fourth byte rewritten by the next pixel. 1-bit pages are read as a byte image:
+// a 16x16 byte transpose gives sixteen registers, each one source byte column over sixteen
+// rows, and movemask then lifts one bit plane at a time, which is one output row's sixteen
+// pixels. Byte columns that are not whole bytes, and the edges short of a whole block, go
+// through the plain forms: 8x8 bit blocks transposed in a 64-bit word, and pixel copies.
+// A half turn reverses rows and the bits inside them.
 #include "quillon/geometry/turn.h"
 
 #include <algorithm>
@@ -13,48 +22,239 @@
 #include <cstring>
 
 #include "quillon/image/bit_order.h"
+#include "quillon/image/vector_kernels.h"
 
-namespace quillon::geometry {
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if QUILLON_HAVE_AVX2_KERNELS
+#include <immintrin.h>
+#endif
+
+namespace quillon {
+namespace geometry {
 
 namespace {
 
-constexpr int kTile = 64;
+constexpr int kTile = 64;   // pixels (bytes for 1-bit) a side of a cache tile
+constexpr int kBlock = 16;  // bytes a side of a transposed block
+// 1-bit tiles: 64 source byte columns (512 output rows) by 32 output bytes (256 source
+// rows), so the source lines and the output lines a tile touches each take 16 KB.
+constexpr int kBitTileColumns = 64;
+constexpr int kBitTileBytes = 32;
 
-// Transposes an 8x8 bit block; row 0 is the most significant byte, column 0 its top bit.
-std::uint64_t transpose8(std::uint64_t x) {
-    std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
-    x ^= t ^ (t << 7);
-    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
-    x ^= t ^ (t << 14);
-    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
-    x ^= t ^ (t << 28);
-    return x;
+// A rectangle of the output, in output pixels (bytes across for 1-bit).
+struct Span {
+    int x0, x1, y0, y1;
+};
+
+void zeroPadding(Page& page, int usedBytes) {
+    for (int y = 0; y < page.height; ++y) std::memset(page.row(y) + usedBytes, 0, page.stride - usedBytes);
 }
 
-
-void zeroPadding(Page& page, int channels) {
-    for (int y = 0; y < page.height; ++y)
-        std::memset(page.row(y) + channels * page.width, 0, page.stride - channels * page.width);
+// Where output pixel (x, y) of a clockwise quarter turn comes from.
+template <int Degrees>
+inline int sourceX(const Page& in, int y) {
+    return Degrees == 90 ? y : in.width - 1 - y;
+}
+template <int Degrees>
+inline int sourceY(const Page& in, int x) {
+    return Degrees == 90 ? in.height - 1 - x : x;
 }
 
-// out(x', y') = in(x, y) with (x, y) = source of the turn.
+// Pixel by pixel over `span`, in tiles; the form every byte depth falls back on.
 template <int Channels, int Degrees>
-void turnBytes(const Page& in, Page& out) {
-    for (int ty = 0; ty < out.height; ty += kTile) {
-        const int yEnd = std::min(out.height, ty + kTile);
-        for (int tx = 0; tx < out.width; tx += kTile) {
-            const int xEnd = std::min(out.width, tx + kTile);
+void turnPixels(const Page& in, Page& out, const Span& span) {
+    const std::ptrdiff_t step = Degrees == 90 ? -static_cast<std::ptrdiff_t>(in.stride) : in.stride;
+    for (int ty = span.y0; ty < span.y1; ty += kTile) {
+        const int yEnd = std::min(span.y1, ty + kTile);
+        for (int tx = span.x0; tx < span.x1; tx += kTile) {
+            const int xEnd = std::min(span.x1, tx + kTile);
             for (int y = ty; y < yEnd; ++y) {
-                std::uint8_t* dst = out.row(y);
-                for (int x = tx; x < xEnd; ++x) {
-                    const int sx = Degrees == 90 ? y : in.width - 1 - y;
-                    const int sy = Degrees == 90 ? in.height - 1 - x : x;
-                    std::memcpy(dst + Channels * x, in.row(sy) + Channels * sx, Channels);
-                }
+                std::uint8_t* dst = out.row(y) + Channels * tx;
+                const std::uint8_t* src = in.row(sourceY<Degrees>(in, tx)) + Channels * sourceX<Degrees>(in, y);
+                for (int x = tx; x < xEnd; ++x, dst += Channels, src += step) std::memcpy(dst, src, Channels);
             }
         }
     }
-    zeroPadding(out, Channels);
+}
+
+// Colour, plain: four bytes moved per pixel where a fourth byte exists on both sides (all
+// but the last source column and the last output column), the spare byte overwritten next.
+// Source rows are read along and output rows written across: stores wait in the store
+// buffer where strided loads would stall.
+template <int Degrees>
+void turnColourPlain(const Page& in, Page& out) {
+    const std::ptrdiff_t step = Degrees == 90 ? out.stride : -static_cast<std::ptrdiff_t>(out.stride);
+    const int lastColumnRow = Degrees == 90 ? out.height - 1 : 0;  // output row reading the last source column
+    const int wide = out.width - 1;
+    const int rowsFrom = Degrees == 90 ? 0 : 1, rowsTo = Degrees == 90 ? out.height - 1 : out.height;
+    for (int tx = 0; tx < wide; tx += kTile) {
+        const int xEnd = std::min(wide, tx + kTile);
+        for (int ty = rowsFrom; ty < rowsTo; ty += kTile) {
+            const int yEnd = std::min(rowsTo, ty + kTile);
+            for (int x = tx; x < xEnd; ++x) {
+                const int firstY = Degrees == 90 ? ty : yEnd - 1;  // the output row of the leftmost source pixel
+                const std::uint8_t* src = in.row(sourceY<Degrees>(in, x)) + 3 * sourceX<Degrees>(in, firstY);
+                std::uint8_t* dst = out.row(firstY) + 3 * x;
+                for (int y = ty; y < yEnd; ++y, src += 3, dst += step) std::memcpy(dst, src, 4);
+            }
+        }
+    }
+    turnPixels<3, Degrees>(in, out, Span{wide, out.width, 0, out.height});
+    turnPixels<3, Degrees>(in, out, Span{0, wide, lastColumnRow, lastColumnRow + 1});
+}
+
+void turnColourBaseline(const Page& in, Page& out, bool clockwise) {
+    clockwise ? turnColourPlain<90>(in, out) : turnColourPlain<270>(in, out);
+}
+
+#if QUILLON_HAVE_AVX2_KERNELS
+// Eight pixels of a source row as eight 32-bit lanes, read from the 32 bytes that end
+// where they end (so the load never passes the row's last pixel).
+QUILLON_AVX2_KERNEL inline __m256i loadPixels8(const std::uint8_t* pixels) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels - 8));
+    const __m256i halves = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(2, 3, 4, 5, 5, 6, 7, 7));
+    return _mm256_shuffle_epi8(halves, _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
+                                                        0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1));
+}
+
+// Eight 32-bit lanes back to 24 bytes; the eight bytes after them are written with junk.
+QUILLON_AVX2_KERNEL inline void storePixels8(std::uint8_t* pixels, __m256i v) {
+    const __m256i packed = _mm256_shuffle_epi8(v, _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
+                                                                   0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels),
+                        _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7)));
+}
+
+// r[k] lane i becomes r[i] lane k.
+QUILLON_AVX2_KERNEL inline void transpose8x8(__m256i* r) {
+    __m256i t[8], u[8];
+    for (int i = 0; i < 8; i += 2) {
+        t[i] = _mm256_unpacklo_epi32(r[i], r[i + 1]);
+        t[i + 1] = _mm256_unpackhi_epi32(r[i], r[i + 1]);
+    }
+    for (int i = 0; i < 8; i += 4) {
+        u[i] = _mm256_unpacklo_epi64(t[i], t[i + 2]);
+        u[i + 1] = _mm256_unpackhi_epi64(t[i], t[i + 2]);
+        u[i + 2] = _mm256_unpacklo_epi64(t[i + 1], t[i + 3]);
+        u[i + 3] = _mm256_unpackhi_epi64(t[i + 1], t[i + 3]);
+    }
+    for (int i = 0; i < 4; ++i) {
+        r[i] = _mm256_permute2x128_si256(u[i], u[i + 4], 0x20);
+        r[i + 4] = _mm256_permute2x128_si256(u[i], u[i + 4], 0x31);
+    }
+}
+
+// Blocks of 8x8 pixels over `span` (multiples of 8 there); the source column each block
+// reads starts at pixel 3 or later, which its loads need.
+template <int Degrees>
+QUILLON_AVX2_KERNEL void turnColourBlocks(const Page& in, Page& out, const Span& span) {
+    __m256i rows[8];
+    for (int ty = span.y0; ty < span.y1; ty += kTile)
+        for (int tx = span.x0; tx < span.x1; tx += kTile)
+            for (int by = ty; by < std::min(span.y1, ty + kTile); by += 8)
+                for (int bx = tx; bx < std::min(span.x1, tx + kTile); bx += 8) {
+                    const int column = Degrees == 90 ? by : in.width - 8 - by;
+                    for (int i = 0; i < 8; ++i) rows[i] = loadPixels8(in.row(sourceY<Degrees>(in, bx + i)) + 3 * column);
+                    transpose8x8(rows);
+                    for (int k = 0; k < 8; ++k) storePixels8(out.row(Degrees == 90 ? by + k : by + 7 - k) + 3 * bx, rows[k]);
+                }
+}
+
+// Output rows [from, to) whose source columns start at pixel 3 or later, in whole blocks;
+// output columns short of the last three pixels, which the junk of a store may reach.
+template <int Degrees>
+QUILLON_AVX2_KERNEL void turnColourTiled(const Page& in, Page& out) {
+    const int from = Degrees == 90 ? std::min(8, out.height) : 0;
+    const int to = from + std::max(0, (Degrees == 90 ? out.height - from : out.height - 3)) / 8 * 8;
+    const int blockWidth = std::max(0, out.width - 3) / 8 * 8;
+    if (to > from && blockWidth > 0) turnColourBlocks<Degrees>(in, out, Span{0, blockWidth, from, to});
+    turnPixels<3, Degrees>(in, out, Span{0, out.width, 0, from});
+    turnPixels<3, Degrees>(in, out, Span{0, out.width, to, out.height});
+    turnPixels<3, Degrees>(in, out, Span{blockWidth, out.width, from, to});
+}
+
+QUILLON_AVX2_KERNEL void turnColourAvx2(const Page& in, Page& out, bool clockwise) {
+    clockwise ? turnColourTiled<90>(in, out) : turnColourTiled<270>(in, out);
+}
+#endif
+
+#if defined(__SSE2__)
+// rows[k] byte i becomes rows[i] byte k: four rounds of interleaving the first eight rows
+// with the last eight each rotate the eight-bit index (row, byte) by one place.
+inline void transpose16x16(__m128i* rows) {
+    __m128i t[kBlock];
+    for (int round = 0; round < 4; ++round) {
+        for (int i = 0; i < kBlock / 2; ++i) {
+            t[2 * i] = _mm_unpacklo_epi8(rows[i], rows[i + kBlock / 2]);
+            t[2 * i + 1] = _mm_unpackhi_epi8(rows[i], rows[i + kBlock / 2]);
+        }
+        std::memcpy(rows, t, sizeof t);
+    }
+}
+
+// Grey blocks of 16x16 over the tiles of `span` (multiples of 16 there).
+template <int Degrees>
+void turnGreyBlocks(const Page& in, Page& out, const Span& span) {
+    __m128i rows[kBlock];
+    for (int ty = span.y0; ty < span.y1; ty += kTile)
+        for (int tx = span.x0; tx < span.x1; tx += kTile)
+            for (int by = ty; by < std::min(span.y1, ty + kTile); by += kBlock)
+                for (int bx = tx; bx < std::min(span.x1, tx + kTile); bx += kBlock) {
+                    // Row i of the block is output column bx + i; clockwise its source
+                    // column holds output rows by.. in order, otherwise in reverse.
+                    const int column = Degrees == 90 ? by : in.width - kBlock - by;
+                    for (int i = 0; i < kBlock; ++i)
+                        rows[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in.row(sourceY<Degrees>(in, bx + i)) + column));
+                    transpose16x16(rows);
+                    for (int k = 0; k < kBlock; ++k) {
+                        const int y = Degrees == 90 ? by + k : by + kBlock - 1 - k;
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(out.row(y) + bx), rows[k]);
+                    }
+                }
+}
+
+// Output pixel of a block that byte i of a movemask lands on: the mask's low byte is pixel
+// 7 .. 0 of the first output byte, so bit 7 stays the leftmost pixel.
+inline int pixelOfMaskBit(int i) { return i < 8 ? 7 - i : 23 - i; }
+
+// 1-bit: blocks of 16 source byte columns (128 output rows) by 16 output pixels (two
+// output bytes); `span` is in source byte columns (x) and output bytes (y).
+template <int Degrees>
+void turnBitBlocks(const Page& in, Page& out, const Span& span) {
+    __m128i rows[kBlock];
+    for (int tb = span.x0; tb < span.x1; tb += kBitTileColumns)
+        for (int tj = span.y0; tj < span.y1; tj += kBitTileBytes)
+            for (int b = tb; b < std::min(span.x1, tb + kBitTileColumns); b += kBlock)
+                for (int j = tj; j < std::min(span.y1, tj + kBitTileBytes); j += 2) {
+                    for (int i = 0; i < kBlock; ++i)
+                        rows[i] = _mm_loadu_si128(
+                            reinterpret_cast<const __m128i*>(in.row(sourceY<Degrees>(in, 8 * j + pixelOfMaskBit(i))) + b));
+                    transpose16x16(rows);
+                    for (int k = 0; k < kBlock; ++k) {
+                        __m128i plane = rows[k];
+                        for (int bit = 0; bit < 8; ++bit) {
+                            const int sx = 8 * (b + k) + bit;
+                            const auto mask = static_cast<std::uint16_t>(_mm_movemask_epi8(plane));
+                            std::memcpy(out.row(Degrees == 90 ? sx : in.width - 1 - sx) + j, &mask, 2);
+                            plane = _mm_add_epi8(plane, plane);
+                        }
+                    }
+                }
+}
+#endif
+
+template <int Degrees>
+void turnGrey(const Page& in, Page& out) {
+#if defined(__SSE2__)
+    const int blockWidth = out.width / kBlock * kBlock, blockHeight = out.height / kBlock * kBlock;
+    turnGreyBlocks<Degrees>(in, out, Span{0, blockWidth, 0, blockHeight});
+    turnPixels<1, Degrees>(in, out, Span{blockWidth, out.width, 0, out.height});
+    turnPixels<1, Degrees>(in, out, Span{0, blockWidth, blockHeight, out.height});
+#else
+    turnPixels<1, Degrees>(in, out, Span{0, out.width, 0, out.height});
+#endif
 }
 
 template <int Channels>
@@ -65,7 +265,17 @@ void halfTurnBytes(const Page& in, Page& out) {
         for (int x = 0; x < out.width; ++x)
             std::memcpy(dst + Channels * x, src + Channels * (in.width - 1 - x), Channels);
     }
-    zeroPadding(out, Channels);
+}
+
+// Transposes an 8x8 bit block; row 0 is the most significant byte, column 0 its top bit.
+std::uint64_t transpose8(std::uint64_t x) {
+    std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+    x ^= t ^ (t << 7);
+    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+    x ^= t ^ (t << 14);
+    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+    x ^= t ^ (t << 28);
+    return x;
 }
 
 // Eight source rows starting at `firstRow` (or counting down from it), one byte column,
@@ -80,12 +290,11 @@ std::uint64_t gatherBlock(const Page& in, int firstRow, int direction, int byteC
     return block;
 }
 
-void quarterTurnBits(const Page& in, Page& out, bool clockwise) {
-    std::memset(out.pixels.get(), 0, out.bytes());
-    const int sourceBytes = (in.width + 7) / 8;
-    const int outBytes = (out.width + 7) / 8;
-    for (int b = 0; b < sourceBytes; ++b) {
-        for (int j = 0; j < outBytes; ++j) {
+// 8x8 bit blocks over `span` (source byte columns by output bytes); bits past either
+// edge come out zero.
+void turnBitsPlain(const Page& in, Page& out, bool clockwise, const Span& span) {
+    for (int b = span.x0; b < span.x1; ++b) {
+        for (int j = span.y0; j < span.y1; ++j) {
             // Clockwise, output pixel x' comes from source row h-1-x'; otherwise from row x'.
             const std::uint64_t t = transpose8(clockwise ? gatherBlock(in, in.height - 1 - 8 * j, -1, b)
                                                          : gatherBlock(in, 8 * j, 1, b));
@@ -99,10 +308,24 @@ void quarterTurnBits(const Page& in, Page& out, bool clockwise) {
     }
 }
 
+template <int Degrees>
+void quarterTurnBits(const Page& in, Page& out) {
+    const int sourceBytes = (in.width + 7) / 8, outBytes = (out.width + 7) / 8;
+#if defined(__SSE2__)
+    // Whole source bytes only, so every bit plane is an output row.
+    const int blockColumns = in.width / 8 / kBlock * kBlock, blockBytes = out.width / kBlock * 2;
+    turnBitBlocks<Degrees>(in, out, Span{0, blockColumns, 0, blockBytes});
+    turnBitsPlain(in, out, Degrees == 90, Span{blockColumns, sourceBytes, 0, outBytes});
+    turnBitsPlain(in, out, Degrees == 90, Span{0, blockColumns, blockBytes, outBytes});
+#else
+    turnBitsPlain(in, out, Degrees == 90, Span{0, sourceBytes, 0, outBytes});
+#endif
+    zeroPadding(out, outBytes);
+}
+
 void halfTurnBits(const Page& in, Page& out) {
     const int bytes = (in.width + 7) / 8;
     const int shift = bytes * 8 - in.width;  // bits by which the reversed row sits too far right
-    std::memset(out.pixels.get(), 0, out.bytes());
     for (int y = 0; y < out.height; ++y) {
         const std::uint8_t* src = in.row(in.height - 1 - y);
         std::uint8_t* dst = out.row(y);
@@ -112,9 +335,37 @@ void halfTurnBits(const Page& in, Page& out) {
             dst[i] = static_cast<std::uint8_t>(shift ? (here << shift) | (next >> (8 - shift)) : here);
         }
     }
+    zeroPadding(out, bytes);
+}
+
+template <int Degrees>
+void quarterTurn(const Page& in, Page& out) {
+    switch (in.bpp) {
+    case 1:
+        quarterTurnBits<Degrees>(in, out);
+        return;
+    case 8:
+        turnGrey<Degrees>(in, out);
+        zeroPadding(out, out.width);
+        return;
+    default:
+        kTurnKernels.chosen().turnColour(in, out, Degrees == 90);
+        zeroPadding(out, 3 * out.width);
+        return;
+    }
 }
 
 }  // namespace
+}  // namespace geometry
+
+const KernelTable<TurnKernels> kTurnKernels = {{
+    {geometry::turnColourBaseline},
+#if QUILLON_HAVE_AVX2_KERNELS
+    {geometry::turnColourAvx2},
+#endif
+}};
+
+namespace geometry {
 
 Page turnPage(const Page& page, int degrees) {
     degrees = ((degrees % 360) + 360) % 360;
@@ -123,28 +374,27 @@ Page turnPage(const Page& page, int degrees) {
     Page out = sideways ? makePage(page.height, page.width, page.bpp, page.yDpi, page.xDpi)
                         : makePage(page.width, page.height, page.bpp, page.xDpi, page.yDpi);
     if (!out.pixels) return out;
-    if (degrees == 0) {
-        std::memcpy(out.pixels.get(), page.pixels.get(), page.bytes());
-        return out;
-    }
-    if (page.bpp == 1) {
-        if (sideways) quarterTurnBits(page, out, degrees == 90);
-        else halfTurnBits(page, out);
-        return out;
-    }
-    const bool colour = page.bpp == 24;
     switch (degrees) {
+    case 0:
+        std::memcpy(out.pixels.get(), page.pixels.get(), page.bytes());
+        break;
     case 90:
-        colour ? turnBytes<3, 90>(page, out) : turnBytes<1, 90>(page, out);
+        quarterTurn<90>(page, out);
         break;
     case 270:
-        colour ? turnBytes<3, 270>(page, out) : turnBytes<1, 270>(page, out);
+        quarterTurn<270>(page, out);
         break;
     default:
-        colour ? halfTurnBytes<3>(page, out) : halfTurnBytes<1>(page, out);
+        if (page.bpp == 1) {
+            halfTurnBits(page, out);
+        } else {
+            page.bpp == 24 ? halfTurnBytes<3>(page, out) : halfTurnBytes<1>(page, out);
+            zeroPadding(out, page.bpp / 8 * out.width);
+        }
         break;
     }
     return out;
 }
 
-}  // namespace quillon::geometry
+}  // namespace geometry
+}  // namespace quillon

@@ -168,4 +168,12 @@ struct BlankKernels {
 };
 extern const KernelTable<BlankKernels> kBlankKernels;
 
+// geometry/turn.cpp
+struct TurnKernels {
+    // Every pixel of a colour page turned a quarter clockwise (or counter-clockwise) into
+    // `out`, which has the turned size; leaves the row padding alone.
+    void (*turnColour)(const Page& in, Page& out, bool clockwise);
+};
+extern const KernelTable<TurnKernels> kTurnKernels;
+
 }  // namespace quillon

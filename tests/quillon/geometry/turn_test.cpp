@@ -1,5 +1,6 @@
 // Quarter turns against a per-pixel reference, on sizes that leave partial bytes.
 #include "quillon/geometry/turn.h"
+#include "quillon/image/vector_kernels.h"
 
 #include "tests/fixtures/synthetic_pages.h"
 
@@ -22,12 +23,27 @@ void sourceOf(int degrees, const Page& in, int x, int y, int& sx, int& sy) {
     }
 }
 
+// Samples of `out` that differ from the pixel the turn by `degrees` should have put there.
+int mismatches(const Page& in, const Page& out, int degrees) {
+    int wrong = 0;
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) {
+            int sx = 0, sy = 0;
+            sourceOf(degrees, in, x, y, sx, sy);
+            for (int c = 0; c < (in.bpp == 24 ? 3 : 1); ++c) wrong += levelAt(out, x, y, c) != levelAt(in, sx, sy, c);
+        }
+    return wrong;
+}
+
+// Whole blocks and tails on both sides: 1-bit rows of 32 whole bytes and a partial one,
+// grey and colour blocks of 16 and 8 with odd edges left over, and pages thinner than a block.
+constexpr struct {
+    int width, height;
+} kSizes[] = {{1, 1}, {13, 7}, {8, 16}, {37, 21}, {64, 3}, {3, 70}, {259, 133}, {128, 16}, {133, 259}, {1031, 47}};
+
 TEST(Turn, EveryQuarterTurnOnEveryDepthMatchesTheReference) {
-    const struct {
-        int width, height;
-    } sizes[] = {{1, 1}, {13, 7}, {8, 16}, {37, 21}, {64, 3}, {3, 70}};
     for (int bpp : {1, 8, 24})
-        for (const auto& size : sizes) {
+        for (const auto& size : kSizes) {
             Page in = pattern(size.width, size.height, bpp);
             in.yDpi = 200;
             for (int degrees : {0, 90, 180, 270}) {
@@ -38,14 +54,20 @@ TEST(Turn, EveryQuarterTurnOnEveryDepthMatchesTheReference) {
                 EXPECT_EQ(out.height, sideways ? in.width : in.height);
                 EXPECT_EQ(out.xDpi, sideways ? 200 : 300);
                 EXPECT_EQ(out.yDpi, sideways ? 300 : 200);
-                int wrong = 0;
-                for (int y = 0; y < out.height; ++y)
-                    for (int x = 0; x < out.width; ++x) {
-                        int sx = 0, sy = 0;
-                        sourceOf(degrees, in, x, y, sx, sy);
-                        for (int c = 0; c < (bpp == 24 ? 3 : 1); ++c) wrong += levelAt(out, x, y, c) != levelAt(in, sx, sy, c);
-                    }
-                EXPECT_EQ(wrong, 0) << bpp << " bpp " << size.width << "x" << size.height << " by " << degrees;
+                EXPECT_EQ(mismatches(in, out, degrees), 0) << bpp << " bpp " << size.width << "x" << size.height << " by " << degrees;
+            }
+        }
+}
+
+TEST(Turn, ColourKernelsOfEverySetMatchTheReference) {
+    for (KernelSet set : runnableKernelSets())
+        for (const auto& size : kSizes) {
+            const Page in = pattern(size.width, size.height, 24);
+            for (int degrees : {90, 270}) {
+                Page out = makePage(in.height, in.width, 24, 300, 300);
+                kTurnKernels[set].turnColour(in, out, degrees == 90);
+                EXPECT_EQ(mismatches(in, out, degrees), 0)
+                    << kernelSetName(set) << " " << size.width << "x" << size.height << " by " << degrees;
             }
         }
 }

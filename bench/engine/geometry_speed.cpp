@@ -115,6 +115,14 @@ void BM_Crop(benchmark::State& state) {
 }
 BENCHMARK(BM_Crop)->Apply(setDepths);
 
+// The cut alone, the box found once: beside the copy of the whole page.
+void BM_CropCut(benchmark::State& state) {
+    const Page& page = a4(static_cast<int>(state.range(0)));
+    const quillon::Box box = geometry::findCropBox(page, 0);
+    for (auto _ : state) benchmark::DoNotOptimize(geometry::cropPage(page, box).pixels.get());
+}
+BENCHMARK(BM_CropCut)->Apply(setDepths);
+
 void BM_Turn90(benchmark::State& state) {
     const Page& page = a4(static_cast<int>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(geometry::turnPage(page, 90).pixels.get());

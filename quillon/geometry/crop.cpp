@@ -3,6 +3,9 @@
 //   findCropBox(page, margin)
 //   cropPage(page, box)
 //
+// The cut itself is a copy of row spans; on 1-bit pages a left edge inside a byte shifts
+// each row's bytes by the bit offset.
+//
 // The page is reduced to about 50 dpi keeping each block's darkest level, so thin strokes
 // survive the reduction. When a quarter of the reduced border is much darker than the
 // paper, the page lies on a scanner background: the box is the span of rows and columns
@@ -16,6 +19,7 @@
 #include "quillon/image/paper.h"
 #include "quillon/image/reduce.h"
 #include "quillon/image/resolution.h"
+#include "quillon/image/vector_kernels.h"
 
 #include <algorithm>
 #include <cstring>
@@ -35,22 +39,39 @@ struct Edges {
     int left, top, right, bottom;  // inclusive
 };
 
-// Darkest level of each factor x factor block; partial blocks at the edges included.
-GreyImage reduceToMinimum(const Page& page, int factor) {
+// Darkest level of each factor x factor block; partial blocks at the edges included. The
+// rows of a band are first folded into one row of column minima by the vector kernel, so
+// the block-wise pass runs once per band instead of once per row. On the way, the levels of
+// every `sampleStep`-th row and column are counted: the same counts as levelHistogram(page,
+// sampleStep), without working out the grey levels a second time.
+GreyImage reduceToMinimum(const Page& page, int factor, int sampleStep, Histogram& sampled) {
     GreyImage out;
     out.width = (page.width + factor - 1) / factor;
     out.height = (page.height + factor - 1) / factor;
-    out.pixels.assign(static_cast<std::size_t>(out.width) * out.height, 255);
-    std::vector<std::uint8_t> grey(page.width);
-    for (int y = 0; y < page.height; ++y) {
-        greyRow(page, y, grey.data());
-        std::uint8_t* dst = out.row(y / factor);
-        for (int ox = 0, x = 0; ox < out.width; ++ox) {
-            std::uint8_t darkest = dst[ox];
-            for (const int end = std::min(page.width, x + factor); x < end; ++x) darkest = std::min(darkest, grey[x]);
-            dst[ox] = darkest;
+    out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
+    const auto darkerRows = kPaperLightKernels.chosen().darkerRows;
+    std::vector<std::uint8_t> grey(page.width), darkest(page.width), samples;
+    samples.reserve(static_cast<std::size_t>(page.width / sampleStep + 1) * (page.height / sampleStep + 1));
+    auto sample = [&](const std::uint8_t* levels, int y) {
+        if (y % sampleStep != 0) return;
+        for (int x = 0; x < page.width; x += sampleStep) samples.push_back(levels[x]);
+    };
+    for (int band = 0; band < out.height; ++band) {
+        const int y0 = band * factor, y1 = std::min(page.height, y0 + factor);
+        greyRow(page, y0, darkest.data());
+        sample(darkest.data(), y0);
+        for (int y = y0 + 1; y < y1; ++y) {
+            greyRow(page, y, grey.data());
+            sample(grey.data(), y);
+            darkerRows(darkest.data(), grey.data(), page.width);
+        }
+        std::uint8_t* dst = out.row(band);
+        for (int ox = 0; ox < out.width; ++ox) {
+            const int x0 = ox * factor, x1 = std::min(page.width, x0 + factor);
+            dst[ox] = *std::min_element(darkest.begin() + x0, darkest.begin() + x1);
         }
     }
+    sampled = levelHistogram(samples.data(), samples.size());
     return out;
 }
 
@@ -176,13 +197,28 @@ bool contentEdges(const Page& page, const GreyImage& r, int f, int inkBelow, Edg
     return true;
 }
 
+// `bytes` bytes of a 1-bit row that starts `shift` bits into source byte `first`; no byte
+// past source byte `last` is read. The loop of whole pairs is one the compiler vectorizes.
+void copyShiftedBits(const std::uint8_t* src, int first, int last, int shift, int bytes, std::uint8_t* dst) {
+    src += first;
+    if (shift == 0) {
+        std::memcpy(dst, src, bytes);
+        return;
+    }
+    const int pairs = std::min(bytes, last - first);  // bytes whose next source byte is read too
+    for (int i = 0; i < pairs; ++i)
+        dst[i] = static_cast<std::uint8_t>((src[i] << shift) | (src[i + 1] >> (8 - shift)));
+    for (int i = pairs; i < bytes; ++i) dst[i] = static_cast<std::uint8_t>(src[i] << shift);
+}
+
 }  // namespace
 
 Box findCropBox(const Page& page, int margin) {
     const Box whole{0, 0, page.width, page.height};
     if (!page.pixels || page.width <= 0 || page.height <= 0) return whole;
     const int f = std::max(1, dpiOrAssumed(page.xDpi) / kReducedDpi);
-    const GreyImage r = reduceToMinimum(page, f);
+    Histogram sampled;
+    const GreyImage r = reduceToMinimum(page, f, std::max(1, f / 2), sampled);
     const int paper = coarsePaperLevel(page);
     const BorderSample border = sampleBorder(r, paper);
     Edges edges{};
@@ -191,7 +227,7 @@ Box findCropBox(const Page& page, int margin) {
         found = paperEdges(page, r, f, (paper + border.darkLevel + 1) / 2, edges);
     } else {
         // Levels below the first level of Otsu's light class are ink.
-        const int lightFrom = otsuThreshold(levelHistogram(page, std::max(1, f / 2))) + 1;
+        const int lightFrom = otsuThreshold(sampled) + 1;
         found = contentEdges(page, r, f, std::min(lightFrom, paper - kMinInkContrast), edges);
     }
     if (!found) return whole;
@@ -209,25 +245,18 @@ Page cropPage(const Page& page, const Box& box) {
     if (right <= left || bottom <= top) return Page{};
     Page out = makePage(right - left, bottom - top, page.bpp, page.xDpi, page.yDpi);
     if (!out.pixels) return out;
-    std::memset(out.pixels.get(), 0, out.bytes());
+    const int usedBytes = (out.width * page.bpp + 7) / 8;
     for (int y = 0; y < out.height; ++y) {
         const std::uint8_t* src = page.row(top + y);
         std::uint8_t* dst = out.row(y);
+        std::memset(dst + usedBytes, 0, out.stride - usedBytes);
         if (page.bpp != 1) {
             const int bytesPerPixel = page.bpp / 8;
             std::memcpy(dst, src + bytesPerPixel * left, static_cast<std::size_t>(bytesPerPixel) * out.width);
             continue;
         }
-        const int shift = left & 7;
-        const int first = left >> 3;
-        const int lastSourceByte = (right - 1) >> 3;
-        const int bytes = (out.width + 7) / 8;
-        for (int i = 0; i < bytes; ++i) {
-            const unsigned high = src[first + i];
-            const unsigned low = first + i + 1 <= lastSourceByte ? src[first + i + 1] : 0;
-            dst[i] = static_cast<std::uint8_t>(shift ? (high << shift) | (low >> (8 - shift)) : high);
-        }
-        if (out.width & 7) dst[bytes - 1] &= static_cast<std::uint8_t>(0xFF << (8 - (out.width & 7)));
+        copyShiftedBits(src, left >> 3, (right - 1) >> 3, left & 7, usedBytes, dst);
+        if (out.width & 7) dst[usedBytes - 1] &= static_cast<std::uint8_t>(0xFF << (8 - (out.width & 7)));
     }
     return out;
 }

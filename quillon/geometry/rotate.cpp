@@ -5,9 +5,11 @@
 // Each output row walks the source along a straight line in 32.32 fixed point. The row is
 // split once, by solving the linear bounds, into the part that maps outside the source
 // (paper), the part whose 2x2 neighbourhood lies fully inside (the fast loop, no bounds
-// checks), and the thin borders in between (clamped reads). 1-bit pages read the nearest
-// source bit instead, so they stay exactly two-level.
+// checks), and the thin borders in between (clamped reads). 1-bit pages are turned by
+// shears of whole rows (rotate_shear.cpp) up to kMaxShearAngle, and beyond it read the
+// nearest source bit; either way they stay exactly two-level.
 #include "quillon/geometry/rotate.h"
+#include "quillon/geometry/rotate_shear.h"
 
 #include <algorithm>
 #include <cmath>
@@ -172,6 +174,7 @@ void rotateNearestBits(const Page& src, const Mapping& map, const PaperColour& p
 }  // namespace
 
 Page rotatePage(const Page& page, double angle, const PaperColour& paper) {
+    if (page.bpp == 1 && std::abs(angle) <= kMaxShearAngle) return rotateBitsByShears(page, angle, paper.bgr[0] >= 128);
     Page out = makePage(page.width, page.height, page.bpp, page.xDpi, page.yDpi);
     if (!out.pixels) return out;
     const double a = angle * std::numbers::pi / 180.0;

@@ -17,7 +17,13 @@
 #include <numbers>
 #include <utility>
 
-namespace quillon::geometry {
+#include "quillon/image/vector_kernels.h"
+#if QUILLON_HAVE_AVX2_KERNELS
+#include <immintrin.h>
+#endif
+
+namespace quillon {
+namespace geometry {
 
 namespace {
 
@@ -100,20 +106,91 @@ void clampedPixels(const Page& src, const Walk& w, int first, int last, std::uin
     }
 }
 
+// Bilinear along a walk whose whole 2x2 neighbourhoods lie inside the source.
 template <int Channels>
-void fastPixels(const Page& src, const Walk& w, int first, int last, std::uint8_t* out) {
-    const std::size_t stride = src.stride;
-    const std::uint8_t* base = src.pixels.get();
-    std::int64_t sx = w.x + first * w.dx, sy = w.y + first * w.dy;
-    for (int i = first; i < last; ++i, sx += w.dx, sy += w.dy) {
+void fastRun(const std::uint8_t* source, std::size_t stride, std::int64_t sx, std::int64_t sy, std::int64_t dx,
+             std::int64_t dy, int count, std::uint8_t* out) {
+    for (int i = 0; i < count; ++i, sx += dx, sy += dy) {
         const std::size_t x0 = static_cast<std::size_t>(sx >> kFractionBits);
         const std::size_t y0 = static_cast<std::size_t>(sy >> kFractionBits);
         const int fx = static_cast<int>((sx >> (kFractionBits - 8)) & 255);
         const int fy = static_cast<int>((sy >> (kFractionBits - 8)) & 255);
-        const std::uint8_t* p = base + y0 * stride + Channels * x0;
+        const std::uint8_t* p = source + y0 * stride + Channels * x0;
         for (int c = 0; c < Channels; ++c)
             out[Channels * i + c] = static_cast<std::uint8_t>(
                 blend(p[c], p[Channels + c], p[stride + c], p[stride + Channels + c], fx, fy));
+    }
+}
+
+#if QUILLON_HAVE_AVX2_KERNELS
+// One 32-bit lane per weight pair (256 - f, f) or per weight, four lanes for each of two pixels.
+QUILLON_AVX2_KERNEL inline __m256i perPixel(std::uint32_t a, std::uint32_t b) {
+    return _mm256_setr_epi32(a, a, a, a, b, b, b, b);
+}
+
+// Two pixels a round: each pixel's two neighbours in a row are loaded as eight bytes and
+// paired by channel into 16-bit words, so one multiply-add gives every channel's
+// across-blend p00 (256 - fx) + p01 fx, the scalar form's `top` exactly; the blend down is
+// done in 32-bit lanes with the same rounding. Each pixel is stored as four bytes, the
+// fourth overwritten by the next pixel, so the loop stops two pixels short of the end.
+QUILLON_AVX2_KERNEL void colourRunAvx2(const std::uint8_t* source, std::size_t stride, std::int64_t sx,
+                                       std::int64_t sy, std::int64_t dx, std::int64_t dy, int count,
+                                       std::uint8_t* out) {
+    const __m128i pairUp = _mm_setr_epi8(0, 3, 1, 4, 2, 5, 6, 7, 8, 11, 9, 12, 10, 13, 14, 15);
+    const __m256i lowBytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  //
+                                              0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i half = _mm256_set1_epi32(32768);
+    int i = 0;
+    for (; i + 2 < count; i += 2) {
+        const std::int64_t sxb = sx + dx, syb = sy + dy;
+        const std::uint8_t* pa = source + static_cast<std::size_t>(sy >> kFractionBits) * stride +
+                                 3 * static_cast<std::size_t>(sx >> kFractionBits);
+        const std::uint8_t* pb = source + static_cast<std::size_t>(syb >> kFractionBits) * stride +
+                                 3 * static_cast<std::size_t>(sxb >> kFractionBits);
+        const auto fxa = static_cast<std::uint32_t>((sx >> (kFractionBits - 8)) & 255);
+        const auto fya = static_cast<std::uint32_t>((sy >> (kFractionBits - 8)) & 255);
+        const auto fxb = static_cast<std::uint32_t>((sxb >> (kFractionBits - 8)) & 255);
+        const auto fyb = static_cast<std::uint32_t>((syb >> (kFractionBits - 8)) & 255);
+        const __m128i top = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pa)),
+                                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pb)));
+        const __m128i bottom = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pa + stride)),
+                                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pb + stride)));
+        const __m256i across = perPixel((fxa << 16) | (256 - fxa), (fxb << 16) | (256 - fxb));
+        const __m256i upper = _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm_shuffle_epi8(top, pairUp)), across);
+        const __m256i lower = _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm_shuffle_epi8(bottom, pairUp)), across);
+        const __m256i sum = _mm256_add_epi32(_mm256_mullo_epi32(upper, perPixel(256 - fya, 256 - fyb)),
+                                             _mm256_mullo_epi32(lower, perPixel(fya, fyb)));
+        const __m256i levels = _mm256_shuffle_epi8(_mm256_srli_epi32(_mm256_add_epi32(sum, half), 16), lowBytes);
+        const auto a = static_cast<std::uint32_t>(_mm256_cvtsi256_si32(levels));
+        const auto b = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(levels, 1)));
+        std::memcpy(out + 3 * i, &a, 4);
+        std::memcpy(out + 3 * i + 3, &b, 4);
+        sx = sxb + dx;
+        sy = syb + dy;
+    }
+    fastRun<3>(source, stride, sx, sy, dx, dy, count - i, out + 3 * i);
+}
+#endif
+
+// The fast run of a row. The colour kernels read two bytes past a neighbourhood, so they
+// take the part whose neighbourhoods end a pixel short of the source's right edge.
+template <int Channels>
+void fastPixels(const Page& src, const Walk& w, std::pair<int, int> fast, std::uint8_t* out) {
+    const std::uint8_t* base = src.pixels.get();
+    auto plain = [&](int first, int last) {
+        fastRun<Channels>(base, src.stride, w.x + first * w.dx, w.y + first * w.dy, w.dx, w.dy, last - first,
+                          out + Channels * first);
+    };
+    if constexpr (Channels == 1) {
+        plain(fast.first, fast.second);
+    } else {
+        const std::int64_t spareX = std::int64_t{src.width - 2} << kFractionBits;
+        auto safe = intersect(fast, linearRange(w.x, w.dx, 0, spareX, src.width > 2 ? fast.second : 0));
+        if (safe.first >= safe.second) safe = {fast.second, fast.second};
+        plain(fast.first, safe.first);
+        kRotateKernels.chosen().colourRun(base, src.stride, w.x + safe.first * w.dx, w.y + safe.first * w.dy, w.dx,
+                                          w.dy, safe.second - safe.first, out + 3 * safe.first);
+        plain(safe.second, fast.second);
     }
 }
 
@@ -140,7 +217,7 @@ void rotateBilinear(const Page& src, const Mapping& map, const PaperColour& pape
         }
         fillPixels<Channels>(out, 0, cover.first, paper);
         clampedPixels<Channels>(src, w, cover.first, std::max(cover.first, fast.first), out);
-        fastPixels<Channels>(src, w, fast.first, fast.second, out);
+        fastPixels<Channels>(src, w, fast, out);
         clampedPixels<Channels>(src, w, std::max(fast.second, cover.first), cover.second, out);
         fillPixels<Channels>(out, cover.second, dst.width, paper);
     }
@@ -172,6 +249,16 @@ void rotateNearestBits(const Page& src, const Mapping& map, const PaperColour& p
 }
 
 }  // namespace
+}  // namespace geometry
+
+const KernelTable<RotateKernels> kRotateKernels = {{
+    {geometry::fastRun<3>},
+#if QUILLON_HAVE_AVX2_KERNELS
+    {geometry::colourRunAvx2},
+#endif
+}};
+
+namespace geometry {
 
 Page rotatePage(const Page& page, double angle, const PaperColour& paper) {
     if (page.bpp == 1 && std::abs(angle) <= kMaxShearAngle) return rotateBitsByShears(page, angle, paper.bgr[0] >= 128);
@@ -193,4 +280,5 @@ Page rotatePage(const Page& page, double angle, const PaperColour& paper) {
     return out;
 }
 
-}  // namespace quillon::geometry
+}  // namespace geometry
+}  // namespace quillon

@@ -176,4 +176,14 @@ struct TurnKernels {
 };
 extern const KernelTable<TurnKernels> kTurnKernels;
 
+// geometry/rotate.cpp
+struct RotateKernels {
+    // `count` colour pixels blended bilinearly (8-bit fractions) along a walk from (x, y) by
+    // (dx, dy), all 32.32 fixed point; every neighbourhood lies inside the source with its
+    // left column at most width - 3.
+    void (*colourRun)(const std::uint8_t* source, std::size_t stride, std::int64_t x, std::int64_t y,
+                      std::int64_t dx, std::int64_t dy, int count, std::uint8_t* out);
+};
+extern const KernelTable<RotateKernels> kRotateKernels;
+
 }  // namespace quillon

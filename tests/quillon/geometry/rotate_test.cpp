@@ -9,6 +9,9 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <vector>
+
+#include "quillon/image/vector_kernels.h"
 
 namespace quillon::testing {
 namespace {
@@ -124,6 +127,31 @@ TEST(Rotate, OneBitShearsStayWithinAPixelOfExactSampling) {
             EXPECT_LE(stray + missing, exactBlack / 10000) << page->width << " by " << angle;
             EXPECT_EQ(far, 0) << page->width << " by " << angle;
             EXPECT_NEAR(static_cast<double>(black) / exactBlack, 1.0, 0.03) << page->width << " by " << angle;
+        }
+}
+
+TEST(Rotate, ColourKernelsOfEverySetBlendAlike) {
+    // Walks at several angles and lengths (odd and even, around the two-pixel round) over a
+    // colour page with the edge columns in reach; each set must give the baseline's bytes,
+    // into a buffer of exactly the run's size.
+    const Page page = pattern(53, 29, 24);
+    constexpr std::int64_t kOne = std::int64_t{1} << 32;
+    for (double angle : {0.0, 3.3, -11.0, 60.0, 180.0})
+        for (int count : {1, 2, 3, 4, 5, 17}) {
+            const double a = angle * std::numbers::pi / 180;
+            const auto dx = static_cast<std::int64_t>(std::llround(std::cos(a) * kOne));
+            const auto dy = static_cast<std::int64_t>(std::llround(std::sin(a) * kOne));
+            // Start so that the whole walk keeps its left column within 0 .. width - 3.
+            const double x0 = std::cos(a) >= 0 ? 0.37 : 50 - 0.01, y0 = std::sin(a) >= 0 ? 1.61 : 27 - 0.01;
+            const auto sx = static_cast<std::int64_t>(x0 * kOne), sy = static_cast<std::int64_t>(y0 * kOne);
+            std::vector<std::uint8_t> expected(3 * count);
+            kRotateKernels[KernelSet::baseline].colourRun(page.pixels.get(), page.stride, sx, sy, dx, dy, count,
+                                                          expected.data());
+            for (KernelSet set : runnableKernelSets()) {
+                std::vector<std::uint8_t> got(3 * count);
+                kRotateKernels[set].colourRun(page.pixels.get(), page.stride, sx, sy, dx, dy, count, got.data());
+                EXPECT_EQ(got, expected) << kernelSetName(set) << " at " << angle << " for " << count;
+            }
         }
 }
 

@@ -50,11 +50,13 @@ GreyImage reduceToMinimum(const Page& page, int factor, int sampleStep, Histogra
     out.height = (page.height + factor - 1) / factor;
     out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
     const auto darkerRows = kPaperLightKernels.chosen().darkerRows;
-    std::vector<std::uint8_t> grey(page.width), darkest(page.width), samples;
-    samples.reserve(static_cast<std::size_t>(page.width / sampleStep + 1) * (page.height / sampleStep + 1));
+    std::vector<std::uint8_t> grey(page.width), darkest(page.width);
+    const int samplesPerRow = (page.width + sampleStep - 1) / sampleStep;
+    std::vector<std::uint8_t> samples(static_cast<std::size_t>(samplesPerRow) * ((page.height + sampleStep - 1) / sampleStep));
     auto sample = [&](const std::uint8_t* levels, int y) {
         if (y % sampleStep != 0) return;
-        for (int x = 0; x < page.width; x += sampleStep) samples.push_back(levels[x]);
+        std::uint8_t* into = samples.data() + static_cast<std::size_t>(y / sampleStep) * samplesPerRow;
+        for (int i = 0; i < samplesPerRow; ++i) into[i] = levels[i * sampleStep];
     };
     for (int band = 0; band < out.height; ++band) {
         const int y0 = band * factor, y1 = std::min(page.height, y0 + factor);
@@ -68,7 +70,9 @@ GreyImage reduceToMinimum(const Page& page, int factor, int sampleStep, Histogra
         std::uint8_t* dst = out.row(band);
         for (int ox = 0; ox < out.width; ++ox) {
             const int x0 = ox * factor, x1 = std::min(page.width, x0 + factor);
-            dst[ox] = *std::min_element(darkest.begin() + x0, darkest.begin() + x1);
+            std::uint8_t level = darkest[x0];
+            for (int x = x0 + 1; x < x1; ++x) level = std::min(level, darkest[x]);
+            dst[ox] = level;
         }
     }
     sampled = levelHistogram(samples.data(), samples.size());
@@ -116,10 +120,12 @@ std::pair<int, int> span(const std::vector<int>& counts, int minimum) {
 // `direction` whose count of pixels passing `test` over [spanFrom, spanTo) reaches `minimum`.
 template <typename Test>
 int refineRow(const Page& page, int from, int to, int direction, int spanFrom, int spanTo, int minimum, Test test) {
+    std::vector<std::uint8_t> grey(page.width);
     for (int i = 0; i < to - from; ++i) {
         const int y = direction > 0 ? from + i : to - 1 - i;
+        greyRow(page, y, grey.data());
         int count = 0;
-        for (int x = spanFrom; x < spanTo; ++x) count += test(greyAt(page, x, y));
+        for (int x = spanFrom; x < spanTo; ++x) count += test(grey[x]);
         if (count >= std::max(1, minimum)) return y;
     }
     return -1;
@@ -185,6 +191,8 @@ bool contentEdges(const Page& page, const GreyImage& r, int f, int inkBelow, Edg
     Edges e{r.width, r.height, -1, -1};
     for (int y = 0; y < r.height; ++y)
         for (int x = 0; x < r.width; ++x) {
+            // A block between the box's columns and within its rows so far cannot move it.
+            if (y >= e.top && y <= e.bottom && x > e.left && x < e.right) x = e.right;
             if (!ink(x, y)) continue;
             bool neighbour = false;
             for (int dy = -1; dy <= 1 && !neighbour; ++dy)
@@ -199,7 +207,8 @@ bool contentEdges(const Page& page, const GreyImage& r, int f, int inkBelow, Edg
 
 // `bytes` bytes of a 1-bit row that starts `shift` bits into source byte `first`; no byte
 // past source byte `last` is read. The loop of whole pairs is one the compiler vectorizes.
-void copyShiftedBits(const std::uint8_t* src, int first, int last, int shift, int bytes, std::uint8_t* dst) {
+void copyShiftedBits(const std::uint8_t* __restrict src, int first, int last, int shift, int bytes,
+                     std::uint8_t* __restrict dst) {
     src += first;
     if (shift == 0) {
         std::memcpy(dst, src, bytes);

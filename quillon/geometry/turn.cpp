@@ -215,6 +215,34 @@ void turnGreyBlocks(const Page& in, Page& out, const Span& span) {
                 }
 }
 
+// Row addresses of a 1-bit quarter turn, held in locals: the output rows are written
+// through byte pointers, which the compiler must otherwise assume may change the pages.
+struct BitBlockWalk {
+    const std::uint8_t* in;
+    std::uint8_t* out;
+    std::ptrdiff_t inStride, outStride;
+    int inWidth, inHeight;
+
+    BitBlockWalk(const Page& source, Page& turned)
+        : in(source.pixels.get()), out(turned.pixels.get()), inStride(source.stride), outStride(turned.stride),
+          inWidth(source.width), inHeight(source.height) {}
+
+    // The source row that output pixel `x` of every output row comes from.
+    template <int Degrees>
+    const std::uint8_t* source(int x) const {
+        return in + (Degrees == 90 ? inHeight - 1 - x : x) * inStride;
+    }
+    // The output row that source pixel column `sx` becomes, and the step to the next column's.
+    template <int Degrees>
+    std::uint8_t* output(int sx) const {
+        return out + (Degrees == 90 ? sx : inWidth - 1 - sx) * outStride;
+    }
+    template <int Degrees>
+    std::ptrdiff_t outputStep() const {
+        return Degrees == 90 ? outStride : -outStride;
+    }
+};
+
 // Output pixel of a block that byte i of a movemask lands on: the mask's low byte is pixel
 // 7 .. 0 of the first output byte, so bit 7 stays the leftmost pixel.
 inline int pixelOfMaskBit(int i) { return i < 8 ? 7 - i : 23 - i; }
@@ -223,6 +251,7 @@ inline int pixelOfMaskBit(int i) { return i < 8 ? 7 - i : 23 - i; }
 // output bytes); `span` is in source byte columns (x) and output bytes (y).
 template <int Degrees>
 void turnBitBlocks(const Page& in, Page& out, const Span& span) {
+    const BitBlockWalk walk(in, out);
     __m128i rows[kBlock];
     for (int tb = span.x0; tb < span.x1; tb += kBitTileColumns)
         for (int tj = span.y0; tj < span.y1; tj += kBitTileBytes)
@@ -230,14 +259,14 @@ void turnBitBlocks(const Page& in, Page& out, const Span& span) {
                 for (int j = tj; j < std::min(span.y1, tj + kBitTileBytes); j += 2) {
                     for (int i = 0; i < kBlock; ++i)
                         rows[i] = _mm_loadu_si128(
-                            reinterpret_cast<const __m128i*>(in.row(sourceY<Degrees>(in, 8 * j + pixelOfMaskBit(i))) + b));
+                            reinterpret_cast<const __m128i*>(walk.source<Degrees>(8 * j + pixelOfMaskBit(i)) + b));
                     transpose16x16(rows);
                     for (int k = 0; k < kBlock; ++k) {
                         __m128i plane = rows[k];
-                        for (int bit = 0; bit < 8; ++bit) {
-                            const int sx = 8 * (b + k) + bit;
+                        std::uint8_t* dst = walk.output<Degrees>(8 * (b + k)) + j;
+                        for (int bit = 0; bit < 8; ++bit, dst += walk.outputStep<Degrees>()) {
                             const auto mask = static_cast<std::uint16_t>(_mm_movemask_epi8(plane));
-                            std::memcpy(out.row(Degrees == 90 ? sx : in.width - 1 - sx) + j, &mask, 2);
+                            std::memcpy(dst, &mask, 2);
                             plane = _mm_add_epi8(plane, plane);
                         }
                     }
@@ -308,20 +337,67 @@ void turnBitsPlain(const Page& in, Page& out, bool clockwise, const Span& span) 
     }
 }
 
-template <int Degrees>
-void quarterTurnBits(const Page& in, Page& out) {
+// The part in whole source bytes (so that every bit plane is an output row) in blocks of
+// `BlockBytes` output bytes by `Blocks`, the rest by 8x8 bit blocks.
+template <int Degrees, int BlockBytes, void (*Blocks)(const Page&, Page&, const Span&)>
+void quarterTurnBitsBy(const Page& in, Page& out) {
     const int sourceBytes = (in.width + 7) / 8, outBytes = (out.width + 7) / 8;
-#if defined(__SSE2__)
-    // Whole source bytes only, so every bit plane is an output row.
-    const int blockColumns = in.width / 8 / kBlock * kBlock, blockBytes = out.width / kBlock * 2;
-    turnBitBlocks<Degrees>(in, out, Span{0, blockColumns, 0, blockBytes});
+    const int blockColumns = in.width / 8 / kBlock * kBlock, blockBytes = out.width / (8 * BlockBytes) * BlockBytes;
+    Blocks(in, out, Span{0, blockColumns, 0, blockBytes});
     turnBitsPlain(in, out, Degrees == 90, Span{blockColumns, sourceBytes, 0, outBytes});
     turnBitsPlain(in, out, Degrees == 90, Span{0, blockColumns, blockBytes, outBytes});
-#else
-    turnBitsPlain(in, out, Degrees == 90, Span{0, sourceBytes, 0, outBytes});
-#endif
-    zeroPadding(out, outBytes);
 }
+
+void turnBitsBaseline(const Page& in, Page& out, bool clockwise) {
+#if defined(__SSE2__)
+    clockwise ? quarterTurnBitsBy<90, 2, turnBitBlocks<90>>(in, out) : quarterTurnBitsBy<270, 2, turnBitBlocks<270>>(in, out);
+#else
+    turnBitsPlain(in, out, clockwise, Span{0, (in.width + 7) / 8, 0, (out.width + 7) / 8});
+#endif
+}
+
+#if QUILLON_HAVE_AVX2_KERNELS
+// As turnBitBlocks, with 32 source rows a block (four output bytes): row i of the block's
+// upper half in the low lane and row i + 16 in the high one, so that the same interleaving
+// transposes both halves at once and one movemask lifts 32 pixels of an output row.
+template <int Degrees>
+QUILLON_AVX2_KERNEL void turnBitBlocks32(const Page& in, Page& out, const Span& span) {
+    const BitBlockWalk walk(in, out);
+    __m256i rows[kBlock], t[kBlock];
+    for (int tb = span.x0; tb < span.x1; tb += kBitTileColumns)
+        for (int tj = span.y0; tj < span.y1; tj += kBitTileBytes)
+            for (int b = tb; b < std::min(span.x1, tb + kBitTileColumns); b += kBlock)
+                for (int j = tj; j < std::min(span.y1, tj + kBitTileBytes); j += 4) {
+                    for (int i = 0; i < kBlock; ++i) {
+                        const int pixel = 8 * j + pixelOfMaskBit(i);
+                        rows[i] = _mm256_loadu2_m128i(
+                            reinterpret_cast<const __m128i*>(walk.source<Degrees>(pixel + 16) + b),
+                            reinterpret_cast<const __m128i*>(walk.source<Degrees>(pixel) + b));
+                    }
+                    for (int round = 0; round < 4; ++round) {
+                        for (int i = 0; i < kBlock / 2; ++i) {
+                            t[2 * i] = _mm256_unpacklo_epi8(rows[i], rows[i + kBlock / 2]);
+                            t[2 * i + 1] = _mm256_unpackhi_epi8(rows[i], rows[i + kBlock / 2]);
+                        }
+                        std::memcpy(rows, t, sizeof t);
+                    }
+                    for (int k = 0; k < kBlock; ++k) {
+                        __m256i plane = rows[k];
+                        std::uint8_t* dst = walk.output<Degrees>(8 * (b + k)) + j;
+                        for (int bit = 0; bit < 8; ++bit, dst += walk.outputStep<Degrees>()) {
+                            const auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(plane));
+                            std::memcpy(dst, &mask, 4);
+                            plane = _mm256_add_epi8(plane, plane);
+                        }
+                    }
+                }
+}
+
+QUILLON_AVX2_KERNEL void turnBitsAvx2(const Page& in, Page& out, bool clockwise) {
+    clockwise ? quarterTurnBitsBy<90, 4, turnBitBlocks32<90>>(in, out)
+              : quarterTurnBitsBy<270, 4, turnBitBlocks32<270>>(in, out);
+}
+#endif
 
 void halfTurnBits(const Page& in, Page& out) {
     const int bytes = (in.width + 7) / 8;
@@ -342,7 +418,8 @@ template <int Degrees>
 void quarterTurn(const Page& in, Page& out) {
     switch (in.bpp) {
     case 1:
-        quarterTurnBits<Degrees>(in, out);
+        kTurnKernels.chosen().turnBits(in, out, Degrees == 90);
+        zeroPadding(out, (out.width + 7) / 8);
         return;
     case 8:
         turnGrey<Degrees>(in, out);
@@ -359,9 +436,9 @@ void quarterTurn(const Page& in, Page& out) {
 }  // namespace geometry
 
 const KernelTable<TurnKernels> kTurnKernels = {{
-    {geometry::turnColourBaseline},
+    {geometry::turnColourBaseline, geometry::turnBitsBaseline},
 #if QUILLON_HAVE_AVX2_KERNELS
-    {geometry::turnColourAvx2},
+    {geometry::turnColourAvx2, geometry::turnBitsAvx2},
 #endif
 }};
 

@@ -59,17 +59,19 @@ TEST(Turn, EveryQuarterTurnOnEveryDepthMatchesTheReference) {
         }
 }
 
-TEST(Turn, ColourKernelsOfEverySetMatchTheReference) {
+TEST(Turn, KernelsOfEverySetMatchTheReference) {
     for (KernelSet set : runnableKernelSets())
-        for (const auto& size : kSizes) {
-            const Page in = pattern(size.width, size.height, 24);
-            for (int degrees : {90, 270}) {
-                Page out = makePage(in.height, in.width, 24, 300, 300);
-                kTurnKernels[set].turnColour(in, out, degrees == 90);
-                EXPECT_EQ(mismatches(in, out, degrees), 0)
-                    << kernelSetName(set) << " " << size.width << "x" << size.height << " by " << degrees;
+        for (int bpp : {1, 24})
+            for (const auto& size : kSizes) {
+                const Page in = pattern(size.width, size.height, bpp);
+                for (int degrees : {90, 270}) {
+                    Page out = makePage(in.height, in.width, bpp, 300, 300);
+                    const auto& kernels = kTurnKernels[set];
+                    (bpp == 1 ? kernels.turnBits : kernels.turnColour)(in, out, degrees == 90);
+                    EXPECT_EQ(mismatches(in, out, degrees), 0) << kernelSetName(set) << " " << bpp << " bpp "
+                                                               << size.width << "x" << size.height << " by " << degrees;
+                }
             }
-        }
 }
 
 TEST(Turn, FourQuarterTurnsGiveThePageBack) {

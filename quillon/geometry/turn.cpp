@@ -337,15 +337,26 @@ void turnBitsPlain(const Page& in, Page& out, bool clockwise, const Span& span) 
     }
 }
 
-// The part in whole source bytes (so that every bit plane is an output row) in blocks of
-// `BlockBytes` output bytes by `Blocks`, the rest by 8x8 bit blocks.
+// The part in whole bytes both ways (so that every bit plane is a whole output row) in
+// blocks of `BlockBytes` output bytes by `Blocks`, the rest by 8x8 bit blocks. Where the
+// whole bytes do not end on a block, one more block ends on them, overlapping the one
+// before: it writes the same bytes again, which is cheaper than the plain form.
 template <int Degrees, int BlockBytes, void (*Blocks)(const Page&, Page&, const Span&)>
 void quarterTurnBitsBy(const Page& in, Page& out) {
     const int sourceBytes = (in.width + 7) / 8, outBytes = (out.width + 7) / 8;
-    const int blockColumns = in.width / 8 / kBlock * kBlock, blockBytes = out.width / (8 * BlockBytes) * BlockBytes;
+    const int wholeColumns = in.width / 8, wholeBytes = out.width / 8;
+    const int blockColumns = wholeColumns / kBlock * kBlock, blockBytes = wholeBytes / BlockBytes * BlockBytes;
     Blocks(in, out, Span{0, blockColumns, 0, blockBytes});
-    turnBitsPlain(in, out, Degrees == 90, Span{blockColumns, sourceBytes, 0, outBytes});
-    turnBitsPlain(in, out, Degrees == 90, Span{0, blockColumns, blockBytes, outBytes});
+    const bool columnsLeft = wholeColumns > blockColumns && blockColumns > 0;
+    const bool bytesLeft = wholeBytes > blockBytes && blockBytes > 0;
+    if (columnsLeft) Blocks(in, out, Span{wholeColumns - kBlock, wholeColumns, 0, blockBytes});
+    if (bytesLeft) Blocks(in, out, Span{0, blockColumns, wholeBytes - BlockBytes, wholeBytes});
+    if (columnsLeft && bytesLeft)
+        Blocks(in, out, Span{wholeColumns - kBlock, wholeColumns, wholeBytes - BlockBytes, wholeBytes});
+    const int doneColumns = columnsLeft || blockColumns == wholeColumns ? wholeColumns : blockColumns;
+    const int doneBytes = bytesLeft || blockBytes == wholeBytes ? wholeBytes : blockBytes;
+    turnBitsPlain(in, out, Degrees == 90, Span{doneColumns, sourceBytes, 0, outBytes});
+    turnBitsPlain(in, out, Degrees == 90, Span{0, doneColumns, doneBytes, outBytes});
 }
 
 void turnBitsBaseline(const Page& in, Page& out, bool clockwise) {

@@ -37,6 +37,7 @@ namespace geometry {
 namespace {
 
 constexpr int kTile = 64;   // pixels (bytes for 1-bit) a side of a cache tile
+constexpr int kColourTile = 32;  // pixels a side of a colour tile: 32 source and 32 output rows' pages
 constexpr int kBlock = 16;  // bytes a side of a transposed block
 // 1-bit tiles: 64 source byte columns (512 output rows) by 32 output bytes (256 source
 // rows), so the source lines and the output lines a tile touches each take 16 KB.
@@ -150,15 +151,23 @@ QUILLON_AVX2_KERNEL inline void transpose8x8(__m256i* r) {
 // reads starts at pixel 3 or later, which its loads need.
 template <int Degrees>
 QUILLON_AVX2_KERNEL void turnColourBlocks(const Page& in, Page& out, const Span& span) {
+    const std::uint8_t* source = in.pixels.get();
+    std::uint8_t* turned = out.pixels.get();
+    const std::ptrdiff_t inStride = in.stride, outStride = out.stride;
+    const int inWidth = in.width, inHeight = in.height;
     __m256i rows[8];
-    for (int ty = span.y0; ty < span.y1; ty += kTile)
-        for (int tx = span.x0; tx < span.x1; tx += kTile)
-            for (int by = ty; by < std::min(span.y1, ty + kTile); by += 8)
-                for (int bx = tx; bx < std::min(span.x1, tx + kTile); bx += 8) {
-                    const int column = Degrees == 90 ? by : in.width - 8 - by;
-                    for (int i = 0; i < 8; ++i) rows[i] = loadPixels8(in.row(sourceY<Degrees>(in, bx + i)) + 3 * column);
+    for (int tx = span.x0; tx < span.x1; tx += kColourTile)
+        for (int ty = span.y0; ty < span.y1; ty += kColourTile)
+            for (int bx = tx; bx < std::min(span.x1, tx + kColourTile); bx += 8)
+                for (int by = ty; by < std::min(span.y1, ty + kColourTile); by += 8) {
+                    const int column = Degrees == 90 ? by : inWidth - 8 - by;
+                    for (int i = 0; i < 8; ++i) {
+                        const int sy = Degrees == 90 ? inHeight - 1 - (bx + i) : bx + i;
+                        rows[i] = loadPixels8(source + sy * inStride + 3 * column);
+                    }
                     transpose8x8(rows);
-                    for (int k = 0; k < 8; ++k) storePixels8(out.row(Degrees == 90 ? by + k : by + 7 - k) + 3 * bx, rows[k]);
+                    for (int k = 0; k < 8; ++k)
+                        storePixels8(turned + (Degrees == 90 ? by + k : by + 7 - k) * outStride + 3 * bx, rows[k]);
                 }
 }
 

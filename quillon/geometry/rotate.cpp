@@ -5,7 +5,9 @@
 // Each output row walks the source along a straight line in 32.32 fixed point. The row is
 // split once, by solving the linear bounds, into the part that maps outside the source
 // (paper), the part whose 2x2 neighbourhood lies fully inside (the fast loop, no bounds
-// checks), and the thin borders in between (clamped reads). 1-bit pages are turned by
+// checks), and the thin borders in between (clamped reads). On colour pages the fast loop
+// is a rotate kernel (vector_kernels.h): with AVX2 it blends two pixels a round, exactly as
+// the plain loop does. 1-bit pages are turned by
 // shears of whole rows (rotate_shear.cpp) up to kMaxShearAngle, and beyond it read the
 // nearest source bit; either way they stay exactly two-level.
 #include "quillon/geometry/rotate.h"

@@ -8,13 +8,16 @@
 //
 // Grey pages: inside a tile, blocks of 16x16 bytes are transposed in sixteen SSE2 registers
 // (four rounds of byte interleaving), the source rows loaded in the order the output wants
-// them. Colour pages move whole pixels with one four-byte load and store each, the
-// overlapping fourth byte rewritten by the next pixel. 1-bit pages are read as a byte image:
-// a 16x16 byte transpose gives sixteen registers, each one source byte column over sixteen
-// rows, and movemask then lifts one bit plane at a time, which is one output row's sixteen
-// pixels. Byte columns that are not whole bytes, and the edges short of a whole block, go
-// through the plain forms: 8x8 bit blocks transposed in a 64-bit word, and pixel copies.
-// A half turn reverses rows and the bits inside them.
+// them. Colour pages (turn kernels, vector_kernels.h): with AVX2, blocks of 8x8 pixels, each
+// row's eight pixels spread to 32-bit lanes, transposed as 8x8 words and packed back; the
+// baseline moves whole pixels with one four-byte load and store each, the overlapping
+// fourth byte rewritten by the next pixel. 1-bit pages are read as a byte image: a 16x16
+// byte transpose gives sixteen registers, each one source byte column over sixteen rows,
+// and movemask then lifts one bit plane at a time, which is one output row's sixteen pixels
+// (thirty-two with AVX2, two halves transposed side by side). Byte columns that are not
+// whole bytes, and edges short of a whole block, go through the plain forms: 8x8 bit
+// blocks transposed in a 64-bit word, and pixel copies. A half turn reverses rows and the
+// bits inside them.
 #include "quillon/geometry/turn.h"
 
 #include <algorithm>
@@ -37,7 +40,7 @@ namespace geometry {
 namespace {
 
 constexpr int kTile = 64;   // pixels (bytes for 1-bit) a side of a cache tile
-constexpr int kColourTile = 32;  // pixels a side of a colour tile: 32 source and 32 output rows' pages
+constexpr int kColourTile = 32;  // colour: a tile's 32 source and 32 output rows stay in the first-level TLB
 constexpr int kBlock = 16;  // bytes a side of a transposed block
 // 1-bit tiles: 64 source byte columns (512 output rows) by 32 output bytes (256 source
 // rows), so the source lines and the output lines a tile touches each take 16 KB.

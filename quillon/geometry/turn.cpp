@@ -298,16 +298,6 @@ void turnGrey(const Page& in, Page& out) {
 #endif
 }
 
-template <int Channels>
-void halfTurnBytes(const Page& in, Page& out) {
-    for (int y = 0; y < out.height; ++y) {
-        const std::uint8_t* src = in.row(in.height - 1 - y);
-        std::uint8_t* dst = out.row(y);
-        for (int x = 0; x < out.width; ++x)
-            std::memcpy(dst + Channels * x, src + Channels * (in.width - 1 - x), Channels);
-    }
-}
-
 // Transposes an 8x8 bit block; row 0 is the most significant byte, column 0 its top bit.
 std::uint64_t transpose8(std::uint64_t x) {
     std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
@@ -422,19 +412,12 @@ QUILLON_AVX2_KERNEL void turnBitsAvx2(const Page& in, Page& out, bool clockwise)
 }
 #endif
 
-void halfTurnBits(const Page& in, Page& out) {
-    const int bytes = (in.width + 7) / 8;
-    const int shift = bytes * 8 - in.width;  // bits by which the reversed row sits too far right
-    for (int y = 0; y < out.height; ++y) {
-        const std::uint8_t* src = in.row(in.height - 1 - y);
-        std::uint8_t* dst = out.row(y);
-        for (int i = 0; i < bytes; ++i) {
-            const unsigned here = kReversedBits[src[bytes - 1 - i]];
-            const unsigned next = i + 1 < bytes ? kReversedBits[src[bytes - 2 - i]] : 0;
-            dst[i] = static_cast<std::uint8_t>(shift ? (here << shift) | (next >> (8 - shift)) : here);
-        }
-    }
-    zeroPadding(out, bytes);
+// Half turns: each output row is a source row reversed, by the row kernels.
+void halfTurn(const Page& in, Page& out) {
+    const TurnKernels& kernels = kTurnKernels.chosen();
+    const auto reverse = in.bpp == 1 ? kernels.reverseBits : in.bpp == 8 ? kernels.reverseGrey : kernels.reverseColour;
+    for (int y = 0; y < out.height; ++y) reverse(in.row(in.height - 1 - y), out.row(y), in.width);
+    zeroPadding(out, (out.width * out.bpp + 7) / 8);
 }
 
 template <int Degrees>
@@ -455,13 +438,100 @@ void quarterTurn(const Page& in, Page& out) {
     }
 }
 
+// Row reversal for half turns. Grey: a plain loop, which the compiler vectorizes for AVX2
+// with byte shuffles. Colour: pixels copied as four bytes, the spare byte rewritten next;
+// with AVX2, eight pixels a round in 32-bit lanes. 1-bit: the bytes reversed with their
+// bits (a table, or nibble shuffles with AVX2), then the row moved left by the bits the
+// reversed row's padding put in front.
+QUILLON_KERNEL_BODY void reverseGrey(const std::uint8_t* in, std::uint8_t* out, int width) {
+    for (int x = 0; x < width; ++x) out[x] = in[width - 1 - x];
+}
+
+// Pixels from..width-1 of the reversed row; four bytes are moved only where both rows have
+// a pixel after the one moved (not the first and last output pixels).
+void reverseColourFrom(const std::uint8_t* in, std::uint8_t* out, int from, int width) {
+    for (int x = from; x < width; ++x) {
+        const std::uint8_t* pixel = in + 3 * (width - 1 - x);
+        if (x == 0 || x == width - 1) std::memcpy(out + 3 * x, pixel, 3);
+        else std::memcpy(out + 3 * x, pixel, 4);
+    }
+}
+
+void reverseColourBaseline(const std::uint8_t* in, std::uint8_t* out, int width) {
+    reverseColourFrom(in, out, 0, width);
+}
+
+// Moves `bytes` bytes of a row left by `shift` bits (0 .. 7) in place, zeros coming in.
+void shiftLeftFrom(std::uint8_t* row, int from, int bytes, int shift) {
+    if (shift == 0) return;
+    for (int i = from; i < bytes; ++i) {
+        const unsigned next = i + 1 < bytes ? row[i + 1] : 0;
+        row[i] = static_cast<std::uint8_t>((row[i] << shift) | (next >> (8 - shift)));
+    }
+}
+
+void reverseBitsBaseline(const std::uint8_t* in, std::uint8_t* out, int width) {
+    const int bytes = (width + 7) / 8;
+    for (int i = 0; i < bytes; ++i) out[i] = kReversedBits[in[bytes - 1 - i]];
+    shiftLeftFrom(out, 0, bytes, bytes * 8 - width);
+}
+
+#if QUILLON_HAVE_AVX2_KERNELS
+QUILLON_AVX2_KERNEL void reverseColourAvx2(const std::uint8_t* in, std::uint8_t* out, int width) {
+    const __m256i backwards = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    int x = 0;
+    // The load reads eight bytes before its pixels and the store writes eight after them.
+    for (; x + 11 <= width; x += 8)
+        storePixels8(out + 3 * x, _mm256_permutevar8x32_epi32(loadPixels8(in + 3 * (width - 8 - x)), backwards));
+    reverseColourFrom(in, out, x, width);
+}
+
+// 32 bytes reversed in order and in their bits.
+QUILLON_AVX2_KERNEL inline __m256i reverse32(__m256i v) {
+    const __m256i byteOrder = _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0,  //
+                                               15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    const __m256i nibbles = _mm256_setr_epi8(0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15,  //
+                                             0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15);
+    const __m256i low = _mm256_set1_epi8(0x0F);
+    v = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, byteOrder), 0x4E);
+    const __m256i high = _mm256_shuffle_epi8(nibbles, _mm256_and_si256(v, low));  // low nibble, reversed, goes high
+    const __m256i lowPart = _mm256_shuffle_epi8(nibbles, _mm256_and_si256(_mm256_srli_epi16(v, 4), low));
+    return _mm256_or_si256(_mm256_slli_epi16(high, 4), lowPart);
+}
+
+QUILLON_AVX2_KERNEL void reverseBitsAvx2(const std::uint8_t* in, std::uint8_t* out, int width) {
+    const int bytes = (width + 7) / 8, shift = bytes * 8 - width;
+    int i = 0;
+    for (; i + 32 <= bytes; i += 32)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            reverse32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + bytes - 32 - i))));
+    for (; i < bytes; ++i) out[i] = kReversedBits[in[bytes - 1 - i]];
+    if (shift == 0) return;
+    // Byte i takes the top of byte i + 1: sixteen-bit shifts, masked back to bytes.
+    const __m256i keepHigh = _mm256_set1_epi8(static_cast<char>(0xFF << shift));
+    const __m256i keepLow = _mm256_set1_epi8(static_cast<char>(0xFF >> (8 - shift)));
+    const __m128i left = _mm_cvtsi32_si128(shift), right = _mm_cvtsi32_si128(8 - shift);
+    i = 0;
+    for (; i + 33 <= bytes; i += 32) {
+        const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + i));
+        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + i + 1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_or_si256(_mm256_and_si256(_mm256_sll_epi16(here, left), keepHigh),
+                                            _mm256_and_si256(_mm256_srl_epi16(next, right), keepLow)));
+    }
+    shiftLeftFrom(out, i, bytes, shift);
+}
+#endif
+
 }  // namespace
 }  // namespace geometry
 
 const KernelTable<TurnKernels> kTurnKernels = {{
-    {geometry::turnColourBaseline, geometry::turnBitsBaseline},
+    {geometry::turnColourBaseline, geometry::turnBitsBaseline, KernelVariants<geometry::reverseGrey>::baseline,
+     geometry::reverseColourBaseline, geometry::reverseBitsBaseline},
 #if QUILLON_HAVE_AVX2_KERNELS
-    {geometry::turnColourAvx2, geometry::turnBitsAvx2},
+    {geometry::turnColourAvx2, geometry::turnBitsAvx2, KernelVariants<geometry::reverseGrey>::avx2,
+     geometry::reverseColourAvx2, geometry::reverseBitsAvx2},
 #endif
 }};
 
@@ -485,12 +555,7 @@ Page turnPage(const Page& page, int degrees) {
         quarterTurn<270>(page, out);
         break;
     default:
-        if (page.bpp == 1) {
-            halfTurnBits(page, out);
-        } else {
-            page.bpp == 24 ? halfTurnBytes<3>(page, out) : halfTurnBytes<1>(page, out);
-            zeroPadding(out, page.bpp / 8 * out.width);
-        }
+        halfTurn(page, out);
         break;
     }
     return out;

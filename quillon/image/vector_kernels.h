@@ -175,6 +175,11 @@ struct TurnKernels {
     void (*turnColour)(const Page& in, Page& out, bool clockwise);
     // The same for a 1-bit page; the bits past each output row's width come out zero.
     void (*turnBits)(const Page& in, Page& out, bool clockwise);
+    // out = the row of `width` pixels in reverse order (for a half turn); 1-bit rows write
+    // (width + 7) / 8 bytes, the bits past the width zero.
+    void (*reverseGrey)(const std::uint8_t* in, std::uint8_t* out, int width);
+    void (*reverseColour)(const std::uint8_t* in, std::uint8_t* out, int width);
+    void (*reverseBits)(const std::uint8_t* in, std::uint8_t* out, int width);
 };
 extern const KernelTable<TurnKernels> kTurnKernels;
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace quillon::testing {
 namespace {
 
@@ -72,6 +74,31 @@ TEST(Turn, KernelsOfEverySetMatchTheReference) {
                     EXPECT_EQ(mismatches(in, out, degrees), 0) << kernelSetName(set) << " " << bpp << " bpp "
                                                                << size.width << "x" << size.height << " by " << degrees;
                 }
+            }
+}
+
+TEST(Turn, RowReversalKernelsOfEverySetMatchTheReference) {
+    // Widths around the 32-byte and eight-pixel rounds and the tails after them, and 1-bit
+    // rows whose padding moves the reversed bits; each kernel writes exactly its row's bytes.
+    for (KernelSet set : runnableKernelSets())
+        for (int bpp : {1, 8, 24})
+            for (int width : {1, 2, 7, 8, 9, 11, 12, 19, 31, 32, 33, 64, 65, 255, 256, 259, 263, 300, 1001}) {
+                const int bytes = (width * bpp + 7) / 8;
+                std::vector<std::uint8_t> in(bytes), out(bytes, 0xAA);
+                for (int i = 0; i < bytes; ++i) in[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+                const auto& kernels = kTurnKernels[set];
+                (bpp == 1 ? kernels.reverseBits : bpp == 8 ? kernels.reverseGrey : kernels.reverseColour)(in.data(), out.data(), width);
+                std::vector<std::uint8_t> expected(bytes, 0);
+                const int channels = bpp / 8;
+                for (int x = 0; x < width; ++x) {
+                    if (bpp == 1) {
+                        const int bit = (in[(width - 1 - x) / 8] >> (7 - (width - 1 - x) % 8)) & 1;
+                        expected[x / 8] |= static_cast<std::uint8_t>(bit << (7 - x % 8));
+                    } else {
+                        for (int c = 0; c < channels; ++c) expected[channels * x + c] = in[channels * (width - 1 - x) + c];
+                    }
+                }
+                EXPECT_EQ(out, expected) << kernelSetName(set) << " " << bpp << " bpp, width " << width;
             }
 }
 

@@ -131,13 +131,17 @@ int refineRow(const Page& page, int from, int to, int direction, int spanFrom, i
     return -1;
 }
 
+// The columns' counts are gathered in one pass down the rows, so each row is fetched once
+// rather than once per column tried.
 template <typename Test>
 int refineColumn(const Page& page, int from, int to, int direction, int spanFrom, int spanTo, int minimum, Test test) {
+    if (from >= to) return -1;
+    std::vector<int> counts(to - from, 0);
+    for (int y = spanFrom; y < spanTo; ++y)
+        for (int x = from; x < to; ++x) counts[x - from] += test(greyAt(page, x, y));
     for (int i = 0; i < to - from; ++i) {
         const int x = direction > 0 ? from + i : to - 1 - i;
-        int count = 0;
-        for (int y = spanFrom; y < spanTo; ++y) count += test(greyAt(page, x, y));
-        if (count >= std::max(1, minimum)) return x;
+        if (counts[x - from] >= std::max(1, minimum)) return x;
     }
     return -1;
 }

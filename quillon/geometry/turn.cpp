@@ -209,6 +209,10 @@ inline void transpose16x16(__m128i* rows) {
 // Grey blocks of 16x16 over the tiles of `span` (multiples of 16 there).
 template <int Degrees>
 void turnGreyBlocks(const Page& in, Page& out, const Span& span) {
+    const std::uint8_t* source = in.pixels.get();
+    std::uint8_t* turned = out.pixels.get();
+    const std::ptrdiff_t inStride = in.stride, outStride = out.stride;
+    const int inWidth = in.width, inHeight = in.height;
     __m128i rows[kBlock];
     for (int ty = span.y0; ty < span.y1; ty += kTile)
         for (int tx = span.x0; tx < span.x1; tx += kTile)
@@ -216,13 +220,15 @@ void turnGreyBlocks(const Page& in, Page& out, const Span& span) {
                 for (int bx = tx; bx < std::min(span.x1, tx + kTile); bx += kBlock) {
                     // Row i of the block is output column bx + i; clockwise its source
                     // column holds output rows by.. in order, otherwise in reverse.
-                    const int column = Degrees == 90 ? by : in.width - kBlock - by;
-                    for (int i = 0; i < kBlock; ++i)
-                        rows[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in.row(sourceY<Degrees>(in, bx + i)) + column));
+                    const int column = Degrees == 90 ? by : inWidth - kBlock - by;
+                    for (int i = 0; i < kBlock; ++i) {
+                        const int sy = Degrees == 90 ? inHeight - 1 - (bx + i) : bx + i;
+                        rows[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + sy * inStride + column));
+                    }
                     transpose16x16(rows);
                     for (int k = 0; k < kBlock; ++k) {
                         const int y = Degrees == 90 ? by + k : by + kBlock - 1 - k;
-                        _mm_storeu_si128(reinterpret_cast<__m128i*>(out.row(y) + bx), rows[k]);
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(turned + y * outStride + bx), rows[k]);
                     }
                 }
 }

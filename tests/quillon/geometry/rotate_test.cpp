@@ -130,6 +130,23 @@ TEST(Rotate, OneBitShearsStayWithinAPixelOfExactSampling) {
         }
 }
 
+TEST(Rotate, OneBitShearsKeepTinyPagesAndLeaveThemAloneAtZero) {
+    // Pages narrower than a byte, a block or the shear margins; no shift at all at zero.
+    const struct {
+        int width, height;
+    } sizes[] = {{1, 1}, {3, 2}, {9, 1}, {1, 9}, {17, 33}, {64, 5}, {130, 7}};
+    for (const auto& size : sizes) {
+        const Page page = pattern(size.width, size.height, 1);
+        EXPECT_TRUE(samePixels(geometry::rotatePage(page, 0, PaperColour{}), page)) << size.width << "x" << size.height;
+        for (double angle : {0.5, -30.0, 45.0}) {
+            const Page turned = geometry::rotatePage(page, angle, PaperColour{});
+            ASSERT_TRUE(turned.pixels) << size.width << "x" << size.height << " by " << angle;
+            EXPECT_EQ(turned.width, size.width);
+            EXPECT_EQ(turned.height, size.height);
+        }
+    }
+}
+
 TEST(Rotate, ColourKernelsOfEverySetBlendAlike) {
     // Walks at several angles and lengths (odd and even, around the two-pixel round) over a
     // colour page with the edge columns in reach; each set must give the baseline's bytes,

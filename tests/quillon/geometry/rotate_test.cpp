@@ -145,6 +145,13 @@ TEST(Rotate, OneBitShearsKeepTinyPagesAndLeaveThemAloneAtZero) {
             EXPECT_EQ(turned.height, size.height);
         }
     }
+    // Dark paper comes in dark: a black page on black paper stays black.
+    const Page black = pageFrom(61, 37, 1, 300, [](int, int, int) { return 0; });
+    const Page turned = geometry::rotatePage(black, 20, PaperColour{{0, 0, 0}});
+    int white = 0;
+    for (int y = 0; y < turned.height; ++y)
+        for (int x = 0; x < turned.width; ++x) white += levelAt(turned, x, y) != 0;
+    EXPECT_EQ(white, 0);
 }
 
 TEST(Rotate, ColourKernelsOfEverySetBlendAlike) {

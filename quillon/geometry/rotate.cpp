@@ -5,9 +5,9 @@
 // Each output row walks the source along a straight line in 32.32 fixed point. The row is
 // split once, by solving the linear bounds, into the part that maps outside the source
 // (paper), the part whose 2x2 neighbourhood lies fully inside (the fast loop, no bounds
-// checks), and the thin borders in between (clamped reads). On colour pages the fast loop
-// is a rotate kernel (vector_kernels.h): with AVX2 it blends two pixels a round, exactly as
-// the plain loop does. 1-bit pages are turned by
+// checks), and the thin borders in between (clamped reads). The fast loop is a rotate
+// kernel (vector_kernels.h): with AVX2 it blends two colour pixels or eight grey ones a
+// round, exactly as the plain loop does. 1-bit pages are turned by
 // shears of whole rows (rotate_shear.cpp) up to kMaxShearAngle, and beyond it read the
 // nearest source bit; either way they stay exactly two-level.
 #include "quillon/geometry/rotate.h"
@@ -172,28 +172,75 @@ QUILLON_AVX2_KERNEL void colourRunAvx2(const std::uint8_t* source, std::size_t s
     }
     fastRun<3>(source, stride, sx, sy, dx, dy, count - i, out + 3 * i);
 }
+
+// Eight pixels a round: the walk's 32.32 positions are kept in 64-bit lanes, their whole and
+// fraction parts split out as 32-bit lanes, and each pixel's pair of neighbours in a row
+// gathered as one 32-bit load. The blend is the scalar form's, lane by lane.
+QUILLON_AVX2_KERNEL inline void wholeAndFraction(__m256i first, __m256i second, __m256i& whole, __m256i& fraction) {
+    const __m256i split = _mm256_setr_epi32(1, 3, 5, 7, 0, 2, 4, 6);  // high halves, then low halves
+    const __m256i a = _mm256_permutevar8x32_epi32(first, split), b = _mm256_permutevar8x32_epi32(second, split);
+    whole = _mm256_permute2x128_si256(a, b, 0x20);
+    fraction = _mm256_srli_epi32(_mm256_permute2x128_si256(a, b, 0x31), kFractionBits - 8);
+}
+
+QUILLON_AVX2_KERNEL void greyRunAvx2(const std::uint8_t* source, std::size_t stride, std::int64_t sx,
+                                     std::int64_t sy, std::int64_t dx, std::int64_t dy, int count,
+                                     std::uint8_t* out) {
+    __m256i x = _mm256_setr_epi64x(sx, sx + dx, sx + 2 * dx, sx + 3 * dx);
+    __m256i y = _mm256_setr_epi64x(sy, sy + dy, sy + 2 * dy, sy + 3 * dy);
+    const __m256i fourX = _mm256_set1_epi64x(4 * dx), fourY = _mm256_set1_epi64x(4 * dy);
+    const __m256i rowBytes = _mm256_set1_epi32(static_cast<int>(stride));
+    const __m256i byteMask = _mm256_set1_epi32(0xFF), half = _mm256_set1_epi32(32768);
+    const __m256i firstBytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  //
+                                                0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const auto* below = reinterpret_cast<const int*>(source + stride);
+    const auto* above = reinterpret_cast<const int*>(source);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i x2 = _mm256_add_epi64(x, fourX), y2 = _mm256_add_epi64(y, fourY);
+        __m256i x0, fx, y0, fy;
+        wholeAndFraction(x, x2, x0, fx);
+        wholeAndFraction(y, y2, y0, fy);
+        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(y0, rowBytes), x0);
+        const __m256i top = _mm256_i32gather_epi32(above, at, 1), bottom = _mm256_i32gather_epi32(below, at, 1);
+        const __m256i p00 = _mm256_and_si256(top, byteMask), p01 = _mm256_and_si256(_mm256_srli_epi32(top, 8), byteMask);
+        const __m256i p10 = _mm256_and_si256(bottom, byteMask);
+        const __m256i p11 = _mm256_and_si256(_mm256_srli_epi32(bottom, 8), byteMask);
+        const __m256i upper = _mm256_add_epi32(_mm256_slli_epi32(p00, 8), _mm256_mullo_epi32(_mm256_sub_epi32(p01, p00), fx));
+        const __m256i lower = _mm256_add_epi32(_mm256_slli_epi32(p10, 8), _mm256_mullo_epi32(_mm256_sub_epi32(p11, p10), fx));
+        const __m256i sum = _mm256_add_epi32(_mm256_slli_epi32(upper, 8), _mm256_mullo_epi32(_mm256_sub_epi32(lower, upper), fy));
+        const __m256i levels = _mm256_shuffle_epi8(_mm256_srli_epi32(_mm256_add_epi32(sum, half), 16), firstBytes);
+        const __m256i packed = _mm256_permutevar8x32_epi32(levels, _mm256_setr_epi32(0, 4, 1, 1, 1, 1, 1, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(packed));
+        x = _mm256_add_epi64(x2, fourX);
+        y = _mm256_add_epi64(y2, fourY);
+    }
+    fastRun<1>(source, stride, sx + i * dx, sy + i * dy, dx, dy, count - i, out + i);
+}
 #endif
 
-// The fast run of a row. The colour kernels read two bytes past a neighbourhood, so they
-// take the part whose neighbourhoods end a pixel short of the source's right edge.
+// The fast run of a row. The kernels read past a neighbourhood (two bytes on colour
+// pages, a pixel more on grey ones), so they take the part whose neighbourhoods end that
+// far short of the source's right edge; the grey kernel addresses the page in 32 bits.
 template <int Channels>
 void fastPixels(const Page& src, const Walk& w, std::pair<int, int> fast, std::uint8_t* out) {
+    constexpr int kSpare = Channels == 1 ? 3 : 2;  // neighbourhoods' left column below width - kSpare
+    constexpr std::size_t kGreyKernelBytes = std::size_t{1} << 31;
     const std::uint8_t* base = src.pixels.get();
     auto plain = [&](int first, int last) {
         fastRun<Channels>(base, src.stride, w.x + first * w.dx, w.y + first * w.dy, w.dx, w.dy, last - first,
                           out + Channels * first);
     };
-    if constexpr (Channels == 1) {
-        plain(fast.first, fast.second);
-    } else {
-        const std::int64_t spareX = std::int64_t{src.width - 2} << kFractionBits;
-        auto safe = intersect(fast, linearRange(w.x, w.dx, 0, spareX, src.width > 2 ? fast.second : 0));
-        if (safe.first >= safe.second) safe = {fast.second, fast.second};
-        plain(fast.first, safe.first);
-        kRotateKernels.chosen().colourRun(base, src.stride, w.x + safe.first * w.dx, w.y + safe.first * w.dy, w.dx,
-                                          w.dy, safe.second - safe.first, out + 3 * safe.first);
-        plain(safe.second, fast.second);
-    }
+    const bool kernelFits = src.width > kSpare && (Channels == 3 || src.bytes() < kGreyKernelBytes);
+    const std::int64_t spareX = std::int64_t{src.width - kSpare} << kFractionBits;
+    auto safe = intersect(fast, linearRange(w.x, w.dx, 0, spareX, kernelFits ? fast.second : 0));
+    if (safe.first >= safe.second) safe = {fast.second, fast.second};
+    plain(fast.first, safe.first);
+    const RotateKernels& kernels = kRotateKernels.chosen();
+    (Channels == 1 ? kernels.greyRun : kernels.colourRun)(base, src.stride, w.x + safe.first * w.dx,
+                                                          w.y + safe.first * w.dy, w.dx, w.dy,
+                                                          safe.second - safe.first, out + Channels * safe.first);
+    plain(safe.second, fast.second);
 }
 
 template <int Channels>
@@ -254,9 +301,9 @@ void rotateNearestBits(const Page& src, const Mapping& map, const PaperColour& p
 }  // namespace geometry
 
 const KernelTable<RotateKernels> kRotateKernels = {{
-    {geometry::fastRun<3>},
+    {geometry::fastRun<3>, geometry::fastRun<1>},
 #if QUILLON_HAVE_AVX2_KERNELS
-    {geometry::colourRunAvx2},
+    {geometry::colourRunAvx2, geometry::greyRunAvx2},
 #endif
 }};
 

@@ -190,6 +190,10 @@ struct RotateKernels {
     // left column at most width - 3.
     void (*colourRun)(const std::uint8_t* source, std::size_t stride, std::int64_t x, std::int64_t y,
                       std::int64_t dx, std::int64_t dy, int count, std::uint8_t* out);
+    // The same on a grey page, whose neighbourhoods' left column is at most width - 4 and
+    // whose bytes number less than 2^31.
+    void (*greyRun)(const std::uint8_t* source, std::size_t stride, std::int64_t x, std::int64_t y,
+                    std::int64_t dx, std::int64_t dy, int count, std::uint8_t* out);
 };
 extern const KernelTable<RotateKernels> kRotateKernels;
 

@@ -154,29 +154,35 @@ TEST(Rotate, OneBitShearsKeepTinyPagesAndLeaveThemAloneAtZero) {
     EXPECT_EQ(white, 0);
 }
 
-TEST(Rotate, ColourKernelsOfEverySetBlendAlike) {
-    // Walks at several angles and lengths (odd and even, around the two-pixel round) over a
-    // colour page with the edge columns in reach; each set must give the baseline's bytes,
-    // into a buffer of exactly the run's size.
-    const Page page = pattern(53, 29, 24);
+TEST(Rotate, KernelsOfEverySetBlendAlike) {
+    // Walks at several angles and lengths (around the two- and eight-pixel rounds) over grey
+    // and colour pages with the edge columns in reach; each set must give the baseline's
+    // bytes, into a buffer of exactly the run's size.
     constexpr std::int64_t kOne = std::int64_t{1} << 32;
-    for (double angle : {0.0, 3.3, -11.0, 60.0, 180.0})
-        for (int count : {1, 2, 3, 4, 5, 17}) {
-            const double a = angle * std::numbers::pi / 180;
-            const auto dx = static_cast<std::int64_t>(std::llround(std::cos(a) * kOne));
-            const auto dy = static_cast<std::int64_t>(std::llround(std::sin(a) * kOne));
-            // Start so that the whole walk keeps its left column within 0 .. width - 3.
-            const double x0 = std::cos(a) >= 0 ? 0.37 : 50 - 0.01, y0 = std::sin(a) >= 0 ? 1.61 : 27 - 0.01;
-            const auto sx = static_cast<std::int64_t>(x0 * kOne), sy = static_cast<std::int64_t>(y0 * kOne);
-            std::vector<std::uint8_t> expected(3 * count);
-            kRotateKernels[KernelSet::baseline].colourRun(page.pixels.get(), page.stride, sx, sy, dx, dy, count,
-                                                          expected.data());
-            for (KernelSet set : runnableKernelSets()) {
-                std::vector<std::uint8_t> got(3 * count);
-                kRotateKernels[set].colourRun(page.pixels.get(), page.stride, sx, sy, dx, dy, count, got.data());
-                EXPECT_EQ(got, expected) << kernelSetName(set) << " at " << angle << " for " << count;
+    for (int bpp : {8, 24}) {
+        const Page page = pattern(53, 29, bpp);
+        const int channels = bpp / 8;
+        const double rightmost = page.width - (bpp == 8 ? 4 : 3) - 0.01;  // the kernels' last left column
+        for (double angle : {0.0, 3.3, -11.0, 60.0, 180.0})
+            for (int count : {1, 2, 3, 4, 5, 8, 9, 16, 17}) {
+                const double a = angle * std::numbers::pi / 180;
+                const auto dx = static_cast<std::int64_t>(std::llround(std::cos(a) * kOne));
+                const auto dy = static_cast<std::int64_t>(std::llround(std::sin(a) * kOne));
+                // Start so that the whole walk keeps its neighbourhoods where the kernels may read.
+                const double x0 = std::cos(a) >= 0 ? 0.37 : rightmost, y0 = std::sin(a) >= 0 ? 1.61 : 27 - 0.01;
+                const auto sx = static_cast<std::int64_t>(x0 * kOne), sy = static_cast<std::int64_t>(y0 * kOne);
+                auto run = [&](KernelSet set) {
+                    std::vector<std::uint8_t> out(channels * count);
+                    const auto& kernels = kRotateKernels[set];
+                    (bpp == 8 ? kernels.greyRun : kernels.colourRun)(page.pixels.get(), page.stride, sx, sy, dx, dy,
+                                                                     count, out.data());
+                    return out;
+                };
+                const auto expected = run(KernelSet::baseline);
+                for (KernelSet set : runnableKernelSets())
+                    EXPECT_EQ(run(set), expected) << kernelSetName(set) << " " << bpp << " bpp at " << angle << " for " << count;
             }
-        }
+    }
 }
 
 TEST(Rotate, AgreesWithAPlainFloatingPointRotation) {

@@ -7,9 +7,9 @@
 // (paper), the part whose 2x2 neighbourhood lies fully inside (the fast loop, no bounds
 // checks), and the thin borders in between (clamped reads). The fast loop is a rotate
 // kernel (vector_kernels.h): with AVX2 it blends two colour pixels or eight grey ones a
-// round, exactly as the plain loop does. 1-bit pages are turned by
-// shears of whole rows (rotate_shear.cpp) up to kMaxShearAngle, and beyond it read the
-// nearest source bit; either way they stay exactly two-level.
+// round, exactly as the plain loop does. 1-bit pages are turned by shears of whole rows
+// (rotate_shear.cpp) up to kMaxShearAngle, and beyond it read the nearest source bit;
+// either way they stay exactly two-level.
 #include "quillon/geometry/rotate.h"
 #include "quillon/geometry/rotate_shear.h"
 

@@ -14,6 +14,7 @@
 // exact full-resolution row or column inside the band of one block around it.
 #include "quillon/geometry/crop.h"
 
+#include "quillon/image/bit_rows.h"
 #include "quillon/image/grey.h"
 #include "quillon/image/histogram.h"
 #include "quillon/image/paper.h"
@@ -210,7 +211,7 @@ bool contentEdges(const Page& page, const GreyImage& r, int f, int inkBelow, Edg
 }
 
 // `bytes` bytes of a 1-bit row that starts `shift` bits into source byte `first`; no byte
-// past source byte `last` is read. The loop of whole pairs is one the compiler vectorizes.
+// past source byte `last` is read.
 void copyShiftedBits(const std::uint8_t* __restrict src, int first, int last, int shift, int bytes,
                      std::uint8_t* __restrict dst) {
     src += first;
@@ -219,8 +220,7 @@ void copyShiftedBits(const std::uint8_t* __restrict src, int first, int last, in
         return;
     }
     const int pairs = std::min(bytes, last - first);  // bytes whose next source byte is read too
-    for (int i = 0; i < pairs; ++i)
-        dst[i] = static_cast<std::uint8_t>((src[i] << shift) | (src[i + 1] >> (8 - shift)));
+    joinShifted(src, shift, pairs, dst);
     for (int i = pairs; i < bytes; ++i) dst[i] = static_cast<std::uint8_t>(src[i] << shift);
 }
 

@@ -8,11 +8,11 @@
 // and every output pixel is a source pixel or paper, as with sampling.
 //
 // A horizontal shear shifts each packed row by its bit offset: the row is staged between
-// paper bytes, and each output byte is two staged bytes joined at one bit position, a loop
-// the compiler vectorizes. The vertical shear is the same row shift done on the page
-// turned a quarter (the fast transposes of turn.cpp), then turned back. The intermediate
-// pages are wider than the page by the first shear's reach on each side, so that the
-// corners the last shear brings in are not lost.
+// paper bytes, and each output byte is two staged bytes joined at one bit position
+// (joinShifted). The vertical shear is the same row shift done on the page turned a
+// quarter (the fast transposes of turn.cpp), then turned back. The intermediate pages are
+// wider than the page by the first shear's reach on each side, so that the corners the
+// last shear brings in are not lost.
 #include "quillon/geometry/rotate_shear.h"
 
 #include <algorithm>
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "quillon/geometry/turn.h"
+#include "quillon/image/bit_rows.h"
 
 namespace quillon::geometry {
 
@@ -52,12 +53,8 @@ struct RowShifter {
         const std::uint8_t* from = staged.data() + (first >> 3);
         const int bit = first & 7;
         const int outBytes = (outBits + 7) / 8;
-        if (bit == 0) {
-            std::memmove(out, from, outBytes);
-        } else {
-            for (int i = 0; i < outBytes; ++i)
-                out[i] = static_cast<std::uint8_t>((from[i] << bit) | (from[i + 1] >> (8 - bit)));
-        }
+        if (bit == 0) std::memcpy(out, from, outBytes);
+        else joinShifted(from, bit, outBytes, out);
     }
 };
 

@@ -40,6 +40,21 @@ struct Edges {
     int left, top, right, bottom;  // inclusive
 };
 
+// row[x] becomes the darkest of row[x .. x + window - 1] (fewer at the row's end), by
+// windows doubled with the vector kernel and, for the rest, two windows overlapping.
+void darkestOfWindows(std::vector<std::uint8_t>& row, std::vector<std::uint8_t>& scratch, int window,
+                      void (*darkerRows)(std::uint8_t*, const std::uint8_t*, int)) {
+    const int width = static_cast<int>(row.size());
+    int span = 1;
+    auto widen = [&](int by) {
+        if (by >= width) return;
+        std::memcpy(scratch.data(), row.data(), width);
+        darkerRows(row.data(), scratch.data() + by, width - by);
+    };
+    for (; 2 * span <= window; span *= 2) widen(span);
+    if (span < window) widen(window - span);
+}
+
 // Darkest level of each factor x factor block; partial blocks at the edges included. The
 // rows of a band are first folded into one row of column minima by the vector kernel, so
 // the block-wise pass runs once per band instead of once per row. On the way, the levels of
@@ -68,13 +83,9 @@ GreyImage reduceToMinimum(const Page& page, int factor, int sampleStep, Histogra
             sample(grey.data(), y);
             darkerRows(darkest.data(), grey.data(), page.width);
         }
+        darkestOfWindows(darkest, grey, factor, darkerRows);
         std::uint8_t* dst = out.row(band);
-        for (int ox = 0; ox < out.width; ++ox) {
-            const int x0 = ox * factor, x1 = std::min(page.width, x0 + factor);
-            std::uint8_t level = darkest[x0];
-            for (int x = x0 + 1; x < x1; ++x) level = std::min(level, darkest[x]);
-            dst[ox] = level;
-        }
+        for (int ox = 0; ox < out.width; ++ox) dst[ox] = darkest[ox * factor];
     }
     sampled = levelHistogram(samples.data(), samples.size());
     return out;

@@ -39,16 +39,17 @@ namespace geometry {
 
 namespace {
 
-constexpr int kTile = 64;   // pixels (bytes for 1-bit) a side of a cache tile
-constexpr int kColourTile = 32;  // colour: a tile's 32 source and 32 output rows stay in the first-level TLB
-constexpr int kBlock = 16;  // bytes a side of a transposed block
+constexpr int kTile = 64;        // pixels a side of a cache tile
+constexpr int kColourTile = 32;  // colour blocks: 32 source and 32 output rows a tile, so few pages at once
+constexpr int kBlock = 16;       // bytes a side of a transposed block
 // 1-bit tiles: 16 source byte columns (128 output rows, 16 KB of lines written) by 128
 // output bytes. The shape matters little: a 1-bit page stays in the second-level cache and
 // the movemasks, one per 32 output pixels, bound the speed.
 constexpr int kBitTileColumns = 16;
 constexpr int kBitTileBytes = 128;
 
-// A rectangle of the output, in output pixels (bytes across for 1-bit).
+// A rectangle to walk: output pixels on grey and colour pages; on 1-bit pages source byte
+// columns (x) by output bytes (y).
 struct Span {
     int x0, x1, y0, y1;
 };

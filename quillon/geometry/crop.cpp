@@ -3,6 +3,9 @@
 //   findCropBox(page, margin)
 //   cropPage(page, box)
 //
+// The cut itself is a copy of row spans; on 1-bit pages a left edge inside a byte shifts
+// each row's bytes by the bit offset.
+//
 // The page is reduced to about 50 dpi keeping each block's darkest level, so thin strokes
 // survive the reduction. When a quarter of the reduced border is much darker than the
 // paper, the page lies on a scanner background: the box is the span of rows and columns
@@ -11,11 +14,13 @@
 // exact full-resolution row or column inside the band of one block around it.
 #include "quillon/geometry/crop.h"
 
+#include "quillon/image/bit_rows.h"
 #include "quillon/image/grey.h"
 #include "quillon/image/histogram.h"
 #include "quillon/image/paper.h"
 #include "quillon/image/reduce.h"
 #include "quillon/image/resolution.h"
+#include "quillon/image/vector_kernels.h"
 
 #include <algorithm>
 #include <cstring>
@@ -35,22 +40,54 @@ struct Edges {
     int left, top, right, bottom;  // inclusive
 };
 
-// Darkest level of each factor x factor block; partial blocks at the edges included.
-GreyImage reduceToMinimum(const Page& page, int factor) {
+// row[x] becomes the darkest of row[x .. x + window - 1] (fewer at the row's end), by
+// windows doubled with the vector kernel and, for the rest, two windows overlapping.
+void darkestOfWindows(std::vector<std::uint8_t>& row, std::vector<std::uint8_t>& scratch, int window,
+                      void (*darkerRows)(std::uint8_t*, const std::uint8_t*, int)) {
+    const int width = static_cast<int>(row.size());
+    int span = 1;
+    auto widen = [&](int by) {
+        if (by >= width) return;
+        std::memcpy(scratch.data(), row.data(), width);
+        darkerRows(row.data(), scratch.data() + by, width - by);
+    };
+    for (; 2 * span <= window; span *= 2) widen(span);
+    if (span < window) widen(window - span);
+}
+
+// Darkest level of each factor x factor block; partial blocks at the edges included. The
+// rows of a band are first folded into one row of column minima by the vector kernel, so
+// the block-wise pass runs once per band instead of once per row. On the way, the levels of
+// every `sampleStep`-th row and column are counted: the same counts as levelHistogram(page,
+// sampleStep), without working out the grey levels a second time.
+GreyImage reduceToMinimum(const Page& page, int factor, int sampleStep, Histogram& sampled) {
     GreyImage out;
     out.width = (page.width + factor - 1) / factor;
     out.height = (page.height + factor - 1) / factor;
-    out.pixels.assign(static_cast<std::size_t>(out.width) * out.height, 255);
-    std::vector<std::uint8_t> grey(page.width);
-    for (int y = 0; y < page.height; ++y) {
-        greyRow(page, y, grey.data());
-        std::uint8_t* dst = out.row(y / factor);
-        for (int ox = 0, x = 0; ox < out.width; ++ox) {
-            std::uint8_t darkest = dst[ox];
-            for (const int end = std::min(page.width, x + factor); x < end; ++x) darkest = std::min(darkest, grey[x]);
-            dst[ox] = darkest;
+    out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
+    const auto darkerRows = kPaperLightKernels.chosen().darkerRows;
+    std::vector<std::uint8_t> grey(page.width), darkest(page.width);
+    const int samplesPerRow = (page.width + sampleStep - 1) / sampleStep;
+    std::vector<std::uint8_t> samples(static_cast<std::size_t>(samplesPerRow) * ((page.height + sampleStep - 1) / sampleStep));
+    auto sample = [&](const std::uint8_t* levels, int y) {
+        if (y % sampleStep != 0) return;
+        std::uint8_t* into = samples.data() + static_cast<std::size_t>(y / sampleStep) * samplesPerRow;
+        for (int i = 0; i < samplesPerRow; ++i) into[i] = levels[i * sampleStep];
+    };
+    for (int band = 0; band < out.height; ++band) {
+        const int y0 = band * factor, y1 = std::min(page.height, y0 + factor);
+        greyRow(page, y0, darkest.data());
+        sample(darkest.data(), y0);
+        for (int y = y0 + 1; y < y1; ++y) {
+            greyRow(page, y, grey.data());
+            sample(grey.data(), y);
+            darkerRows(darkest.data(), grey.data(), page.width);
         }
+        darkestOfWindows(darkest, grey, factor, darkerRows);
+        std::uint8_t* dst = out.row(band);
+        for (int ox = 0; ox < out.width; ++ox) dst[ox] = darkest[ox * factor];
     }
+    sampled = levelHistogram(samples.data(), samples.size());
     return out;
 }
 
@@ -95,22 +132,28 @@ std::pair<int, int> span(const std::vector<int>& counts, int minimum) {
 // `direction` whose count of pixels passing `test` over [spanFrom, spanTo) reaches `minimum`.
 template <typename Test>
 int refineRow(const Page& page, int from, int to, int direction, int spanFrom, int spanTo, int minimum, Test test) {
+    std::vector<std::uint8_t> grey(page.width);
     for (int i = 0; i < to - from; ++i) {
         const int y = direction > 0 ? from + i : to - 1 - i;
+        greyRow(page, y, grey.data());
         int count = 0;
-        for (int x = spanFrom; x < spanTo; ++x) count += test(greyAt(page, x, y));
+        for (int x = spanFrom; x < spanTo; ++x) count += test(grey[x]);
         if (count >= std::max(1, minimum)) return y;
     }
     return -1;
 }
 
+// The columns' counts are gathered in one pass down the rows, so each row is fetched once
+// rather than once per column tried.
 template <typename Test>
 int refineColumn(const Page& page, int from, int to, int direction, int spanFrom, int spanTo, int minimum, Test test) {
+    if (from >= to) return -1;
+    std::vector<int> counts(to - from, 0);
+    for (int y = spanFrom; y < spanTo; ++y)
+        for (int x = from; x < to; ++x) counts[x - from] += test(greyAt(page, x, y));
     for (int i = 0; i < to - from; ++i) {
         const int x = direction > 0 ? from + i : to - 1 - i;
-        int count = 0;
-        for (int y = spanFrom; y < spanTo; ++y) count += test(greyAt(page, x, y));
-        if (count >= std::max(1, minimum)) return x;
+        if (counts[x - from] >= std::max(1, minimum)) return x;
     }
     return -1;
 }
@@ -164,6 +207,8 @@ bool contentEdges(const Page& page, const GreyImage& r, int f, int inkBelow, Edg
     Edges e{r.width, r.height, -1, -1};
     for (int y = 0; y < r.height; ++y)
         for (int x = 0; x < r.width; ++x) {
+            // A block between the box's columns and within its rows so far cannot move it.
+            if (y >= e.top && y <= e.bottom && x > e.left && x < e.right) x = e.right;
             if (!ink(x, y)) continue;
             bool neighbour = false;
             for (int dy = -1; dy <= 1 && !neighbour; ++dy)
@@ -176,13 +221,28 @@ bool contentEdges(const Page& page, const GreyImage& r, int f, int inkBelow, Edg
     return true;
 }
 
+// `bytes` bytes of a 1-bit row that starts `shift` bits into source byte `first`; no byte
+// past source byte `last` is read.
+void copyShiftedBits(const std::uint8_t* __restrict src, int first, int last, int shift, int bytes,
+                     std::uint8_t* __restrict dst) {
+    src += first;
+    if (shift == 0) {
+        std::memcpy(dst, src, bytes);
+        return;
+    }
+    const int pairs = std::min(bytes, last - first);  // bytes whose next source byte is read too
+    joinShifted(src, shift, pairs, dst);
+    for (int i = pairs; i < bytes; ++i) dst[i] = static_cast<std::uint8_t>(src[i] << shift);
+}
+
 }  // namespace
 
 Box findCropBox(const Page& page, int margin) {
     const Box whole{0, 0, page.width, page.height};
     if (!page.pixels || page.width <= 0 || page.height <= 0) return whole;
     const int f = std::max(1, dpiOrAssumed(page.xDpi) / kReducedDpi);
-    const GreyImage r = reduceToMinimum(page, f);
+    Histogram sampled;
+    const GreyImage r = reduceToMinimum(page, f, std::max(1, f / 2), sampled);
     const int paper = coarsePaperLevel(page);
     const BorderSample border = sampleBorder(r, paper);
     Edges edges{};
@@ -191,7 +251,7 @@ Box findCropBox(const Page& page, int margin) {
         found = paperEdges(page, r, f, (paper + border.darkLevel + 1) / 2, edges);
     } else {
         // Levels below the first level of Otsu's light class are ink.
-        const int lightFrom = otsuThreshold(levelHistogram(page, std::max(1, f / 2))) + 1;
+        const int lightFrom = otsuThreshold(sampled) + 1;
         found = contentEdges(page, r, f, std::min(lightFrom, paper - kMinInkContrast), edges);
     }
     if (!found) return whole;
@@ -209,25 +269,18 @@ Page cropPage(const Page& page, const Box& box) {
     if (right <= left || bottom <= top) return Page{};
     Page out = makePage(right - left, bottom - top, page.bpp, page.xDpi, page.yDpi);
     if (!out.pixels) return out;
-    std::memset(out.pixels.get(), 0, out.bytes());
+    const int usedBytes = (out.width * page.bpp + 7) / 8;
     for (int y = 0; y < out.height; ++y) {
         const std::uint8_t* src = page.row(top + y);
         std::uint8_t* dst = out.row(y);
+        std::memset(dst + usedBytes, 0, out.stride - usedBytes);
         if (page.bpp != 1) {
             const int bytesPerPixel = page.bpp / 8;
             std::memcpy(dst, src + bytesPerPixel * left, static_cast<std::size_t>(bytesPerPixel) * out.width);
             continue;
         }
-        const int shift = left & 7;
-        const int first = left >> 3;
-        const int lastSourceByte = (right - 1) >> 3;
-        const int bytes = (out.width + 7) / 8;
-        for (int i = 0; i < bytes; ++i) {
-            const unsigned high = src[first + i];
-            const unsigned low = first + i + 1 <= lastSourceByte ? src[first + i + 1] : 0;
-            dst[i] = static_cast<std::uint8_t>(shift ? (high << shift) | (low >> (8 - shift)) : high);
-        }
-        if (out.width & 7) dst[bytes - 1] &= static_cast<std::uint8_t>(0xFF << (8 - (out.width & 7)));
+        copyShiftedBits(src, left >> 3, (right - 1) >> 3, left & 7, usedBytes, dst);
+        if (out.width & 7) dst[usedBytes - 1] &= static_cast<std::uint8_t>(0xFF << (8 - (out.width & 7)));
     }
     return out;
 }

@@ -2,9 +2,10 @@
 //
 //   rotatePage(page, angle, paper)   content turned counter-clockwise by `angle` degrees
 //
-// Grey and colour pages are resampled bilinearly; 1-bit pages take the nearest source
-// pixel, so no grey fringe appears and the page stays exactly two-level. What comes in
-// from outside the source is filled with the paper's level.
+// Grey and colour pages are resampled bilinearly; every pixel of a 1-bit page is a source
+// pixel (moved by three shears up to kMaxShearAngle, the nearest one beyond), so no grey
+// fringe appears and the page stays exactly two-level. What comes in from outside the
+// source is filled with the paper's level.
 #pragma once
 
 #include "quillon/image/paper.h"

@@ -1,11 +1,23 @@
-// turn.cpp — quarter turns by row and column transforms.
+// turn.cpp — quarter turns by blocked transposes.
 //
 //   turnPage(page, degrees)
 //
-// Grey and colour pages are walked in square tiles so that both the rows read and the rows
-// written stay in cache. 1-bit pages are turned eight rows at a time: eight source bytes
-// form an 8x8 bit block that is transposed in a 64-bit word (three exchange steps), giving
-// eight output bytes. A half turn reverses rows and the bits inside them.
+// A quarter turn is a transpose with one axis reversed, so its cost is in the memory
+// traffic: rows are read along and written across. The page is walked in square tiles
+// small enough that both the rows read and the rows written stay in cache.
+//
+// Grey pages: inside a tile, blocks of 16x16 bytes are transposed in sixteen SSE2 registers
+// (four rounds of byte interleaving), the source rows loaded in the order the output wants
+// them. Colour pages (turn kernels, vector_kernels.h): with AVX2, blocks of 8x8 pixels, each
+// row's eight pixels spread to 32-bit lanes, transposed as 8x8 words and packed back; the
+// baseline moves whole pixels with one four-byte load and store each, the overlapping
+// fourth byte rewritten by the next pixel. 1-bit pages are read as a byte image: a 16x16
+// byte transpose gives sixteen registers, each one source byte column over sixteen rows,
+// and movemask then lifts one bit plane at a time, which is one output row's sixteen pixels
+// (thirty-two with AVX2, two halves transposed side by side). Byte columns that are not
+// whole bytes, and edges short of a whole block, go through the plain forms: 8x8 bit
+// blocks transposed in a 64-bit word, and pixel copies. A half turn reverses rows and the
+// bits inside them.
 #include "quillon/geometry/turn.h"
 
 #include <algorithm>
@@ -13,12 +25,286 @@
 #include <cstring>
 
 #include "quillon/image/bit_order.h"
+#include "quillon/image/vector_kernels.h"
 
-namespace quillon::geometry {
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if QUILLON_HAVE_AVX2_KERNELS
+#include <immintrin.h>
+#endif
+
+namespace quillon {
+namespace geometry {
 
 namespace {
 
-constexpr int kTile = 64;
+constexpr int kTile = 64;        // pixels a side of a cache tile
+constexpr int kColourTile = 32;  // colour blocks: 32 source and 32 output rows a tile, so few pages at once
+constexpr int kBlock = 16;       // bytes a side of a transposed block
+// 1-bit tiles: 16 source byte columns (128 output rows, 16 KB of lines written) by 128
+// output bytes. The shape matters little: a 1-bit page stays in the second-level cache and
+// the movemasks, one per 32 output pixels, bound the speed.
+constexpr int kBitTileColumns = 16;
+constexpr int kBitTileBytes = 128;
+
+// A rectangle to walk: output pixels on grey and colour pages; on 1-bit pages source byte
+// columns (x) by output bytes (y).
+struct Span {
+    int x0, x1, y0, y1;
+};
+
+void zeroPadding(Page& page, int usedBytes) {
+    for (int y = 0; y < page.height; ++y) std::memset(page.row(y) + usedBytes, 0, page.stride - usedBytes);
+}
+
+// Where output pixel (x, y) of a clockwise quarter turn comes from.
+template <int Degrees>
+inline int sourceX(const Page& in, int y) {
+    return Degrees == 90 ? y : in.width - 1 - y;
+}
+template <int Degrees>
+inline int sourceY(const Page& in, int x) {
+    return Degrees == 90 ? in.height - 1 - x : x;
+}
+
+// Pixel by pixel over `span`, in tiles; the form every byte depth falls back on.
+template <int Channels, int Degrees>
+void turnPixels(const Page& in, Page& out, const Span& span) {
+    const std::ptrdiff_t step = Degrees == 90 ? -static_cast<std::ptrdiff_t>(in.stride) : in.stride;
+    for (int ty = span.y0; ty < span.y1; ty += kTile) {
+        const int yEnd = std::min(span.y1, ty + kTile);
+        for (int tx = span.x0; tx < span.x1; tx += kTile) {
+            const int xEnd = std::min(span.x1, tx + kTile);
+            for (int y = ty; y < yEnd; ++y) {
+                std::uint8_t* dst = out.row(y) + Channels * tx;
+                const std::uint8_t* src = in.row(sourceY<Degrees>(in, tx)) + Channels * sourceX<Degrees>(in, y);
+                for (int x = tx; x < xEnd; ++x, dst += Channels, src += step) std::memcpy(dst, src, Channels);
+            }
+        }
+    }
+}
+
+// Colour, plain: four bytes moved per pixel where a fourth byte exists on both sides (all
+// but the last source column and the last output column), the spare byte overwritten next.
+// Source rows are read along and output rows written across: stores wait in the store
+// buffer where strided loads would stall.
+template <int Degrees>
+void turnColourPlain(const Page& in, Page& out) {
+    const std::ptrdiff_t step = Degrees == 90 ? out.stride : -static_cast<std::ptrdiff_t>(out.stride);
+    const int lastColumnRow = Degrees == 90 ? out.height - 1 : 0;  // output row reading the last source column
+    const int wide = out.width - 1;
+    const int rowsFrom = Degrees == 90 ? 0 : 1, rowsTo = Degrees == 90 ? out.height - 1 : out.height;
+    for (int tx = 0; tx < wide; tx += kTile) {
+        const int xEnd = std::min(wide, tx + kTile);
+        for (int ty = rowsFrom; ty < rowsTo; ty += kTile) {
+            const int yEnd = std::min(rowsTo, ty + kTile);
+            for (int x = tx; x < xEnd; ++x) {
+                const int firstY = Degrees == 90 ? ty : yEnd - 1;  // the output row of the leftmost source pixel
+                const std::uint8_t* src = in.row(sourceY<Degrees>(in, x)) + 3 * sourceX<Degrees>(in, firstY);
+                std::uint8_t* dst = out.row(firstY) + 3 * x;
+                for (int y = ty; y < yEnd; ++y, src += 3, dst += step) std::memcpy(dst, src, 4);
+            }
+        }
+    }
+    turnPixels<3, Degrees>(in, out, Span{wide, out.width, 0, out.height});
+    turnPixels<3, Degrees>(in, out, Span{0, wide, lastColumnRow, lastColumnRow + 1});
+}
+
+void turnColourBaseline(const Page& in, Page& out, bool clockwise) {
+    clockwise ? turnColourPlain<90>(in, out) : turnColourPlain<270>(in, out);
+}
+
+#if QUILLON_HAVE_AVX2_KERNELS
+// Eight pixels of a source row as eight 32-bit lanes, read from the 32 bytes that end
+// where they end (so the load never passes the row's last pixel).
+QUILLON_AVX2_KERNEL inline __m256i loadPixels8(const std::uint8_t* pixels) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels - 8));
+    const __m256i halves = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(2, 3, 4, 5, 5, 6, 7, 7));
+    return _mm256_shuffle_epi8(halves, _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
+                                                        0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1));
+}
+
+// Eight 32-bit lanes back to 24 bytes; the eight bytes after them are written with junk.
+QUILLON_AVX2_KERNEL inline void storePixels8(std::uint8_t* pixels, __m256i v) {
+    const __m256i packed = _mm256_shuffle_epi8(v, _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
+                                                                   0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels),
+                        _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7)));
+}
+
+// r[k] lane i becomes r[i] lane k.
+QUILLON_AVX2_KERNEL inline void transpose8x8(__m256i* r) {
+    __m256i t[8], u[8];
+    for (int i = 0; i < 8; i += 2) {
+        t[i] = _mm256_unpacklo_epi32(r[i], r[i + 1]);
+        t[i + 1] = _mm256_unpackhi_epi32(r[i], r[i + 1]);
+    }
+    for (int i = 0; i < 8; i += 4) {
+        u[i] = _mm256_unpacklo_epi64(t[i], t[i + 2]);
+        u[i + 1] = _mm256_unpackhi_epi64(t[i], t[i + 2]);
+        u[i + 2] = _mm256_unpacklo_epi64(t[i + 1], t[i + 3]);
+        u[i + 3] = _mm256_unpackhi_epi64(t[i + 1], t[i + 3]);
+    }
+    for (int i = 0; i < 4; ++i) {
+        r[i] = _mm256_permute2x128_si256(u[i], u[i + 4], 0x20);
+        r[i + 4] = _mm256_permute2x128_si256(u[i], u[i + 4], 0x31);
+    }
+}
+
+// Blocks of 8x8 pixels over `span` (multiples of 8 there); the source column each block
+// reads starts at pixel 3 or later, which its loads need.
+template <int Degrees>
+QUILLON_AVX2_KERNEL void turnColourBlocks(const Page& in, Page& out, const Span& span) {
+    const std::uint8_t* source = in.pixels.get();
+    std::uint8_t* turned = out.pixels.get();
+    const std::ptrdiff_t inStride = in.stride, outStride = out.stride;
+    const int inWidth = in.width, inHeight = in.height;
+    __m256i rows[8];
+    for (int tx = span.x0; tx < span.x1; tx += kColourTile)
+        for (int ty = span.y0; ty < span.y1; ty += kColourTile)
+            for (int bx = tx; bx < std::min(span.x1, tx + kColourTile); bx += 8)
+                for (int by = ty; by < std::min(span.y1, ty + kColourTile); by += 8) {
+                    const int column = Degrees == 90 ? by : inWidth - 8 - by;
+                    for (int i = 0; i < 8; ++i) {
+                        const int sy = Degrees == 90 ? inHeight - 1 - (bx + i) : bx + i;
+                        rows[i] = loadPixels8(source + sy * inStride + 3 * column);
+                    }
+                    transpose8x8(rows);
+                    for (int k = 0; k < 8; ++k)
+                        storePixels8(turned + (Degrees == 90 ? by + k : by + 7 - k) * outStride + 3 * bx, rows[k]);
+                }
+}
+
+// Output rows [from, to) whose source columns start at pixel 3 or later, in whole blocks;
+// output columns short of the last three pixels, which the junk of a store may reach.
+template <int Degrees>
+QUILLON_AVX2_KERNEL void turnColourTiled(const Page& in, Page& out) {
+    const int from = Degrees == 90 ? std::min(8, out.height) : 0;
+    const int to = from + std::max(0, (Degrees == 90 ? out.height - from : out.height - 3)) / 8 * 8;
+    const int blockWidth = std::max(0, out.width - 3) / 8 * 8;
+    if (to > from && blockWidth > 0) turnColourBlocks<Degrees>(in, out, Span{0, blockWidth, from, to});
+    turnPixels<3, Degrees>(in, out, Span{0, out.width, 0, from});
+    turnPixels<3, Degrees>(in, out, Span{0, out.width, to, out.height});
+    turnPixels<3, Degrees>(in, out, Span{blockWidth, out.width, from, to});
+}
+
+QUILLON_AVX2_KERNEL void turnColourAvx2(const Page& in, Page& out, bool clockwise) {
+    clockwise ? turnColourTiled<90>(in, out) : turnColourTiled<270>(in, out);
+}
+#endif
+
+#if defined(__SSE2__)
+// rows[k] byte i becomes rows[i] byte k: four rounds of interleaving the first eight rows
+// with the last eight each rotate the eight-bit index (row, byte) by one place.
+inline void transpose16x16(__m128i* rows) {
+    __m128i t[kBlock];
+    for (int round = 0; round < 4; ++round) {
+        for (int i = 0; i < kBlock / 2; ++i) {
+            t[2 * i] = _mm_unpacklo_epi8(rows[i], rows[i + kBlock / 2]);
+            t[2 * i + 1] = _mm_unpackhi_epi8(rows[i], rows[i + kBlock / 2]);
+        }
+        std::memcpy(rows, t, sizeof t);
+    }
+}
+
+// Grey blocks of 16x16 over the tiles of `span` (multiples of 16 there).
+template <int Degrees>
+void turnGreyBlocks(const Page& in, Page& out, const Span& span) {
+    const std::uint8_t* source = in.pixels.get();
+    std::uint8_t* turned = out.pixels.get();
+    const std::ptrdiff_t inStride = in.stride, outStride = out.stride;
+    const int inWidth = in.width, inHeight = in.height;
+    __m128i rows[kBlock];
+    for (int ty = span.y0; ty < span.y1; ty += kTile)
+        for (int tx = span.x0; tx < span.x1; tx += kTile)
+            for (int by = ty; by < std::min(span.y1, ty + kTile); by += kBlock)
+                for (int bx = tx; bx < std::min(span.x1, tx + kTile); bx += kBlock) {
+                    // Row i of the block is output column bx + i; clockwise its source
+                    // column holds output rows by.. in order, otherwise in reverse.
+                    const int column = Degrees == 90 ? by : inWidth - kBlock - by;
+                    for (int i = 0; i < kBlock; ++i) {
+                        const int sy = Degrees == 90 ? inHeight - 1 - (bx + i) : bx + i;
+                        rows[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + sy * inStride + column));
+                    }
+                    transpose16x16(rows);
+                    for (int k = 0; k < kBlock; ++k) {
+                        const int y = Degrees == 90 ? by + k : by + kBlock - 1 - k;
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(turned + y * outStride + bx), rows[k]);
+                    }
+                }
+}
+
+// Row addresses of a 1-bit quarter turn, held in locals: the output rows are written
+// through byte pointers, which the compiler must otherwise assume may change the pages.
+struct BitBlockWalk {
+    const std::uint8_t* in;
+    std::uint8_t* out;
+    std::ptrdiff_t inStride, outStride;
+    int inWidth, inHeight;
+
+    BitBlockWalk(const Page& source, Page& turned)
+        : in(source.pixels.get()), out(turned.pixels.get()), inStride(source.stride), outStride(turned.stride),
+          inWidth(source.width), inHeight(source.height) {}
+
+    // The source row that output pixel `x` of every output row comes from.
+    template <int Degrees>
+    const std::uint8_t* source(int x) const {
+        return in + (Degrees == 90 ? inHeight - 1 - x : x) * inStride;
+    }
+    // The output row that source pixel column `sx` becomes, and the step to the next column's.
+    template <int Degrees>
+    std::uint8_t* output(int sx) const {
+        return out + (Degrees == 90 ? sx : inWidth - 1 - sx) * outStride;
+    }
+    template <int Degrees>
+    std::ptrdiff_t outputStep() const {
+        return Degrees == 90 ? outStride : -outStride;
+    }
+};
+
+// Output pixel of a block that byte i of a movemask lands on: the mask's low byte is pixel
+// 7 .. 0 of the first output byte, so bit 7 stays the leftmost pixel.
+inline int pixelOfMaskBit(int i) { return i < 8 ? 7 - i : 23 - i; }
+
+// 1-bit: blocks of 16 source byte columns (128 output rows) by 16 output pixels (two
+// output bytes); `span` is in source byte columns (x) and output bytes (y).
+template <int Degrees>
+void turnBitBlocks(const Page& in, Page& out, const Span& span) {
+    const BitBlockWalk walk(in, out);
+    __m128i rows[kBlock];
+    for (int tb = span.x0; tb < span.x1; tb += kBitTileColumns)
+        for (int tj = span.y0; tj < span.y1; tj += kBitTileBytes)
+            for (int b = tb; b < std::min(span.x1, tb + kBitTileColumns); b += kBlock)
+                for (int j = tj; j < std::min(span.y1, tj + kBitTileBytes); j += 2) {
+                    for (int i = 0; i < kBlock; ++i)
+                        rows[i] = _mm_loadu_si128(
+                            reinterpret_cast<const __m128i*>(walk.source<Degrees>(8 * j + pixelOfMaskBit(i)) + b));
+                    transpose16x16(rows);
+                    for (int k = 0; k < kBlock; ++k) {
+                        __m128i plane = rows[k];
+                        std::uint8_t* dst = walk.output<Degrees>(8 * (b + k)) + j;
+                        for (int bit = 0; bit < 8; ++bit, dst += walk.outputStep<Degrees>()) {
+                            const auto mask = static_cast<std::uint16_t>(_mm_movemask_epi8(plane));
+                            std::memcpy(dst, &mask, 2);
+                            plane = _mm_add_epi8(plane, plane);
+                        }
+                    }
+                }
+}
+#endif
+
+template <int Degrees>
+void turnGrey(const Page& in, Page& out) {
+#if defined(__SSE2__)
+    const int blockWidth = out.width / kBlock * kBlock, blockHeight = out.height / kBlock * kBlock;
+    turnGreyBlocks<Degrees>(in, out, Span{0, blockWidth, 0, blockHeight});
+    turnPixels<1, Degrees>(in, out, Span{blockWidth, out.width, 0, out.height});
+    turnPixels<1, Degrees>(in, out, Span{0, blockWidth, blockHeight, out.height});
+#else
+    turnPixels<1, Degrees>(in, out, Span{0, out.width, 0, out.height});
+#endif
+}
 
 // Transposes an 8x8 bit block; row 0 is the most significant byte, column 0 its top bit.
 std::uint64_t transpose8(std::uint64_t x) {
@@ -29,43 +315,6 @@ std::uint64_t transpose8(std::uint64_t x) {
     t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
     x ^= t ^ (t << 28);
     return x;
-}
-
-
-void zeroPadding(Page& page, int channels) {
-    for (int y = 0; y < page.height; ++y)
-        std::memset(page.row(y) + channels * page.width, 0, page.stride - channels * page.width);
-}
-
-// out(x', y') = in(x, y) with (x, y) = source of the turn.
-template <int Channels, int Degrees>
-void turnBytes(const Page& in, Page& out) {
-    for (int ty = 0; ty < out.height; ty += kTile) {
-        const int yEnd = std::min(out.height, ty + kTile);
-        for (int tx = 0; tx < out.width; tx += kTile) {
-            const int xEnd = std::min(out.width, tx + kTile);
-            for (int y = ty; y < yEnd; ++y) {
-                std::uint8_t* dst = out.row(y);
-                for (int x = tx; x < xEnd; ++x) {
-                    const int sx = Degrees == 90 ? y : in.width - 1 - y;
-                    const int sy = Degrees == 90 ? in.height - 1 - x : x;
-                    std::memcpy(dst + Channels * x, in.row(sy) + Channels * sx, Channels);
-                }
-            }
-        }
-    }
-    zeroPadding(out, Channels);
-}
-
-template <int Channels>
-void halfTurnBytes(const Page& in, Page& out) {
-    for (int y = 0; y < out.height; ++y) {
-        const std::uint8_t* src = in.row(in.height - 1 - y);
-        std::uint8_t* dst = out.row(y);
-        for (int x = 0; x < out.width; ++x)
-            std::memcpy(dst + Channels * x, src + Channels * (in.width - 1 - x), Channels);
-    }
-    zeroPadding(out, Channels);
 }
 
 // Eight source rows starting at `firstRow` (or counting down from it), one byte column,
@@ -80,12 +329,11 @@ std::uint64_t gatherBlock(const Page& in, int firstRow, int direction, int byteC
     return block;
 }
 
-void quarterTurnBits(const Page& in, Page& out, bool clockwise) {
-    std::memset(out.pixels.get(), 0, out.bytes());
-    const int sourceBytes = (in.width + 7) / 8;
-    const int outBytes = (out.width + 7) / 8;
-    for (int b = 0; b < sourceBytes; ++b) {
-        for (int j = 0; j < outBytes; ++j) {
+// 8x8 bit blocks over `span` (source byte columns by output bytes); bits past either
+// edge come out zero.
+void turnBitsPlain(const Page& in, Page& out, bool clockwise, const Span& span) {
+    for (int b = span.x0; b < span.x1; ++b) {
+        for (int j = span.y0; j < span.y1; ++j) {
             // Clockwise, output pixel x' comes from source row h-1-x'; otherwise from row x'.
             const std::uint64_t t = transpose8(clockwise ? gatherBlock(in, in.height - 1 - 8 * j, -1, b)
                                                          : gatherBlock(in, 8 * j, 1, b));
@@ -99,22 +347,203 @@ void quarterTurnBits(const Page& in, Page& out, bool clockwise) {
     }
 }
 
-void halfTurnBits(const Page& in, Page& out) {
-    const int bytes = (in.width + 7) / 8;
-    const int shift = bytes * 8 - in.width;  // bits by which the reversed row sits too far right
-    std::memset(out.pixels.get(), 0, out.bytes());
-    for (int y = 0; y < out.height; ++y) {
-        const std::uint8_t* src = in.row(in.height - 1 - y);
-        std::uint8_t* dst = out.row(y);
-        for (int i = 0; i < bytes; ++i) {
-            const unsigned here = kReversedBits[src[bytes - 1 - i]];
-            const unsigned next = i + 1 < bytes ? kReversedBits[src[bytes - 2 - i]] : 0;
-            dst[i] = static_cast<std::uint8_t>(shift ? (here << shift) | (next >> (8 - shift)) : here);
-        }
+// The part in whole bytes both ways (so that every bit plane is a whole output row) in
+// blocks of `BlockBytes` output bytes by `Blocks`, the rest by 8x8 bit blocks. Where the
+// whole bytes do not end on a block, one more block ends on them, overlapping the one
+// before: it writes the same bytes again, which is cheaper than the plain form.
+template <int Degrees, int BlockBytes, void (*Blocks)(const Page&, Page&, const Span&)>
+void quarterTurnBitsBy(const Page& in, Page& out) {
+    const int sourceBytes = (in.width + 7) / 8, outBytes = (out.width + 7) / 8;
+    const int wholeColumns = in.width / 8, wholeBytes = out.width / 8;
+    const int blockColumns = wholeColumns / kBlock * kBlock, blockBytes = wholeBytes / BlockBytes * BlockBytes;
+    Blocks(in, out, Span{0, blockColumns, 0, blockBytes});
+    const bool columnsLeft = wholeColumns > blockColumns && blockColumns > 0;
+    const bool bytesLeft = wholeBytes > blockBytes && blockBytes > 0;
+    if (columnsLeft) Blocks(in, out, Span{wholeColumns - kBlock, wholeColumns, 0, blockBytes});
+    if (bytesLeft) Blocks(in, out, Span{0, blockColumns, wholeBytes - BlockBytes, wholeBytes});
+    if (columnsLeft && bytesLeft)
+        Blocks(in, out, Span{wholeColumns - kBlock, wholeColumns, wholeBytes - BlockBytes, wholeBytes});
+    const int doneColumns = columnsLeft || blockColumns == wholeColumns ? wholeColumns : blockColumns;
+    const int doneBytes = bytesLeft || blockBytes == wholeBytes ? wholeBytes : blockBytes;
+    turnBitsPlain(in, out, Degrees == 90, Span{doneColumns, sourceBytes, 0, outBytes});
+    turnBitsPlain(in, out, Degrees == 90, Span{0, doneColumns, doneBytes, outBytes});
+}
+
+void turnBitsBaseline(const Page& in, Page& out, bool clockwise) {
+#if defined(__SSE2__)
+    clockwise ? quarterTurnBitsBy<90, 2, turnBitBlocks<90>>(in, out) : quarterTurnBitsBy<270, 2, turnBitBlocks<270>>(in, out);
+#else
+    turnBitsPlain(in, out, clockwise, Span{0, (in.width + 7) / 8, 0, (out.width + 7) / 8});
+#endif
+}
+
+#if QUILLON_HAVE_AVX2_KERNELS
+// As turnBitBlocks, with 32 source rows a block (four output bytes): row i of the block's
+// upper half in the low lane and row i + 16 in the high one, so that the same interleaving
+// transposes both halves at once and one movemask lifts 32 pixels of an output row.
+template <int Degrees>
+QUILLON_AVX2_KERNEL void turnBitBlocks32(const Page& in, Page& out, const Span& span) {
+    const BitBlockWalk walk(in, out);
+    __m256i rows[kBlock], t[kBlock];
+    for (int tb = span.x0; tb < span.x1; tb += kBitTileColumns)
+        for (int tj = span.y0; tj < span.y1; tj += kBitTileBytes)
+            for (int b = tb; b < std::min(span.x1, tb + kBitTileColumns); b += kBlock)
+                for (int j = tj; j < std::min(span.y1, tj + kBitTileBytes); j += 4) {
+                    for (int i = 0; i < kBlock; ++i) {
+                        const int pixel = 8 * j + pixelOfMaskBit(i);
+                        rows[i] = _mm256_loadu2_m128i(
+                            reinterpret_cast<const __m128i*>(walk.source<Degrees>(pixel + 16) + b),
+                            reinterpret_cast<const __m128i*>(walk.source<Degrees>(pixel) + b));
+                    }
+                    for (int round = 0; round < 4; ++round) {
+                        for (int i = 0; i < kBlock / 2; ++i) {
+                            t[2 * i] = _mm256_unpacklo_epi8(rows[i], rows[i + kBlock / 2]);
+                            t[2 * i + 1] = _mm256_unpackhi_epi8(rows[i], rows[i + kBlock / 2]);
+                        }
+                        std::memcpy(rows, t, sizeof t);
+                    }
+                    for (int k = 0; k < kBlock; ++k) {
+                        __m256i plane = rows[k];
+                        std::uint8_t* dst = walk.output<Degrees>(8 * (b + k)) + j;
+                        for (int bit = 0; bit < 8; ++bit, dst += walk.outputStep<Degrees>()) {
+                            const auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(plane));
+                            std::memcpy(dst, &mask, 4);
+                            plane = _mm256_add_epi8(plane, plane);
+                        }
+                    }
+                }
+}
+
+QUILLON_AVX2_KERNEL void turnBitsAvx2(const Page& in, Page& out, bool clockwise) {
+    clockwise ? quarterTurnBitsBy<90, 4, turnBitBlocks32<90>>(in, out)
+              : quarterTurnBitsBy<270, 4, turnBitBlocks32<270>>(in, out);
+}
+#endif
+
+// Half turns: each output row is a source row reversed, by the row kernels.
+void halfTurn(const Page& in, Page& out) {
+    const TurnKernels& kernels = kTurnKernels.chosen();
+    const auto reverse = in.bpp == 1 ? kernels.reverseBits : in.bpp == 8 ? kernels.reverseGrey : kernels.reverseColour;
+    for (int y = 0; y < out.height; ++y) reverse(in.row(in.height - 1 - y), out.row(y), in.width);
+    zeroPadding(out, (out.width * out.bpp + 7) / 8);
+}
+
+template <int Degrees>
+void quarterTurn(const Page& in, Page& out) {
+    switch (in.bpp) {
+    case 1:
+        kTurnKernels.chosen().turnBits(in, out, Degrees == 90);
+        zeroPadding(out, (out.width + 7) / 8);
+        return;
+    case 8:
+        turnGrey<Degrees>(in, out);
+        zeroPadding(out, out.width);
+        return;
+    default:
+        kTurnKernels.chosen().turnColour(in, out, Degrees == 90);
+        zeroPadding(out, 3 * out.width);
+        return;
     }
 }
 
+// Row reversal for half turns. Grey: a plain loop, which the compiler vectorizes for AVX2
+// with byte shuffles. Colour: pixels copied as four bytes, the spare byte rewritten next;
+// with AVX2, eight pixels a round in 32-bit lanes. 1-bit: the bytes reversed with their
+// bits (a table, or nibble shuffles with AVX2), then the row moved left by the bits the
+// reversed row's padding put in front.
+QUILLON_KERNEL_BODY void reverseGrey(const std::uint8_t* in, std::uint8_t* out, int width) {
+    for (int x = 0; x < width; ++x) out[x] = in[width - 1 - x];
+}
+
+// Pixels from..width-1 of the reversed row; four bytes are moved only where both rows have
+// a pixel after the one moved (not the first and last output pixels).
+void reverseColourFrom(const std::uint8_t* in, std::uint8_t* out, int from, int width) {
+    for (int x = from; x < width; ++x) {
+        const std::uint8_t* pixel = in + 3 * (width - 1 - x);
+        if (x == 0 || x == width - 1) std::memcpy(out + 3 * x, pixel, 3);
+        else std::memcpy(out + 3 * x, pixel, 4);
+    }
+}
+
+void reverseColourBaseline(const std::uint8_t* in, std::uint8_t* out, int width) {
+    reverseColourFrom(in, out, 0, width);
+}
+
+// Moves `bytes` bytes of a row left by `shift` bits (0 .. 7) in place, zeros coming in.
+void shiftLeftFrom(std::uint8_t* row, int from, int bytes, int shift) {
+    if (shift == 0) return;
+    for (int i = from; i < bytes; ++i) {
+        const unsigned next = i + 1 < bytes ? row[i + 1] : 0;
+        row[i] = static_cast<std::uint8_t>((row[i] << shift) | (next >> (8 - shift)));
+    }
+}
+
+void reverseBitsBaseline(const std::uint8_t* in, std::uint8_t* out, int width) {
+    const int bytes = (width + 7) / 8;
+    for (int i = 0; i < bytes; ++i) out[i] = kReversedBits[in[bytes - 1 - i]];
+    shiftLeftFrom(out, 0, bytes, bytes * 8 - width);
+}
+
+#if QUILLON_HAVE_AVX2_KERNELS
+QUILLON_AVX2_KERNEL void reverseColourAvx2(const std::uint8_t* in, std::uint8_t* out, int width) {
+    const __m256i backwards = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    int x = 0;
+    // The load reads eight bytes before its pixels and the store writes eight after them.
+    for (; x + 11 <= width; x += 8)
+        storePixels8(out + 3 * x, _mm256_permutevar8x32_epi32(loadPixels8(in + 3 * (width - 8 - x)), backwards));
+    reverseColourFrom(in, out, x, width);
+}
+
+// 32 bytes reversed in order and in their bits.
+QUILLON_AVX2_KERNEL inline __m256i reverse32(__m256i v) {
+    const __m256i byteOrder = _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0,  //
+                                               15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    const __m256i nibbles = _mm256_setr_epi8(0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15,  //
+                                             0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15);
+    const __m256i low = _mm256_set1_epi8(0x0F);
+    v = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, byteOrder), 0x4E);
+    const __m256i high = _mm256_shuffle_epi8(nibbles, _mm256_and_si256(v, low));  // low nibble, reversed, goes high
+    const __m256i lowPart = _mm256_shuffle_epi8(nibbles, _mm256_and_si256(_mm256_srli_epi16(v, 4), low));
+    return _mm256_or_si256(_mm256_slli_epi16(high, 4), lowPart);
+}
+
+QUILLON_AVX2_KERNEL void reverseBitsAvx2(const std::uint8_t* in, std::uint8_t* out, int width) {
+    const int bytes = (width + 7) / 8, shift = bytes * 8 - width;
+    int i = 0;
+    for (; i + 32 <= bytes; i += 32)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            reverse32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + bytes - 32 - i))));
+    for (; i < bytes; ++i) out[i] = kReversedBits[in[bytes - 1 - i]];
+    if (shift == 0) return;
+    // Byte i takes the top of byte i + 1: sixteen-bit shifts, masked back to bytes.
+    const __m256i keepHigh = _mm256_set1_epi8(static_cast<char>(0xFF << shift));
+    const __m256i keepLow = _mm256_set1_epi8(static_cast<char>(0xFF >> (8 - shift)));
+    const __m128i left = _mm_cvtsi32_si128(shift), right = _mm_cvtsi32_si128(8 - shift);
+    i = 0;
+    for (; i + 33 <= bytes; i += 32) {
+        const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + i));
+        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + i + 1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_or_si256(_mm256_and_si256(_mm256_sll_epi16(here, left), keepHigh),
+                                            _mm256_and_si256(_mm256_srl_epi16(next, right), keepLow)));
+    }
+    shiftLeftFrom(out, i, bytes, shift);
+}
+#endif
+
 }  // namespace
+}  // namespace geometry
+
+const KernelTable<TurnKernels> kTurnKernels = {{
+    {geometry::turnColourBaseline, geometry::turnBitsBaseline, KernelVariants<geometry::reverseGrey>::baseline,
+     geometry::reverseColourBaseline, geometry::reverseBitsBaseline},
+#if QUILLON_HAVE_AVX2_KERNELS
+    {geometry::turnColourAvx2, geometry::turnBitsAvx2, KernelVariants<geometry::reverseGrey>::avx2,
+     geometry::reverseColourAvx2, geometry::reverseBitsAvx2},
+#endif
+}};
+
+namespace geometry {
 
 Page turnPage(const Page& page, int degrees) {
     degrees = ((degrees % 360) + 360) % 360;
@@ -123,28 +552,22 @@ Page turnPage(const Page& page, int degrees) {
     Page out = sideways ? makePage(page.height, page.width, page.bpp, page.yDpi, page.xDpi)
                         : makePage(page.width, page.height, page.bpp, page.xDpi, page.yDpi);
     if (!out.pixels) return out;
-    if (degrees == 0) {
-        std::memcpy(out.pixels.get(), page.pixels.get(), page.bytes());
-        return out;
-    }
-    if (page.bpp == 1) {
-        if (sideways) quarterTurnBits(page, out, degrees == 90);
-        else halfTurnBits(page, out);
-        return out;
-    }
-    const bool colour = page.bpp == 24;
     switch (degrees) {
+    case 0:
+        std::memcpy(out.pixels.get(), page.pixels.get(), page.bytes());
+        break;
     case 90:
-        colour ? turnBytes<3, 90>(page, out) : turnBytes<1, 90>(page, out);
+        quarterTurn<90>(page, out);
         break;
     case 270:
-        colour ? turnBytes<3, 270>(page, out) : turnBytes<1, 270>(page, out);
+        quarterTurn<270>(page, out);
         break;
     default:
-        colour ? halfTurnBytes<3>(page, out) : halfTurnBytes<1>(page, out);
+        halfTurn(page, out);
         break;
     }
     return out;
 }
 
-}  // namespace quillon::geometry
+}  // namespace geometry
+}  // namespace quillon

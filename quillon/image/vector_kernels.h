@@ -173,4 +173,33 @@ struct BlankKernels {
 };
 extern const KernelTable<BlankKernels> kBlankKernels;
 
+// geometry/turn.cpp
+struct TurnKernels {
+    // Every pixel of a colour page turned a quarter clockwise (or counter-clockwise) into
+    // `out`, which has the turned size; leaves the row padding alone.
+    void (*turnColour)(const Page& in, Page& out, bool clockwise);
+    // The same for a 1-bit page; the bits past each output row's width come out zero.
+    void (*turnBits)(const Page& in, Page& out, bool clockwise);
+    // out = the row of `width` pixels in reverse order (for a half turn); 1-bit rows write
+    // (width + 7) / 8 bytes, the bits past the width zero.
+    void (*reverseGrey)(const std::uint8_t* in, std::uint8_t* out, int width);
+    void (*reverseColour)(const std::uint8_t* in, std::uint8_t* out, int width);
+    void (*reverseBits)(const std::uint8_t* in, std::uint8_t* out, int width);
+};
+extern const KernelTable<TurnKernels> kTurnKernels;
+
+// geometry/rotate.cpp
+struct RotateKernels {
+    // `count` colour pixels blended bilinearly (8-bit fractions) along a walk from (x, y) by
+    // (dx, dy), all 32.32 fixed point; every neighbourhood lies inside the source with its
+    // left column at most width - 3.
+    void (*colourRun)(const std::uint8_t* source, std::size_t stride, std::int64_t x, std::int64_t y,
+                      std::int64_t dx, std::int64_t dy, int count, std::uint8_t* out);
+    // The same on a grey page, whose neighbourhoods' left column is at most width - 4 and
+    // whose bytes number less than 2^31.
+    void (*greyRun)(const std::uint8_t* source, std::size_t stride, std::int64_t x, std::int64_t y,
+                    std::int64_t dx, std::int64_t dy, int count, std::uint8_t* out);
+};
+extern const KernelTable<RotateKernels> kRotateKernels;
+
 }  // namespace quillon

@@ -75,22 +75,26 @@ TEST(Crop, BlankPageKeepsEverything) {
 }
 
 TEST(Crop, CutsEveryDepthAtAnyOffset) {
-    for (int bpp : {1, 8, 24}) {
-        const Page in = pageFrom(45, 19, bpp, 300, [](int x, int y, int c) { return (x * 37 + y * 11 + c) % 256; });
-        for (int left : {0, 3, 8, 13}) {
-            const Box box{left, 2, 45 - left - 5, 12};
-            const Page out = geometry::cropPage(in, box);
-            ASSERT_TRUE(out.pixels);
-            EXPECT_EQ(out.width, box.width);
-            EXPECT_EQ(out.height, 12);
-            int wrong = 0;
-            for (int y = 0; y < out.height; ++y)
-                for (int x = 0; x < out.width; ++x)
-                    for (int c = 0; c < (bpp == 24 ? 3 : 1); ++c)
-                        wrong += levelAt(out, x, y, c) != levelAt(in, x + left, y + 2, c);
-            EXPECT_EQ(wrong, 0) << bpp << " bpp from " << left;
+    // Narrow rows, and rows long enough for the sixteen-byte shifts of 1-bit cuts, cut to
+    // the page's right edge or short of it.
+    for (int bpp : {1, 8, 24})
+        for (int width : {45, 301}) {
+            const Page in = pageFrom(width, 19, bpp, 300, [](int x, int y, int c) { return (x * 37 + y * 11 + c) % 256; });
+            for (int left : {0, 3, 8, 13})
+                for (int shortOfEdge : {0, 5}) {
+                    const Box box{left, 2, width - left - shortOfEdge, 12};
+                    const Page out = geometry::cropPage(in, box);
+                    ASSERT_TRUE(out.pixels);
+                    EXPECT_EQ(out.width, box.width);
+                    EXPECT_EQ(out.height, 12);
+                    int wrong = 0;
+                    for (int y = 0; y < out.height; ++y)
+                        for (int x = 0; x < out.width; ++x)
+                            for (int c = 0; c < (bpp == 24 ? 3 : 1); ++c)
+                                wrong += levelAt(out, x, y, c) != levelAt(in, x + left, y + 2, c);
+                    EXPECT_EQ(wrong, 0) << bpp << " bpp, " << width << " wide from " << left << " to " << shortOfEdge << " short";
+                }
         }
-    }
     EXPECT_FALSE(geometry::cropPage(pageFrom(4, 4, 8, 300, [](int, int, int) { return 0; }), Box{5, 0, 3, 3}).pixels);
 }
 

@@ -1,9 +1,12 @@
 // Quarter turns against a per-pixel reference, on sizes that leave partial bytes.
 #include "quillon/geometry/turn.h"
+#include "quillon/image/vector_kernels.h"
 
 #include "tests/fixtures/synthetic_pages.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace quillon::testing {
 namespace {
@@ -22,12 +25,28 @@ void sourceOf(int degrees, const Page& in, int x, int y, int& sx, int& sy) {
     }
 }
 
+// Samples of `out` that differ from the pixel the turn by `degrees` should have put there.
+int mismatches(const Page& in, const Page& out, int degrees) {
+    int wrong = 0;
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) {
+            int sx = 0, sy = 0;
+            sourceOf(degrees, in, x, y, sx, sy);
+            for (int c = 0; c < (in.bpp == 24 ? 3 : 1); ++c) wrong += levelAt(out, x, y, c) != levelAt(in, sx, sy, c);
+        }
+    return wrong;
+}
+
+// Whole blocks and tails on both sides: 1-bit rows of 32 whole bytes and a partial one,
+// grey and colour blocks of 16 and 8 with odd edges left over, whole bytes that end inside a
+// block (an overlapping last block), and pages thinner than a block.
+constexpr struct {
+    int width, height;
+} kSizes[] = {{1, 1}, {13, 7}, {8, 16}, {37, 21}, {64, 3}, {3, 70}, {259, 133}, {128, 16}, {133, 259}, {1031, 47}, {200, 75}};
+
 TEST(Turn, EveryQuarterTurnOnEveryDepthMatchesTheReference) {
-    const struct {
-        int width, height;
-    } sizes[] = {{1, 1}, {13, 7}, {8, 16}, {37, 21}, {64, 3}, {3, 70}};
     for (int bpp : {1, 8, 24})
-        for (const auto& size : sizes) {
+        for (const auto& size : kSizes) {
             Page in = pattern(size.width, size.height, bpp);
             in.yDpi = 200;
             for (int degrees : {0, 90, 180, 270}) {
@@ -38,16 +57,49 @@ TEST(Turn, EveryQuarterTurnOnEveryDepthMatchesTheReference) {
                 EXPECT_EQ(out.height, sideways ? in.width : in.height);
                 EXPECT_EQ(out.xDpi, sideways ? 200 : 300);
                 EXPECT_EQ(out.yDpi, sideways ? 300 : 200);
-                int wrong = 0;
-                for (int y = 0; y < out.height; ++y)
-                    for (int x = 0; x < out.width; ++x) {
-                        int sx = 0, sy = 0;
-                        sourceOf(degrees, in, x, y, sx, sy);
-                        for (int c = 0; c < (bpp == 24 ? 3 : 1); ++c) wrong += levelAt(out, x, y, c) != levelAt(in, sx, sy, c);
-                    }
-                EXPECT_EQ(wrong, 0) << bpp << " bpp " << size.width << "x" << size.height << " by " << degrees;
+                EXPECT_EQ(mismatches(in, out, degrees), 0) << bpp << " bpp " << size.width << "x" << size.height << " by " << degrees;
             }
         }
+}
+
+TEST(Turn, KernelsOfEverySetMatchTheReference) {
+    for (KernelSet set : runnableKernelSets())
+        for (int bpp : {1, 24})
+            for (const auto& size : kSizes) {
+                const Page in = pattern(size.width, size.height, bpp);
+                for (int degrees : {90, 270}) {
+                    Page out = makePage(in.height, in.width, bpp, 300, 300);
+                    const auto& kernels = kTurnKernels[set];
+                    (bpp == 1 ? kernels.turnBits : kernels.turnColour)(in, out, degrees == 90);
+                    EXPECT_EQ(mismatches(in, out, degrees), 0) << kernelSetName(set) << " " << bpp << " bpp "
+                                                               << size.width << "x" << size.height << " by " << degrees;
+                }
+            }
+}
+
+TEST(Turn, RowReversalKernelsOfEverySetMatchTheReference) {
+    // Widths around the 32-byte and eight-pixel rounds and the tails after them, and 1-bit
+    // rows whose padding moves the reversed bits; each kernel writes exactly its row's bytes.
+    for (KernelSet set : runnableKernelSets())
+        for (int bpp : {1, 8, 24})
+            for (int width : {1, 2, 7, 8, 9, 11, 12, 19, 31, 32, 33, 64, 65, 255, 256, 259, 263, 300, 1001}) {
+                const int bytes = (width * bpp + 7) / 8;
+                std::vector<std::uint8_t> in(bytes), out(bytes, 0xAA);
+                for (int i = 0; i < bytes; ++i) in[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+                const auto& kernels = kTurnKernels[set];
+                (bpp == 1 ? kernels.reverseBits : bpp == 8 ? kernels.reverseGrey : kernels.reverseColour)(in.data(), out.data(), width);
+                std::vector<std::uint8_t> expected(bytes, 0);
+                const int channels = bpp / 8;
+                for (int x = 0; x < width; ++x) {
+                    if (bpp == 1) {
+                        const int bit = (in[(width - 1 - x) / 8] >> (7 - (width - 1 - x) % 8)) & 1;
+                        expected[x / 8] |= static_cast<std::uint8_t>(bit << (7 - x % 8));
+                    } else {
+                        for (int c = 0; c < channels; ++c) expected[channels * x + c] = in[channels * (width - 1 - x) + c];
+                    }
+                }
+                EXPECT_EQ(out, expected) << kernelSetName(set) << " " << bpp << " bpp, width " << width;
+            }
 }
 
 TEST(Turn, FourQuarterTurnsGiveThePageBack) {

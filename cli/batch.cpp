@@ -25,7 +25,10 @@ namespace {
 constexpr int kWindowPerWorker = 2;
 
 JobSetup setupFrom(const CliOptions& options) {
-    return {options.outputDir, options.beforeDir, options.format, options.overwrite};
+    JobSetup setup {std::nullopt, options.outputDir, options.beforeDir, options.format,
+                    options.overwrite};
+    if (options.settingsGiven) setup.settings = options.settings;
+    return setup;
 }
 
 // The multi-page outputs of one input, and the printing of every report.

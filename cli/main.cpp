@@ -3,7 +3,7 @@
 // The flow: read the command line; answer --help, --version and --list-properties; check
 // what can be checked before any page is touched (the settings file, the output folders,
 // inputs that would write the same names); start the toolkit and the engine; hand the
-// settings line to the bridge as the viewer does; work through the pages.
+// settings line to every page as the viewer does; work through the pages.
 //
 // Exit status: 0 when every page was processed and written, 1 when some failed, 2 for a
 // usage error (bad option, no input, an output folder that cannot be used).
@@ -110,8 +110,6 @@ int runPages(CliOptions& options) {
     removeTemporaryFilesOnSignals();
     Toolkit_Attach();
     Quill_Init();
-    // Like the viewer before its first edit, no line at all when none was given.
-    if (options.settingsGiven) Quill_LoadSettings(options.settings.c_str());
 
     const BatchPlan plan = PlanBatch(options);
     for (const auto& problem : plan.problems) std::fprintf(stderr, "tamblin-cli: %s\n", problem.c_str());

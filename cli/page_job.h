@@ -2,9 +2,10 @@
 // without the windows.
 //
 //   RunPageJob(task, setup)         loads the page, makes the before text, runs a copy
-//                                   through the engine (engine_call.h), makes the after
-//                                   text, writes the PNG outputs, and keeps the bitmaps
-//                                   that a TIFF output needs
+//                                   through the engine (the bridge's RunPage, which keeps
+//                                   everything of the page in the job's own storage), makes
+//                                   the after text, writes the PNG outputs, and keeps the
+//                                   bitmaps that a TIFF output needs
 //   NoteWriteFailure(report, why)   an output could not be written: the page failed
 //   ReleasePageBitmaps(report)      frees the bitmaps kept for a TIFF output
 //
@@ -12,6 +13,7 @@
 // fails with the same error the viewer shows; the load error is kept beside it.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "cli/options.h"
@@ -56,6 +58,7 @@ struct PageReport {
 };
 
 struct JobSetup {
+    std::optional<std::string> settings;  // none: no line at all, as before the first edit
     std::string outputDir;
     std::string beforeDir;
     OutputFormat format = OutputFormat::Png;

@@ -445,25 +445,39 @@ std::string withoutTimes(const std::string& line) {
     return normalised;
 }
 
+// Pages large enough that the workers meet in the engine, with steps that touch most of it.
 TEST_F(Tool, ParallelJobsGiveTheSameReportsAndFilesAsOne) {
-    std::map<std::string, std::string> files[2];
-    std::vector<std::string> reports[2];
-    const char* jobs[] = {"1", "2"};
-    for (int k = 0; k < 2; ++k) {
-        const std::string out = at(std::string("out") + jobs[k]);
-        const ToolRun result = run({"--json", "-j", jobs[k], "-s", "output=gray", "-o", out,
-                                    "--save-before", out + "-before", doc(), mixed(),
-                                    at("notes.txt")});
-        EXPECT_EQ(result.status, 1) << result.err;
-        for (const auto& line : result.outLines()) reports[k].push_back(withoutTimes(line));
-        for (const char* sub : {"", "-before"})
-            for (const auto& name : folder_.list(std::string("out") + jobs[k] + sub))
-                files[k][std::string(sub) + name] = fileBytes(out + sub + "/" + name);
+    const std::string scans = at("scans.tif");
+    writeTiff(scans, {MakePage(PageKind::Gray8, 420, 560, 300), MakePage(PageKind::Rgb24, 300, 380, 200),
+                      MakePage(PageKind::Gray8, 500, 400, 300), MakePage(PageKind::BlackWhite, 640, 480, 300),
+                      MakePage(PageKind::Palette8, 350, 350, 150)});
+    const Args inputs{scans, doc(), mixed(), at("notes.txt")};
+    const struct {
+        const char* format;
+        std::size_t files;
+    } formats[] = {{"png", 23}, {"tiff", 6}};
+    for (const auto& format : formats) {
+        SCOPED_TRACE(format.format);
+        std::map<std::string, std::string> files[2];
+        std::vector<std::string> reports[2];
+        const char* jobs[] = {"1", "3"};
+        for (int k = 0; k < 2; ++k) {
+            const std::string out = at(std::string(format.format) + "-j" + jobs[k]);
+            Args args{"--json", "-j", jobs[k], "--format", format.format, "-s",
+                      "output=bw deskew=1 despeckle=3", "-o", out, "--save-before", out + "-before"};
+            args.insert(args.end(), inputs.begin(), inputs.end());
+            const ToolRun result = run(args);
+            EXPECT_EQ(result.status, 1) << result.err;
+            for (const auto& line : result.outLines()) reports[k].push_back(withoutTimes(line));
+            for (const char* sub : {"", "-before"})
+                for (const auto& name : folder_.list(std::filesystem::path(out + sub).filename().string()))
+                    files[k][std::string(sub) + name] = fileBytes(out + sub + "/" + name);
+        }
+        EXPECT_EQ(reports[0].size(), 13u);
+        EXPECT_EQ(reports[0], reports[1]);
+        EXPECT_EQ(files[0].size(), format.files);
+        EXPECT_TRUE(files[0] == files[1]);
     }
-    EXPECT_EQ(reports[0].size(), 8u);
-    EXPECT_EQ(reports[0], reports[1]);
-    EXPECT_EQ(files[0].size(), 13u);
-    EXPECT_TRUE(files[0] == files[1]);
 }
 
 TEST_F(Tool, SettingsFromAFileActAsOnTheCommandLine) {

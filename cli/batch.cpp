@@ -25,10 +25,8 @@ namespace {
 constexpr int kWindowPerWorker = 2;
 
 JobSetup setupFrom(const CliOptions& options) {
-    JobSetup setup {std::nullopt, options.outputDir, options.beforeDir, options.format,
-                    options.overwrite};
-    if (options.settingsGiven) setup.settings = options.settings;
-    return setup;
+    return {options.settingsLine(), options.outputDir, options.beforeDir, options.format,
+            options.overwrite};
 }
 
 // The multi-page outputs of one input, and the printing of every report.

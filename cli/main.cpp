@@ -2,11 +2,13 @@
 //
 // The flow: read the command line; answer --help, --version and --list-properties; check
 // what can be checked before any page is touched (the settings file, the output folders,
-// inputs that would write the same names); start the toolkit and the engine; hand the
-// settings line to every page as the viewer does; work through the pages.
+// inputs that would write the same names); start the toolkit and the engine; show the
+// engine's warnings about the settings line once (--strict refuses to go on); hand the
+// line to every page as the viewer does; work through the pages.
 //
 // Exit status: 0 when every page was processed and written, 1 when some failed, 2 for a
-// usage error (bad option, no input, an output folder that cannot be used).
+// usage error (bad option, no input, an output folder that cannot be used) and for a
+// settings line that --strict refuses.
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -22,6 +24,7 @@
 #include "cli/options.h"
 #include "cli/output_names.h"
 #include "cli/property_listing.h"
+#include "cli/settings_warnings.h"
 #include "platform/memory.h"
 #include "toolkit/toolkit.h"
 #include "toolkit/writers/atomic_file.h"
@@ -105,11 +108,19 @@ int runPages(CliOptions& options) {
     if (!options.settingsFile.empty() &&
         !readSettingsFile(options.settingsFile, options.settings, error))
         return usageError(error);
-    if (!prepareOutputs(options, error)) return usageError(error);
 
-    removeTemporaryFilesOnSignals();
     Toolkit_Attach();
     Quill_Init();
+    // Before any folder is made: a line refused by --strict leaves nothing behind.
+    if (!ShowSettingsWarnings(SettingsWarnings(options.settingsLine()), options.strict, stderr)) {
+        Toolkit_Detach();
+        return kExitUsage;
+    }
+    if (!prepareOutputs(options, error)) {
+        Toolkit_Detach();
+        return usageError(error);
+    }
+    removeTemporaryFilesOnSignals();
 
     const BatchPlan plan = PlanBatch(options);
     for (const auto& problem : plan.problems) std::fprintf(stderr, "tamblin-cli: %s\n", problem.c_str());

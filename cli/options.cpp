@@ -11,7 +11,7 @@ namespace {
 
 enum class Id {
     Settings, SettingsFile, Pages, Output, Format, SaveBefore, Overwrite, Json,
-    ListProperties, Jobs, Help, Version,
+    ListProperties, Jobs, Strict, Help, Version,
 };
 
 struct OptionDefinition {
@@ -32,6 +32,7 @@ constexpr OptionDefinition kOptions[] = {
     {Id::Json, 0, "json", false},
     {Id::ListProperties, 0, "list-properties", false},
     {Id::Jobs, 'j', "jobs", true},
+    {Id::Strict, 0, "strict", false},
     {Id::Help, 'h', "help", false},
     {Id::Version, 0, "version", false},
 };
@@ -94,6 +95,7 @@ bool apply(const OptionDefinition& option, const std::string& value, CliOptions&
         return true;
     case Id::Overwrite: options.overwrite = true; return true;
     case Id::Json: options.json = true; return true;
+    case Id::Strict: options.strict = true; return true;
     case Id::ListProperties: options.action = CliOptions::Action::ListProperties; return true;
     case Id::Help: options.action = CliOptions::Action::Help; return true;
     case Id::Version: options.action = CliOptions::Action::Version; return true;
@@ -202,9 +204,11 @@ const char* UsageText() {
            "      --list-properties   print the engine's properties and exit\n"
            "  -j, --jobs N            pages worked on at once (default: one per core, at\n"
            "                          most 12); the output is the same for any N\n"
+           "      --strict            refuse to start when the engine warns about the\n"
+           "                          settings line (warnings are always shown first)\n"
            "  -h, --help              print this help and exit\n"
            "      --version           print the versions and exit\n"
            "\n"
            "Exit status: 0 when every page was processed, 1 when some failed, 2 for a\n"
-           "usage error.\n";
+           "usage error or a settings line refused by --strict.\n";
 }

@@ -9,6 +9,7 @@
 // a --jobs that is not a number, no input); the rest is the run's business.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ struct CliOptions {
     std::string settings;      // the settings line, as typed in the viewer's box
     std::string settingsFile;  // read the line from this file instead
     bool settingsGiven = false;
+    bool strict = false;       // refuse a settings line the engine warns about
     PageList pages;
     std::string outputDir;     // after images; "" writes none
     std::string beforeDir;     // pages as loaded; "" writes none
@@ -31,6 +33,11 @@ struct CliOptions {
     bool json = false;
     int jobs = 0;              // 0: one per core
     std::vector<std::string> files;
+
+    // The line for every page; none, as before the viewer's first edit, when none was given.
+    std::optional<std::string> settingsLine() const {
+        return settingsGiven ? std::optional<std::string>(settings) : std::nullopt;
+    }
 };
 
 bool ParseOptions(const std::vector<std::string>& args, CliOptions& options, std::string& error);

@@ -21,10 +21,11 @@ ImageSummary summarise(HDIB dib) { return {DIB_Depth(dib), DIB_Width(dib), DIB_H
 HDIB loadPage(const PageTask& task, PageReport& report) {
     ClearError();
     HDIB page = LoadPageA(task.file.c_str(), task.page - 1);
+    report.loaded = page != nullptr;
     if (!page) {
         const ErrorState* state = CurrentErrorState();
-        report.loadErrorCode = state->code;
-        report.loadErrorText = state->text;
+        report.errorCode = state->code;
+        report.errorText = state->text;
     }
     return page;
 }
@@ -64,7 +65,9 @@ PageReport RunPageJob(const PageTask& task, const JobSetup& setup) {
     report.resultText = run.resultText;
     report.afterInfo = FormatImageInfo(after.get(), run.milliseconds);
     report.after = summarise(after.get());
-    if (!report.processed) {
+    report.engineErrorCode = run.error.code;
+    report.engineErrorText = run.error.text;
+    if (report.loaded && !report.processed) {
         report.errorCode = run.error.code;
         report.errorText = run.error.text;
     }

@@ -67,7 +67,8 @@ PageReport RunPageJob(const PageTask& task, const JobSetup& setup) {
     report.after = summarise(after.get());
     report.engineErrorCode = run.error.code;
     report.engineErrorText = run.error.text;
-    if (report.loaded && !report.processed) {
+    // A page that could not be loaded keeps its load error, if the reader recorded one.
+    if (!report.processed && report.errorCode == 0) {
         report.errorCode = run.error.code;
         report.errorText = run.error.text;
     }

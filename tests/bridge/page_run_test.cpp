@@ -140,6 +140,22 @@ TEST_F(PageRunTest, SettingsAreTakenAsTheViewerHoldsThem) {
     DIB_Free(dib);
 }
 
+TEST_F(PageRunTest, AnEngineStatusWithoutARowIsWordedInTheRunsOwnText) {
+    int viewerCode = 0;
+    const char* viewerText = nullptr;
+    Quill_MapEngineResult(8, "Quillon_ProcessPage", &viewerCode, &viewerText);
+
+    Script().status = 7;
+    HDIB dib = RgbPage();
+    quill::PageRun run;
+    EXPECT_EQ(quill::RunPage(&dib, nullptr, run), 0);
+    EXPECT_EQ(run.error.code, kErrQuill);
+    EXPECT_STREQ(run.error.text, "Quill: Quillon_ProcessPage => 7");
+    EXPECT_STREQ(run.texts.status, "Quillon_ProcessPage => 7");
+    EXPECT_STREQ(viewerText, "Quillon_ProcessPage => 8") << "the process-wide text is not touched";
+    DIB_Free(dib);
+}
+
 // Set on the thread whose page must still be in the engine while the other one faults.
 thread_local bool tWaitsForTheFault = false;
 

@@ -162,7 +162,7 @@ TEST_F(Tool, JsonReportsEachPageWithTheViewersTexts) {
             cJSON_GetObjectItemCaseSensitive(json.get(), "result"), "Engine");
         EXPECT_EQ(stringMember(engine, "Version"), Quill_GetVersionText());
         EXPECT_FALSE(cJSON_HasObjectItem(json.get(), "error"));
-        EXPECT_FALSE(cJSON_HasObjectItem(json.get(), "load_error"));
+        EXPECT_FALSE(cJSON_HasObjectItem(json.get(), "engine_error"));
     }
 }
 

@@ -1,10 +1,11 @@
 # Tamblin: the commands a person types. CMake does the building.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps configure build test check-asan run bench fuzz clean
+.PHONY: all deps configure build test check-asan check-tsan run bench fuzz clean
 
 all: build
 
@@ -29,6 +30,18 @@ check-asan: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The toolkit's error state, the bridge's page runs and the tool's parallel batch under
+# ThreadSanitizer, without the windows. The tool's tests run the instrumented program, so
+# a race inside the engine, the readers or the writers fails them too.
+TSAN_TESTS := tests/toolkit/toolkit_tests tests/bridge/tamblin_bridge_tests \
+              tests/bridge/tamblin_bridge_engine_tests tests/cli/cli_parts_tests \
+              tests/cli/cli_tool_tests
+
+check-tsan: deps
+	cmake -S . -B $(TSAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DTAMBLIN_TSAN=ON -DTAMBLIN_WITH_QT=OFF
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(notdir $(TSAN_TESTS)) tamblin-cli
+	cd $(TSAN_BUILD) && for t in $(TSAN_TESTS); do TSAN_OPTIONS=halt_on_error=1 ./$$t || exit 1; done
+
 run: build
 	@scripts/run-viewer $(BUILD)
 
@@ -45,4 +58,4 @@ fuzz:
 	cmake --build build-fuzz --target run-fuzz
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) build-fuzz

@@ -1,5 +1,7 @@
 // exchange.cpp — one page through the engine.
 //
+//   quill::ExchangePageInto(place, ops, pageWasBlank, patchCode, result, size, code, text,
+//                           texts)
 //   Quill_ExchangePage(place, ops, pageWasBlank, patchCode, result, size, code, text)
 //
 // The page is normalised, described to the engine by a table of addresses of its own rows
@@ -8,11 +10,13 @@
 // one otherwise. The engine call and its two trace lines run under a fault guard; once the
 // engine has been called, whatever happens, the row table is freed, the bitmap unlocked and
 // the engine's image released exactly once. Failures come back as a code and a text for the
-// caller to record.
+// caller to record; a text that has to be formatted goes into the caller's ErrorTexts, or,
+// for Quill_ExchangePage, into process-wide ones.
 #include <cstdio>
 
 #include "bridge/allocation.h"
 #include "bridge/fault_guard.h"
+#include "bridge/page_run.h"
 #include "bridge/quill.h"
 #include "bridge/result_reading.h"
 #include "engine/quillon.h"
@@ -21,8 +25,7 @@
 
 namespace {
 
-constexpr int kFaultMessageSize = 128;
-char faultMessage[kFaultMessageSize];
+quill::ErrorTexts exchangeTexts;
 
 constexpr const char* kEngineCallName = "Quillon_ProcessPage";
 
@@ -89,9 +92,9 @@ int writeBack(HDIB* place, const QuillonImage& in, const QuillonImage& out, int*
 
 }  // namespace
 
-int Quill_ExchangePage(HDIB* place, const char* ops, unsigned char* pageWasBlank,
-                       unsigned char* patchCode, char* result, int resultSize, int* errorCode,
-                       const char** errorText) {
+int quill::ExchangePageInto(HDIB* place, const char* ops, unsigned char* pageWasBlank,
+                            unsigned char* patchCode, char* result, int resultSize,
+                            int* errorCode, const char** errorText, ErrorTexts& texts) {
     *pageWasBlank = 0;
     *patchCode = 0;
     result[0] = '\0';
@@ -127,12 +130,12 @@ int Quill_ExchangePage(HDIB* place, const char* ops, unsigned char* pageWasBlank
 
     int outcome = 0;
     if (fault != 0) {
-        std::snprintf(faultMessage, sizeof faultMessage,
+        std::snprintf(texts.fault, sizeof texts.fault,
                       "exception 0x%08x inside Quillon_ProcessPage\n", fault);
         *errorCode = kErrQuill;
-        *errorText = faultMessage;
+        *errorText = texts.fault;
     } else if (call.status != QUILLON_OK) {
-        Quill_MapEngineResult(call.status, kEngineCallName, errorCode, errorText);
+        MapEngineResultInto(call.status, kEngineCallName, errorCode, errorText, texts.status);
     } else {
         if (!quill::ReadEngineResult(result, pageWasBlank, patchCode)) {
             *errorCode = kErrQuill;
@@ -142,4 +145,11 @@ int Quill_ExchangePage(HDIB* place, const char* ops, unsigned char* pageWasBlank
     }
     Quillon_ReleaseImage(&out);
     return outcome;
+}
+
+int Quill_ExchangePage(HDIB* place, const char* ops, unsigned char* pageWasBlank,
+                       unsigned char* patchCode, char* result, int resultSize, int* errorCode,
+                       const char** errorText) {
+    return quill::ExchangePageInto(place, ops, pageWasBlank, patchCode, result, resultSize,
+                                   errorCode, errorText, exchangeTexts);
 }

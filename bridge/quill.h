@@ -10,6 +10,10 @@
 //   Quill_ExchangePage(...)       one engine call: normalise, describe, call, read, write back
 //   Quill_NormalizeImage(place)   brings a bitmap to 1-bit, 8-bit grey or 24-bit RGB
 //   Quill_MapEngineResult(...)    an engine status as an error code and argument text
+//
+// Quill_Process, Quill_ExchangePage and Quill_MapEngineResult keep their results in
+// process-wide places, for the viewer's one thread; page_run.h has the same work with every
+// result in the caller's storage, for programs that run pages on several threads.
 #pragma once
 
 #include "toolkit/dib.h"

@@ -25,7 +25,8 @@ namespace {
 constexpr int kWindowPerWorker = 2;
 
 JobSetup setupFrom(const CliOptions& options) {
-    return {options.outputDir, options.beforeDir, options.format, options.overwrite};
+    return {options.settingsLine(), options.outputDir, options.beforeDir, options.format,
+            options.overwrite};
 }
 
 // The multi-page outputs of one input, and the printing of every report.

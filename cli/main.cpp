@@ -2,12 +2,14 @@
 //
 // The flow: read the command line; answer --help, --version and --list-properties; check
 // what can be checked before any page is touched (the settings file, the list of inputs,
-// the output folders, inputs that would write the same names); take this process's share
-// of the inputs; start the toolkit and the engine; hand the settings line to the bridge as
-// the viewer does; leave out the pages a resumed run has written; work through the rest.
+// the output folders, inputs that would write the same names); start the toolkit and the
+// engine; show the engine's warnings about the settings line once (--strict refuses to go
+// on); take this process's share of the inputs; hand the line to every page as the viewer
+// does; leave out the pages a resumed run has written; work through the rest.
 //
 // Exit status: 0 when every page was processed and written, 1 when some failed, 2 for a
-// usage error (bad option, no input, an output folder that cannot be used).
+// usage error (bad option, no input, an output folder that cannot be used) and for a
+// settings line that --strict refuses.
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -24,6 +26,7 @@
 #include "cli/options.h"
 #include "cli/output_names.h"
 #include "cli/property_listing.h"
+#include "cli/settings_warnings.h"
 #include "cli/resume.h"
 #include "platform/memory.h"
 #include "toolkit/toolkit.h"
@@ -128,14 +131,20 @@ int runPages(CliOptions& options) {
         !readSettingsFile(options.settingsFile, options.settings, error))
         return usageError(error);
     if (!gatherInputs(options, error)) return usageError(error);
-    if (!prepareOutputs(options, error)) return usageError(error);
-    options.files = ShareOf(options.files, options.shard);
 
-    removeTemporaryFilesOnSignals();
     Toolkit_Attach();
     Quill_Init();
-    // Like the viewer before its first edit, no line at all when none was given.
-    if (options.settingsGiven) Quill_LoadSettings(options.settings.c_str());
+    // Before any folder is made: a line refused by --strict leaves nothing behind.
+    if (!ShowSettingsWarnings(SettingsWarnings(options.settingsLine()), options.strict, stderr)) {
+        Toolkit_Detach();
+        return kExitUsage;
+    }
+    if (!prepareOutputs(options, error)) {
+        Toolkit_Detach();
+        return usageError(error);
+    }
+    options.files = ShareOf(options.files, options.shard);
+    removeTemporaryFilesOnSignals();
 
     BatchPlan plan = PlanBatch(options);
     if (options.resume) {

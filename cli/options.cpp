@@ -11,7 +11,7 @@ namespace {
 
 enum class Id {
     Settings, SettingsFile, Pages, Output, Format, SaveBefore, Overwrite, Json,
-    ListProperties, Jobs, Help, Version, FilesFrom, NulSeparated, Shard, Resume,
+    ListProperties, Jobs, Strict, Help, Version, FilesFrom, NulSeparated, Shard, Resume,
 };
 
 struct OptionDefinition {
@@ -32,6 +32,7 @@ constexpr OptionDefinition kOptions[] = {
     {Id::Json, 0, "json", false},
     {Id::ListProperties, 0, "list-properties", false},
     {Id::Jobs, 'j', "jobs", true},
+    {Id::Strict, 0, "strict", false},
     {Id::FilesFrom, 0, "files-from", true},
     {Id::NulSeparated, '0', "null", false},
     {Id::Shard, 0, "shard", true},
@@ -98,6 +99,7 @@ bool apply(const OptionDefinition& option, const std::string& value, CliOptions&
         return true;
     case Id::Overwrite: options.overwrite = true; return true;
     case Id::Json: options.json = true; return true;
+    case Id::Strict: options.strict = true; return true;
     case Id::ListProperties: options.action = CliOptions::Action::ListProperties; return true;
     case Id::Help: options.action = CliOptions::Action::Help; return true;
     case Id::Version: options.action = CliOptions::Action::Version; return true;
@@ -240,9 +242,11 @@ const char* UsageText() {
            "      --resume            skip the pages whose outputs exist already (outputs\n"
            "                          appear only when complete; a TIFF output is a whole\n"
            "                          input)\n"
+           "      --strict            refuse to start when the engine warns about the\n"
+           "                          settings line (warnings are always shown first)\n"
            "  -h, --help              print this help and exit\n"
            "      --version           print the versions and exit\n"
            "\n"
            "Exit status: 0 when every page was processed, 1 when some failed, 2 for a\n"
-           "usage error.\n";
+           "usage error or a settings line refused by --strict.\n";
 }

@@ -10,6 +10,7 @@
 // without outputs); the rest is the run's business.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct CliOptions {
     std::string settings;      // the settings line, as typed in the viewer's box
     std::string settingsFile;  // read the line from this file instead
     bool settingsGiven = false;
+    bool strict = false;       // refuse a settings line the engine warns about
     PageList pages;
     std::string outputDir;     // after images; "" writes none
     std::string beforeDir;     // pages as loaded; "" writes none
@@ -37,6 +39,11 @@ struct CliOptions {
     bool nulSeparated = false; // the list's names end with NUL bytes, not line ends
     Shard shard;               // this process's share of the inputs
     bool resume = false;       // skip the pages whose outputs exist
+
+    // The line for every page; none, as before the viewer's first edit, when none was given.
+    std::optional<std::string> settingsLine() const {
+        return settingsGiven ? std::optional<std::string>(settings) : std::nullopt;
+    }
 };
 
 bool ParseOptions(const std::vector<std::string>& args, CliOptions& options, std::string& error);

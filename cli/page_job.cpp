@@ -7,7 +7,7 @@
 
 #include <utility>
 
-#include "cli/engine_call.h"
+#include "bridge/page_run.h"
 #include "cli/output_names.h"
 #include "cli/output_writer.h"
 #include "toolkit/error_state.h"
@@ -21,10 +21,11 @@ ImageSummary summarise(HDIB dib) { return {DIB_Depth(dib), DIB_Width(dib), DIB_H
 HDIB loadPage(const PageTask& task, PageReport& report) {
     ClearError();
     HDIB page = LoadPageA(task.file.c_str(), task.page - 1);
+    report.loaded = page != nullptr;
     if (!page) {
         const ErrorState* state = CurrentErrorState();
-        report.loadErrorCode = state->code;
-        report.loadErrorText = state->text;
+        report.errorCode = state->code;
+        report.errorText = state->text;
     }
     return page;
 }
@@ -56,16 +57,20 @@ PageReport RunPageJob(const PageTask& task, const JobSetup& setup) {
 
     // The engine call trades the copy for its output through the handle's place.
     HDIB processed = DibCopy(before.get());
-    const EngineOutcome engine = ProcessWithEngine(&processed);
+    quill::PageRun run;
+    report.processed = quill::RunPage(&processed, setup.settings ? setup.settings->c_str() : nullptr,
+                                      run) != 0;
     UniqueDib after(processed);
-    report.processed = engine.ok;
-    report.milliseconds = engine.milliseconds;
-    report.resultText = engine.resultText;
-    report.afterInfo = FormatImageInfo(after.get(), engine.milliseconds);
+    report.milliseconds = run.milliseconds;
+    report.resultText = run.resultText;
+    report.afterInfo = FormatImageInfo(after.get(), run.milliseconds);
     report.after = summarise(after.get());
-    if (!engine.ok) {
-        report.errorCode = engine.errorCode;
-        report.errorText = engine.errorText;
+    report.engineErrorCode = run.error.code;
+    report.engineErrorText = run.error.text;
+    // A page that could not be loaded keeps its load error, if the reader recorded one.
+    if (!report.processed && report.errorCode == 0) {
+        report.errorCode = run.error.code;
+        report.errorText = run.error.text;
     }
 
     if (setup.format == OutputFormat::Png) {

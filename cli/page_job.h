@@ -2,16 +2,18 @@
 // without the windows.
 //
 //   RunPageJob(task, setup)         loads the page, makes the before text, runs a copy
-//                                   through the engine (engine_call.h), makes the after
-//                                   text, writes the PNG outputs, and keeps the bitmaps
-//                                   that a TIFF output needs
+//                                   through the engine (the bridge's RunPage, which keeps
+//                                   everything of the page in the job's own storage), makes
+//                                   the after text, writes the PNG outputs, and keeps the
+//                                   bitmaps that a TIFF output needs
 //   NoteWriteFailure(report, why)   an output could not be written: the page failed
 //   ReleasePageBitmaps(report)      frees the bitmaps kept for a TIFF output
 //
-// A page that cannot be loaded still goes through the engine, as in the viewer, so it
-// fails with the same error the viewer shows; the load error is kept beside it.
+// A page that cannot be loaded still goes through the engine, as in the viewer; its
+// failure is the load error, and what the engine road said is kept beside it.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "cli/options.h"
@@ -43,12 +45,13 @@ struct PageReport {
     ImageSummary after;
     int milliseconds = 0;
     std::string resultText;
+    bool loaded = false;
     bool processed = false;  // the engine's output stands in the after bitmap
-    int errorCode = 0;       // the page's failure: the engine's, or writing an output
-    std::string errorText;
     bool writeFailed = false;
-    int loadErrorCode = 0;   // why the page could not be loaded
-    std::string loadErrorText;
+    int errorCode = 0;       // why the page failed: loading it, the engine, or an output
+    std::string errorText;
+    int engineErrorCode = 0; // the engine road's first error, also on a page that counts
+    std::string engineErrorText;  // as processed (a result text that is not JSON)
     UniqueDib beforeDib;  // kept for a TIFF output
     UniqueDib afterDib;
 
@@ -56,6 +59,7 @@ struct PageReport {
 };
 
 struct JobSetup {
+    std::optional<std::string> settings;  // none: no line at all, as before the first edit
     std::string outputDir;
     std::string beforeDir;
     OutputFormat format = OutputFormat::Png;

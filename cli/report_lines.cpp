@@ -41,9 +41,9 @@ std::string JsonLine(const PageReport& report) {
         cJSON_AddItemToObject(root.get(), "result", result);
     if (report.failed())
         cJSON_AddItemToObject(root.get(), "error", errorObject(report.errorCode, report.errorText));
-    if (report.loadErrorCode != 0)
-        cJSON_AddItemToObject(root.get(), "load_error",
-                              errorObject(report.loadErrorCode, report.loadErrorText));
+    if (report.engineErrorCode != 0)
+        cJSON_AddItemToObject(root.get(), "engine_error",
+                              errorObject(report.engineErrorCode, report.engineErrorText));
 
     char* printed = cJSON_PrintUnformatted(root.get());
     std::string line = printed ? printed : "{}";
@@ -57,9 +57,8 @@ std::string SummaryLine(const PageReport& report) {
 }
 
 std::string FailureLine(const PageReport& report) {
-    std::string line = pageLabel(report) + ": ";
-    if (!report.processed) line += std::string(kProcessContext) + ": ";
-    line += report.errorText.empty() ? "failed" : report.errorText;
-    if (report.loadErrorCode != 0) line += " (loading: " + report.loadErrorText + ")";
+    const char* why = !report.loaded ? "not loaded" : !report.processed ? "not processed" : "not written";
+    std::string line = pageLabel(report) + ": " + why;
+    if (!report.errorText.empty()) line += ": " + report.errorText;
     return line;
 }

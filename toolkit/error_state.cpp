@@ -1,12 +1,16 @@
 // error_state.cpp — the per-thread error state, error recording and the report box.
 //
-//   CurrentErrorState, RecordError, RecordToolkitError, ClearError, ReportLastError, ErrorBox
+//   CurrentErrorState, RecordError, RecordToolkitError, ClearError, ReportLastError, ErrorBox,
+//   ErrorCapture, KeepFirstError
 //
 // The 16 entries stay where they are in memory, so the address CurrentErrorState hands out
 // keeps pointing at the thread's entry; the most-recently-used order is kept in a separate
 // list of entry numbers. Moving an entry to the front of that list is the same as walking
 // it forward by swaps: the entries before it move back by one, the others keep their order.
 // A thread not in the list takes the last (least recently used) entry and starts afresh.
+//
+// A thread that runs under a capture records into the capture's record, which only that
+// thread touches, so the table and its lock are left alone; the trace lines are the same.
 //
 // One lock guards the list and every read-modify-write of an entry, so pages may be
 // processed on several threads. The report box is shown without the lock held: while it
@@ -34,6 +38,7 @@ constexpr const char* kBoxCaption = "Application";
 std::mutex gErrorLock;
 ErrorState gEntries[kErrorStateCount];
 int gOrder[kErrorStateCount] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+thread_local ErrorRecord* tCapture = nullptr;
 
 std::uint32_t CallingThreadId()
 {
@@ -61,8 +66,9 @@ ErrorState& TakeEntry()
 
 void CopyText(char* target, std::size_t room, const char* text)
 {
-    std::strncpy(target, text, room);
-    target[room] = '\0';
+    const std::size_t length = strnlen(text, room);
+    std::memcpy(target, text, length);
+    target[length] = '\0';
 }
 
 // The code's format with `argument` in place of its "%s", cut at kMessageMax characters.
@@ -83,17 +89,30 @@ std::string FormatMessage(int code, const char* argument)
     return message;
 }
 
+// The first error since the last clear stays; later ones leave only their trace line.
+template <typename Target>
+void KeepFirst(Target& target, int code, const char* message)
+{
+    if (target.code != 0)
+        return;
+    target.code = code;
+    CopyText(target.text, kErrorTextMax, message);
+}
+
 void Record(int code, const char* argument)
 {
+    const std::string message = FormatMessage(code, argument);
+    if (tCapture) {
+        Toolkit_Trace("**RecordError: %s\n", message.c_str());
+        Toolkit_TraceFlush();
+        KeepFirst(*tCapture, code, message.c_str());
+        return;
+    }
     std::lock_guard<std::mutex> lock(gErrorLock);
     ErrorState& entry = TakeEntry();
-    const std::string message = FormatMessage(code, argument);
     Toolkit_Trace("**RecordError: %s\n", message.c_str());
     Toolkit_TraceFlush();
-    if (entry.code != 0)
-        return;
-    entry.code = code;
-    CopyText(entry.text, kErrorTextMax, message.c_str());
+    KeepFirst(entry, code, message.c_str());
 }
 
 void Clear()
@@ -129,6 +148,24 @@ void ClearError()
 {
     Toolkit_Trace("Toolkit_ClearError\n");
     Clear();
+}
+
+void KeepFirstError(const ErrorRecord& record)
+{
+    if (record.code == 0)
+        return;
+    std::lock_guard<std::mutex> lock(gErrorLock);
+    KeepFirst(TakeEntry(), record.code, record.text);
+}
+
+ErrorCapture::ErrorCapture(ErrorRecord& into) : outer_(tCapture)
+{
+    tCapture = &into;
+}
+
+ErrorCapture::~ErrorCapture()
+{
+    tCapture = outer_;
 }
 
 void ReportLastError(const char* context)

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <mutex>
 
 namespace test_engine {
 namespace {
 
+std::mutex bookkeeping;
 EngineScript script;
 EngineCalls calls;
 std::map<unsigned char**, int> handedOut;  // row table -> its row count
@@ -105,6 +107,7 @@ QUILLON_API int QUILLON_CALL Quillon_ProcessPage(const char* ops, char* result, 
                                                  const QuillonImage* in, QuillonImage* out,
                                                  int reserved1, int reserved2, int reserved3,
                                                  int reserved4, int reserved5, int reserved6) {
+    std::unique_lock<std::mutex> lock(bookkeeping);
     ++calls.process;
     calls.ops = ops ? ops : "";
     calls.resultSize = resultSize;
@@ -116,11 +119,18 @@ QUILLON_API int QUILLON_CALL Quillon_ProcessPage(const char* ops, char* result, 
     if (script.produceOutput)
         fillOutput(script.output ? *script.output : copyOfInput(in), out);
     writeResult(result, resultSize);
-    RaiseFault(script.processFault);
+    lock.unlock();
+    if (script.duringProcess)
+        script.duringProcess();
+    const bool faults = !script.processFaultWhenOpsHold ||
+                        (ops && std::strstr(ops, script.processFaultWhenOpsHold->c_str()));
+    if (faults)
+        RaiseFault(script.processFault);
     return script.status;
 }
 
 QUILLON_API int QUILLON_CALL Quillon_ReleaseImage(QuillonImage* out) {
+    std::unique_lock<std::mutex> lock(bookkeeping);
     ++calls.release;
     if (out == nullptr)
         return QUILLON_ERR_NULL_RECORD;
@@ -133,6 +143,7 @@ QUILLON_API int QUILLON_CALL Quillon_ReleaseImage(QuillonImage* out) {
         --calls.outstandingOutputs;
     }
     *out = QuillonImage {};
+    lock.unlock();
     RaiseFault(script.releaseFault);
     return QUILLON_OK;
 }

@@ -8,8 +8,13 @@
 // bytes a row needs, for a copy of the input), so a reader that goes past a row's end is
 // caught by AddressSanitizer. Faults are raised for real: a write through a null pointer,
 // an integer division by zero, a thrown C++ exception.
+//
+// The calls may come from several threads at once: the script is set before they start
+// and only read while they run, and the bookkeeping is done under one lock, never held
+// while a fault is raised or the test's hook runs.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +48,10 @@ struct EngineScript {
     std::optional<OutputImage> output;
     bool produceOutput = true;
     Fault processFault = Fault::None;  // raised after the output and result are written
+    // When set, only a page whose operation text holds this raises processFault.
+    std::optional<std::string> processFaultWhenOpsHold;
+    // Runs inside Quillon_ProcessPage, after the output is written and before any fault.
+    std::function<void()> duringProcess;
     Fault releaseFault = Fault::None;  // raised after the output is freed
     // The property table's text; none makes the call fail as when memory runs short.
     std::optional<std::string> properties = std::string("[]");

@@ -162,7 +162,7 @@ TEST_F(Tool, JsonReportsEachPageWithTheViewersTexts) {
             cJSON_GetObjectItemCaseSensitive(json.get(), "result"), "Engine");
         EXPECT_EQ(stringMember(engine, "Version"), Quill_GetVersionText());
         EXPECT_FALSE(cJSON_HasObjectItem(json.get(), "error"));
-        EXPECT_FALSE(cJSON_HasObjectItem(json.get(), "load_error"));
+        EXPECT_FALSE(cJSON_HasObjectItem(json.get(), "engine_error"));
     }
 }
 
@@ -208,52 +208,105 @@ TEST_F(Tool, TiffOutputIsOneMultiPageFilePerInput) {
     EXPECT_EQ(PagesInFile(at("before/mixed.tif").c_str()), 3);
 }
 
-TEST_F(Tool, AFailingPageAmongGoodOnesIsReportedAsTheViewerReportsIt) {
-    const ToolRun result = run({"--json", "-o", at("out"), mixed(), at("notes.txt")});
+TEST_F(Tool, AFailingPageSaysWhyItFailed) {
+    const std::string missing = at("missing.png");
+    const ToolRun result = run({"--json", "-o", at("out"), mixed(), at("notes.txt"), missing});
     EXPECT_EQ(result.status, 1);
     const auto lines = result.outLines();
-    ASSERT_EQ(lines.size(), 4u) << result.out;
+    ASSERT_EQ(lines.size(), 5u) << result.out;
 
     const auto viewer = viewerPage(mixed(), 2, "");
     ASSERT_EQ(viewer->ok, 0);
-    const struct {
-        int page, pages, code;
-        std::string text;
-    } expected[] = {
-        {1, 3, 0, ""},
-        {2, 3, viewer->errorCode, viewer->errorText},
-        {3, 3, 0, ""},
-        {1, -1, 35, "Not enough memory or internal error while processing: Quillon"},
-    };
     EXPECT_EQ(viewer->errorCode, 88);
     EXPECT_EQ(viewer->errorText, "Quill cannot process image, invalid DPI");
-    for (int i = 0; i < 4; ++i) {
+    // What the viewer's road says of a page that is not there.
+    const std::string noPage = "Not enough memory or internal error while processing: Quillon";
+    const struct {
+        int page, pages;
+        int code;  // of "error"; 0: none
+        std::string text;
+        int engineCode;  // of "engine_error"; 0: none
+        std::string engineText;
+    } expected[] = {
+        {1, 3, 0, "", 0, ""},
+        {2, 3, viewer->errorCode, viewer->errorText, viewer->errorCode, viewer->errorText},
+        {3, 3, 0, "", 0, ""},
+        {1, -1, 51, "Cannot read " + at("notes.txt") + " - unknown or unsupported format.", 35, noPage},
+        {1, -1, 33, "File or folder not found: " + missing, 35, noPage},
+    };
+    for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(lines[i]);
         const Json json = parse(lines[i]);
         ASSERT_TRUE(json);
         EXPECT_EQ(numberMember(json.get(), "page"), expected[i].page);
         EXPECT_EQ(numberMember(json.get(), "pages"), expected[i].pages);
         const cJSON* error = cJSON_GetObjectItemCaseSensitive(json.get(), "error");
-        if (expected[i].code == 0) {
-            EXPECT_EQ(error, nullptr);
-            continue;
+        const cJSON* engine = cJSON_GetObjectItemCaseSensitive(json.get(), "engine_error");
+        EXPECT_EQ(error != nullptr, expected[i].code != 0);
+        EXPECT_EQ(engine != nullptr, expected[i].engineCode != 0);
+        if (error) {
+            EXPECT_EQ(numberMember(error, "code"), expected[i].code);
+            EXPECT_EQ(stringMember(error, "text"), expected[i].text);
         }
-        EXPECT_EQ(numberMember(error, "code"), expected[i].code);
-        EXPECT_EQ(stringMember(error, "text"), expected[i].text);
+        if (engine) {
+            EXPECT_EQ(numberMember(engine, "code"), expected[i].engineCode);
+            EXPECT_EQ(stringMember(engine, "text"), expected[i].engineText);
+        }
     }
-    const Json unreadable = parse(lines[3]);
-    const cJSON* loadError = cJSON_GetObjectItemCaseSensitive(unreadable.get(), "load_error");
-    EXPECT_EQ(numberMember(loadError, "code"), 51);
-    EXPECT_EQ(stringMember(unreadable.get(), "before"),
+    EXPECT_EQ(stringMember(parse(lines[3]).get(), "before"),
               "0 bits/pixel. 0 x 0 pixels (? x ? in)\nDPI: [0.0, 0.0]\nprocessing time: 0 ms");
     EXPECT_EQ(folder_.list("out"), (Args{"mixed-p1.png", "mixed-p3.png"}));
 
-    // Without --json the failures go to standard error, worded as the viewer's box.
-    const ToolRun plain = run({mixed()});
+    // Without --json the failures go to standard error, one line each, the reason first.
+    const ToolRun plain = run({mixed(), at("notes.txt"), missing});
     EXPECT_EQ(plain.status, 1);
     EXPECT_EQ(plain.outLines().size(), 2u);
-    EXPECT_EQ(plain.err, "tamblin-cli: " + mixed() +
-                             " page 2/3: during Quill_Process: Quill cannot process image, invalid DPI\n");
+    EXPECT_EQ(plain.err,
+              "tamblin-cli: " + mixed() + " page 2/3: not processed: Quill cannot process image, invalid DPI\n"
+              "tamblin-cli: " + at("notes.txt") + " page 1: not loaded: Cannot read " + at("notes.txt") +
+              " - unknown or unsupported format.\n"
+              "tamblin-cli: " + missing + " page 1: not loaded: File or folder not found: " + missing + "\n");
+}
+
+TEST_F(Tool, AnOutputThatCannotBeWrittenSaysSo) {
+    ASSERT_EQ(run({"-o", at("out"), "-p", "1", doc()}).status, 0);
+    const ToolRun again = run({"-o", at("out"), "-p", "1", doc()});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.err, "tamblin-cli: " + doc() + " page 1/4: not written: File already exists: " +
+                             at("out/doc-p1.png") + "\n");
+}
+
+// The engine judges the line, once, before the first page; --strict refuses to start.
+TEST_F(Tool, SettingsWarningsComeOnceBeforeThePages) {
+    const char* line = "desk=1 brightness=400 invert=1";
+    const std::string warnings =
+        "tamblin-cli: settings: unknown property 'desk'\n"
+        "tamblin-cli: settings: brightness: 400 is outside -100..100\n";
+    for (const char* json : {"", "--json"}) {
+        SCOPED_TRACE(json);
+        Args args{"-s", line, doc()};
+        if (*json) args.insert(args.begin(), json);
+        const ToolRun result = run(args);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, warnings);
+        EXPECT_EQ(result.outLines().size(), 4u);
+    }
+
+    const ToolRun strict = run({"--strict", "-s", line, "-o", at("out"), doc()});
+    EXPECT_EQ(strict.status, 2);
+    EXPECT_EQ(strict.out, "");
+    EXPECT_EQ(strict.err, warnings + "tamblin-cli: --strict: the settings line has warnings; "
+                                     "no page was processed\n");
+    EXPECT_FALSE(std::filesystem::exists(at("out")));
+
+    // A line without warnings, or none at all, goes through --strict quietly.
+    for (const Args& settings : {Args{"-s", "invert=1 output=gray"}, Args{}}) {
+        Args args{"--strict", doc()};
+        args.insert(args.begin(), settings.begin(), settings.end());
+        const ToolRun clean = run(args);
+        EXPECT_EQ(clean.status, 0);
+        EXPECT_EQ(clean.err, "");
+    }
 }
 
 TEST_F(Tool, PagesBeyondTheFileAreReportedAndTheOthersProcessed) {
@@ -445,25 +498,39 @@ std::string withoutTimes(const std::string& line) {
     return normalised;
 }
 
+// Pages large enough that the workers meet in the engine, with steps that touch most of it.
 TEST_F(Tool, ParallelJobsGiveTheSameReportsAndFilesAsOne) {
-    std::map<std::string, std::string> files[2];
-    std::vector<std::string> reports[2];
-    const char* jobs[] = {"1", "2"};
-    for (int k = 0; k < 2; ++k) {
-        const std::string out = at(std::string("out") + jobs[k]);
-        const ToolRun result = run({"--json", "-j", jobs[k], "-s", "output=gray", "-o", out,
-                                    "--save-before", out + "-before", doc(), mixed(),
-                                    at("notes.txt")});
-        EXPECT_EQ(result.status, 1) << result.err;
-        for (const auto& line : result.outLines()) reports[k].push_back(withoutTimes(line));
-        for (const char* sub : {"", "-before"})
-            for (const auto& name : folder_.list(std::string("out") + jobs[k] + sub))
-                files[k][std::string(sub) + name] = fileBytes(out + sub + "/" + name);
+    const std::string scans = at("scans.tif");
+    writeTiff(scans, {MakePage(PageKind::Gray8, 420, 560, 300), MakePage(PageKind::Rgb24, 300, 380, 200),
+                      MakePage(PageKind::Gray8, 500, 400, 300), MakePage(PageKind::BlackWhite, 640, 480, 300),
+                      MakePage(PageKind::Palette8, 350, 350, 150)});
+    const Args inputs{scans, doc(), mixed(), at("notes.txt")};
+    const struct {
+        const char* format;
+        std::size_t files;
+    } formats[] = {{"png", 23}, {"tiff", 6}};
+    for (const auto& format : formats) {
+        SCOPED_TRACE(format.format);
+        std::map<std::string, std::string> files[2];
+        std::vector<std::string> reports[2];
+        const char* jobs[] = {"1", "3"};
+        for (int k = 0; k < 2; ++k) {
+            const std::string out = at(std::string(format.format) + "-j" + jobs[k]);
+            Args args{"--json", "-j", jobs[k], "--format", format.format, "-s",
+                      "output=bw deskew=1 despeckle=3", "-o", out, "--save-before", out + "-before"};
+            args.insert(args.end(), inputs.begin(), inputs.end());
+            const ToolRun result = run(args);
+            EXPECT_EQ(result.status, 1) << result.err;
+            for (const auto& line : result.outLines()) reports[k].push_back(withoutTimes(line));
+            for (const char* sub : {"", "-before"})
+                for (const auto& name : folder_.list(std::filesystem::path(out + sub).filename().string()))
+                    files[k][std::string(sub) + name] = fileBytes(out + sub + "/" + name);
+        }
+        EXPECT_EQ(reports[0].size(), 13u);
+        EXPECT_EQ(reports[0], reports[1]);
+        EXPECT_EQ(files[0].size(), format.files);
+        EXPECT_TRUE(files[0] == files[1]);
     }
-    EXPECT_EQ(reports[0].size(), 8u);
-    EXPECT_EQ(reports[0], reports[1]);
-    EXPECT_EQ(files[0].size(), 13u);
-    EXPECT_TRUE(files[0] == files[1]);
 }
 
 TEST_F(Tool, SettingsFromAFileActAsOnTheCommandLine) {

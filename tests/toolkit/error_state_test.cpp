@@ -113,6 +113,41 @@ TEST(ErrorState, ToolkitRecordsWithoutTheEntryLine)
     ClearError();
 }
 
+TEST(ErrorCapture, TakesTheThreadsErrorsWithTheirTraceLinesAndLeavesTheEntryAlone)
+{
+    ClearError();
+    ErrorRecord outer, inner;
+    TraceCapture trace;
+    {
+        ErrorCapture capturing(outer);
+        RecordToolkitError(kErrFailure, "DIB_ConvertToFormat");
+        {
+            ErrorCapture nested(inner);
+            RecordError(kErrInvalidDpi, "Quillon - invalid DPI");
+        }
+        RecordError(kErrNoMemory, "Quillon");
+        EXPECT_EQ(CurrentErrorState()->code, 0);
+    }
+    EXPECT_EQ(outer.code, kErrFailure);
+    EXPECT_STREQ(outer.text, "Failure: DIB_ConvertToFormat");
+    EXPECT_EQ(inner.code, kErrInvalidDpi);
+    EXPECT_STREQ(inner.text, "Quill cannot process image, invalid DPI");
+    const std::string recorded =
+        "**RecordError: Failure: DIB_ConvertToFormat\n"
+        "Toolkit_RecordError\n**RecordError: Quill cannot process image, invalid DPI\n"
+        "Toolkit_RecordError\n**RecordError: Not enough memory or internal error while "
+        "processing: Quillon\n";
+    EXPECT_EQ(trace.text(), recorded);
+
+    // Kept as a recorded error is: only when the entry holds none, and without a trace line.
+    KeepFirstError(outer);
+    KeepFirstError(inner);
+    EXPECT_EQ(CurrentErrorState()->code, kErrFailure);
+    EXPECT_STREQ(CurrentErrorState()->text, "Failure: DIB_ConvertToFormat");
+    EXPECT_EQ(trace.text(), recorded);
+    ClearError();
+}
+
 TEST(ErrorState, TextsAreCutAt300InTheEntry)
 {
     ClearError();

@@ -154,19 +154,24 @@ struct PageInfo {
     std::uint16_t compression = COMPRESSION_NONE, inkSet = INKSET_CMYK;
     int colorSamples = 1;     // samples before the extra ones
     int alphaSample = -1;     // index of the alpha sample, -1 without
+    bool alphaAssociated = false;  // colour already multiplied by the alpha
     bool minIsWhite = false;
     Kind kind = Kind::ViaRgba;
     DibFormat format{kPixelRgb, 24};
 };
 
-int AlphaSampleIndex(TIFF* tif, int colorSamples) {
+// The alpha sample follows the colour samples; ExtraSamples says whether it is associated.
+void FindAlphaSample(TIFF* tif, PageInfo& p) {
+    p.alphaSample = -1;
     std::uint16_t count = 0;
     std::uint16_t* types = nullptr;
-    if (!TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &count, &types) || count == 0 || !types)
-        return -1;
-    if (types[0] == EXTRASAMPLE_ASSOCALPHA || types[0] == EXTRASAMPLE_UNASSALPHA)
-        return colorSamples;
-    return -1;
+    if (p.spp <= p.colorSamples ||
+        !TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &count, &types) || count == 0 || !types)
+        return;
+    if (types[0] == EXTRASAMPLE_ASSOCALPHA || types[0] == EXTRASAMPLE_UNASSALPHA) {
+        p.alphaSample = p.colorSamples;
+        p.alphaAssociated = types[0] == EXTRASAMPLE_ASSOCALPHA;
+    }
 }
 
 // Decides how the page is read and which bitmap it becomes.
@@ -183,7 +188,7 @@ void Classify(TIFF* tif, PageInfo& p) {
         case PHOTOMETRIC_MINISBLACK:
             p.minIsWhite = p.photometric == PHOTOMETRIC_MINISWHITE;
             p.colorSamples = 1;
-            p.alphaSample = p.spp > 1 ? AlphaSampleIndex(tif, 1) : -1;
+            FindAlphaSample(tif, p);
             if (p.spp == 1 && p.bps == 1) {
                 p.kind = Kind::Bilevel;
                 p.format = {kPixelBlackWhite, 1};
@@ -210,7 +215,7 @@ void Classify(TIFF* tif, PageInfo& p) {
             if (p.spp >= 3 && (wide || (!separate && p.bps < 8))) {
                 p.kind = Kind::Rgb;
                 p.colorSamples = 3;
-                p.alphaSample = AlphaSampleIndex(tif, 3);
+                FindAlphaSample(tif, p);
                 p.format = {kPixelRgb, p.bps == 16 ? 48 : 24};
             }
             return;
@@ -220,7 +225,7 @@ void Classify(TIFF* tif, PageInfo& p) {
             if (p.spp >= 4) {
                 p.kind = Kind::Cmyk;
                 p.colorSamples = 4;
-                p.alphaSample = AlphaSampleIndex(tif, 4);
+                FindAlphaSample(tif, p);
                 p.format = {kPixelCmyk, 32};
             } else if (p.spp == 3) {
                 p.kind = Kind::Cmy;
@@ -275,8 +280,14 @@ void Store16(std::uint8_t* out, std::uint16_t v) {
     out[1] = std::uint8_t(v >> 8);
 }
 
-// Premultiplies nothing: the samples are composed over white with their alpha.
-inline std::uint32_t OverWhite(std::uint32_t value, std::uint32_t alpha, std::uint32_t max) {
+// A sample composed over white (for inks, over no ink) with its alpha. Associated samples
+// are already multiplied by it: white adds only what the alpha leaves uncovered.
+std::uint32_t OverWhite(const PageInfo& p, std::uint32_t value, std::uint32_t alpha, std::uint32_t max,
+                        bool inks = false) {
+    if (p.alphaAssociated)
+        return inks ? std::min(value, max) : std::min(max, value + (max - std::min(alpha, max)));
+    if (inks)
+        return (value * alpha + max / 2) / max;
     return (value * alpha + max * (max - alpha) + max / 2) / max;
 }
 
@@ -322,14 +333,14 @@ void ConvertGray(const PageInfo& p, const std::uint8_t* in, std::uint8_t* out) {
             if (p.minIsWhite)
                 v = 255 - v;
             if (p.alphaSample >= 0)
-                v = OverWhite(v, in[x * spp + std::size_t(p.alphaSample)], 255);
+                v = OverWhite(p, v, in[x * spp + std::size_t(p.alphaSample)], 255);
             out[x] = std::uint8_t(v);
         } else {
             std::uint32_t v = Sample16(in, x * spp);
             if (p.minIsWhite)
                 v = 65535 - v;
             if (p.alphaSample >= 0)
-                v = OverWhite(v, Sample16(in, x * spp + std::size_t(p.alphaSample)), 65535);
+                v = OverWhite(p, v, Sample16(in, x * spp + std::size_t(p.alphaSample)), 65535);
             Store16(out + 2 * x, std::uint16_t(v));
         }
     }
@@ -378,14 +389,14 @@ void ConvertColor(const PageInfo& p, const std::uint8_t* in, std::uint8_t* out) 
                 std::uint32_t v = in[from];
                 if (p.alphaSample >= 0) {
                     const std::uint32_t a = in[x * spp + std::size_t(p.alphaSample)];
-                    v = inks ? (v * a + 127) / 255 : OverWhite(v, a, 255);
+                    v = OverWhite(p, v, a, 255, inks);
                 }
                 out[to] = std::uint8_t(v);
             } else {
                 std::uint32_t v = Sample16(in, from);
                 if (p.alphaSample >= 0) {
                     const std::uint32_t a = Sample16(in, x * spp + std::size_t(p.alphaSample));
-                    v = inks ? (v * a + 32767) / 65535 : OverWhite(v, a, 65535);
+                    v = OverWhite(p, v, a, 65535, inks);
                 }
                 if (p.kind == Kind::Rgb)
                     Store16(out + 2 * to, std::uint16_t(v));

@@ -155,6 +155,43 @@ TEST(TiffReader, ReadsEveryVariantInItsNaturalType) {
     }
 }
 
+// Colour samples multiplied by their alpha, as files with associated alpha store them.
+Image Premultiplied(Image image) {
+    const int colours = image.channels - 1, max = image.maxValue();
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            for (int c = 0; c < colours; ++c)
+                image.at(x, y, c) = std::uint16_t(image.at(x, y, c) * image.at(x, y, colours) / max);
+    return image;
+}
+
+// Transparent pixels show the paper, white, whether the alpha is associated or not.
+TEST(TiffReader, AlphaIsLaidOnWhite) {
+    const struct {
+        const char* name;
+        int channels, bits;
+        std::uint16_t extra;
+    } cases[] = {
+        {"grey, associated", 2, 8, EXTRASAMPLE_ASSOCALPHA},
+        {"RGB, associated", 4, 8, EXTRASAMPLE_ASSOCALPHA},
+        {"RGB 16, associated", 4, 16, EXTRASAMPLE_ASSOCALPHA},
+        {"RGB 16, unassociated", 4, 16, EXTRASAMPLE_UNASSALPHA},
+        {"grey 16, unassociated", 2, 16, EXTRASAMPLE_UNASSALPHA},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Image noise = fixtures::NoiseImage(kWidth, kHeight, c.channels, c.bits);
+        const bool associated = c.extra == EXTRASAMPLE_ASSOCALPHA;
+        TiffPage page = Page(associated ? Premultiplied(noise) : noise,
+                             c.channels == 2 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB, COMPRESSION_LZW);
+        page.extraSample = c.extra;
+        Decoded decoded(fixtures::WriteTiff({page}));
+        ASSERT_NE(decoded.dib, nullptr) << decoded.error.text;
+        // Over white, both forms come to the unassociated colour composed with its alpha.
+        EXPECT_TRUE(MatchesImage(decoded.dib, kWidth, kHeight, [&](int x, int y) { return ImageRgb(noise, x, y); }, 2));
+    }
+}
+
 TEST(TiffReader, SixteenBitSamplesStayExact) {
     const Image gray = fixtures::NoiseImage(kWidth, kHeight, 1, 16);
     const Image rgb = fixtures::NoiseImage(kWidth, kHeight, 3, 16);

@@ -14,15 +14,18 @@
 //   4-, 8-, 16-bit grey -> grey of that depth   palette 1, 2, 4, 8 -> palette (2 as 4)
 //   RGB 1, 2, 4, 8 -> 24-bit, RGB 16 -> 48-bit   CMYK 8, 16 -> CMYK, CMY -> CMY
 //   JPEG-compressed YCbCr is upsampled to RGB by libtiff's JPEG codec
-// Min-is-white grey samples are inverted, alpha is composed over white. Everything else that
-// libtiff can turn into RGBA (subsampled YCbCr, old-style JPEG, CIE Lab) goes through TIFFRGBAImage into 24-bit RGB. The orientation tag is
-// applied last.
+// Min-is-white grey samples are inverted, alpha is composed over white. Grey and RGB of
+// other depths (12 bits, say), signed and floating-point samples, and CIE and ICC L*a*b*
+// are scaled to 8-bit grey or 24-bit RGB (tiff_scaled.cpp). Everything else that libtiff
+// can turn into RGBA (subsampled YCbCr, old-style JPEG) goes through TIFFRGBAImage into
+// 24-bit RGB. The orientation tag is applied last.
 //
 // A C++ exception escaping the decoding (memory, mostly) becomes 41 "Exception reading
 // from TIFF"; libtiff itself is C and reports through the handlers.
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -33,6 +36,7 @@
 #include "toolkit/error_state.h"
 #include "toolkit/readers/orientation.h"
 #include "toolkit/readers/reader_support.h"
+#include "toolkit/readers/tiff_scaled.h"
 #include "toolkit/unique_dib.h"
 
 namespace {
@@ -145,7 +149,7 @@ private:
 
 // ---- what a page holds -----------------------------------------------------------------
 
-enum class Kind { Bilevel, Gray, Palette, Rgb, Cmyk, Cmy, ViaRgba };
+enum class Kind { Bilevel, Gray, Palette, Rgb, Cmyk, Cmy, Scaled, ViaRgba };
 
 struct PageInfo {
     std::uint32_t width = 0, height = 0;
@@ -158,6 +162,7 @@ struct PageInfo {
     bool minIsWhite = false;
     Kind kind = Kind::ViaRgba;
     DibFormat format{kPixelRgb, 24};
+    readers::ScaledLayout scaled;  // for Kind::Scaled
 };
 
 // The alpha sample follows the colour samples; ExtraSamples says whether it is associated.
@@ -174,6 +179,54 @@ void FindAlphaSample(TIFF* tif, PageInfo& p) {
     }
 }
 
+// The range floating-point samples span: the file's, or 0 to 1.
+void ReadFloatRange(TIFF* tif, readers::ScaledLayout& l) {
+    double low = 0, high = 0;
+    if (TIFFGetField(tif, TIFFTAG_SMINSAMPLEVALUE, &low) && TIFFGetField(tif, TIFFTAG_SMAXSAMPLEVALUE, &high) &&
+        std::isfinite(low) && std::isfinite(high) && high > low) {
+        l.floatMin = low;
+        l.floatMax = high;
+    }
+}
+
+// Grey, RGB and L*a*b* pages whose samples are scaled to 8 bits: depths the bitmap cannot
+// hold, signed and floating-point samples, and L*a*b* (libtiff's own conversion leaves
+// L* 100 short of white).
+bool ClassifyScaled(TIFF* tif, PageInfo& p) {
+    readers::ScaledLayout& l = p.scaled;
+    switch (p.photometric) {
+        case PHOTOMETRIC_MINISWHITE:
+        case PHOTOMETRIC_MINISBLACK: p.colorSamples = 1; break;
+        case PHOTOMETRIC_RGB: p.colorSamples = 3; break;
+        case PHOTOMETRIC_CIELAB: l.lab = readers::LabForm::Cie; p.colorSamples = 3; break;
+        case PHOTOMETRIC_ICCLAB: l.lab = readers::LabForm::Icc; p.colorSamples = 3; break;
+        default: return false;
+    }
+    const bool uintSamples = p.sampleFormat == SAMPLEFORMAT_UINT || p.sampleFormat == SAMPLEFORMAT_VOID;
+    const bool natural = p.bps == 1 || p.bps == 2 || p.bps == 4 || p.bps == 8 || p.bps == 16;
+    if ((l.lab == readers::LabForm::None && uintSamples && natural) ||
+        (p.planar == PLANARCONFIG_SEPARATE && p.spp > 1 && p.bps % 8 != 0))
+        return false;
+    FindAlphaSample(tif, p);
+    l.bits = p.bps;
+    l.samplesPerPixel = p.spp;
+    l.colourSamples = p.colorSamples;
+    l.alphaSample = p.alphaSample;
+    l.alphaAssociated = p.alphaAssociated;
+    l.minIsWhite = p.photometric == PHOTOMETRIC_MINISWHITE;
+    l.signedIntegers = p.sampleFormat == SAMPLEFORMAT_INT;
+    l.floatingPoint = p.sampleFormat == SAMPLEFORMAT_IEEEFP;
+    if (!uintSamples && !l.signedIntegers && !l.floatingPoint)
+        return false;
+    if (l.floatingPoint)
+        ReadFloatRange(tif, l);
+    if (!readers::IsScaledLayout(l))
+        return false;
+    p.kind = Kind::Scaled;
+    p.format = p.colorSamples == 1 ? DibFormat{kPixelGray, 8} : DibFormat{kPixelRgb, 24};
+    return true;
+}
+
 // Decides how the page is read and which bitmap it becomes.
 void Classify(TIFF* tif, PageInfo& p) {
     const bool uintSamples = p.sampleFormat == SAMPLEFORMAT_UINT || p.sampleFormat == SAMPLEFORMAT_VOID;
@@ -181,6 +234,11 @@ void Classify(TIFF* tif, PageInfo& p) {
     const bool separate = p.planar == PLANARCONFIG_SEPARATE && p.spp > 1;
     p.kind = Kind::ViaRgba;
     p.format = {kPixelRgb, 24};
+    if (ClassifyScaled(tif, p))
+        return;
+    p.colorSamples = 1;
+    p.alphaSample = -1;
+    p.alphaAssociated = false;
     if (!uintSamples || (separate && !wide))
         return;
     switch (p.photometric) {
@@ -412,6 +470,7 @@ void ConvertRow(const PageInfo& p, const std::uint8_t* in, std::uint8_t* out) {
         case Kind::Bilevel: ConvertBilevel(p, in, out); break;
         case Kind::Gray: ConvertGray(p, in, out); break;
         case Kind::Palette: ConvertPalette(p, in, out); break;
+        case Kind::Scaled: readers::ConvertScaledRow(p.scaled, in, p.width, out); break;
         default: ConvertColor(p, in, out); break;
     }
 }

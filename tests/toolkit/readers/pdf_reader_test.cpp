@@ -603,6 +603,61 @@ TEST(PdfPages, ObjectStreamsAndIncrementalUpdates)
     EXPECT_EQ(RowBytes(updated.dib, 0, 3)[2], 'z');
 }
 
+// PNG-predicted rows with the Sub filter, whose step is a whole pixel of `pixelBytes`.
+std::string PngSub(const std::string& data, int rowBytes, int pixelBytes)
+{
+    std::string out;
+    for (std::size_t row = 0; row * rowBytes < data.size(); ++row) {
+        out.push_back(1);
+        for (int i = 0; i < rowBytes; ++i) {
+            const std::size_t at = row * rowBytes + i;
+            const int left = i >= pixelBytes ? static_cast<std::uint8_t>(data[at - pixelBytes]) : 0;
+            out.push_back(static_cast<char>(static_cast<std::uint8_t>(data[at]) - left));
+        }
+    }
+    return out;
+}
+
+// 16-bit images with a PNG predictor, as writers give them: /Columns and bits given, one
+// column for a one-pixel-wide image, or parameters left out, which are the image's own.
+TEST(PdfImages, SixteenBitFlateWithPngPredictor)
+{
+    const struct {
+        const char* name;
+        int width;
+        std::string parms;
+    } cases[] = {
+        {"columns of the width", 4, "/Predictor 11 /Colors 1 /BitsPerComponent 16 /Columns 4"},
+        {"one column", 1, "/Predictor 11 /Colors 1 /BitsPerComponent 16 /Columns 1"},
+        {"no columns, one wide", 1, "/Predictor 11 /Colors 1 /BitsPerComponent 16"},
+        {"no columns, four wide", 4, "/Predictor 11 /Colors 1 /BitsPerComponent 16"},
+        {"no bits given", 4, "/Predictor 11 /Columns 4"},
+        {"predictor alone", 4, "/Predictor 11"},
+    };
+    constexpr int h = 3;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string pixels;
+        for (int i = 0; i < c.width * h; ++i) {
+            pixels.push_back(static_cast<char>(0x12 + 37 * i));
+            pixels.push_back(static_cast<char>(0x80 + 11 * i));
+        }
+        Loaded page(OnePage(c.width, h,
+                            "/ColorSpace /DeviceGray /BitsPerComponent 16 /Filter /FlateDecode /DecodeParms << " +
+                                c.parms + " >>",
+                            Flate(PngSub(pixels, 2 * c.width, 2))));
+        ASSERT_NE(page.dib, nullptr) << page.error.text;
+        EXPECT_EQ(DIB_Depth(page.dib), 16);
+        for (int y = 0; y < h; ++y) {
+            const std::vector<std::uint8_t> row = RowBytes(page.dib, y, 2 * c.width);
+            for (int x = 0; x < c.width; ++x) {
+                EXPECT_EQ(row[2 * x + 1], static_cast<std::uint8_t>(pixels[2 * (y * c.width + x)])) << x << "," << y;
+                EXPECT_EQ(row[2 * x], static_cast<std::uint8_t>(pixels[2 * (y * c.width + x) + 1])) << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(PdfErrors, WhatCannotBeReadIsRefusedWithItsCode)
 {
     const std::string gray = "/ColorSpace /DeviceGray /BitsPerComponent 8";

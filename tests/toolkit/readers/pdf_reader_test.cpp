@@ -626,9 +626,11 @@ TEST(PdfImages, SixteenBitFlateWithPngPredictor)
         const char* name;
         int width;
         std::string parms;
+        int predictedColumns = 0;  // the rows the predictor ran over, when not the image's
     } cases[] = {
         {"columns of the width", 4, "/Predictor 11 /Colors 1 /BitsPerComponent 16 /Columns 4"},
         {"one column", 1, "/Predictor 11 /Colors 1 /BitsPerComponent 16 /Columns 1"},
+        {"one column of a wide image", 4, "/Predictor 11 /Colors 1 /BitsPerComponent 16 /Columns 1", 1},
         {"no columns, one wide", 1, "/Predictor 11 /Colors 1 /BitsPerComponent 16"},
         {"no columns, four wide", 4, "/Predictor 11 /Colors 1 /BitsPerComponent 16"},
         {"no bits given", 4, "/Predictor 11 /Columns 4"},
@@ -645,7 +647,7 @@ TEST(PdfImages, SixteenBitFlateWithPngPredictor)
         Loaded page(OnePage(c.width, h,
                             "/ColorSpace /DeviceGray /BitsPerComponent 16 /Filter /FlateDecode /DecodeParms << " +
                                 c.parms + " >>",
-                            Flate(PngSub(pixels, 2 * c.width, 2))));
+                            Flate(PngSub(pixels, 2 * (c.predictedColumns ? c.predictedColumns : c.width), 2))));
         ASSERT_NE(page.dib, nullptr) << page.error.text;
         EXPECT_EQ(DIB_Depth(page.dib), 16);
         for (int y = 0; y < h; ++y) {

@@ -161,6 +161,25 @@ TEST(ReaderBombs, HugeClaimedPagesAreRefusedFromTheirSizeBeforeAnyAllocation) {
     }
 }
 
+// A blank page compresses near a thousandfold (zlib's limit); it is judged by the size it declares,
+// which is within the limits, and loads.
+TEST(ReaderBombs, BlankPagesThatCompressNearAThousandfoldLoad) {
+    constexpr std::uint32_t kSide = 5000;
+    const std::string blank(std::size_t{kSide} * kSide, '\xff');
+    const struct {
+        const char* name;
+        Bytes file;
+    } cases[] = {{"TIFF", GreyDeflateTiff(kSide, kSide, blank)}, {"PDF", GreyFlatePdf(kSide, kSide, blank)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.file.size() * 500, blank.size());
+        const Decoded page(c.file);
+        ASSERT_NE(page.dib, nullptr) << page.error.text;
+        EXPECT_EQ(DIB_Width(page.dib), int(kSide));
+        EXPECT_EQ(fixtures::PixelRgb(page.dib, kSide - 1, kSide - 1), Gray8(255));
+    }
+}
+
 // A small page whose compressed data decodes to far more than the page: the page comes out
 // at its declared size, from the data's first rows.
 TEST(ReaderBombs, DataDecodingPastTheDeclaredSizeStopsThere) {

@@ -165,7 +165,7 @@ Image Premultiplied(Image image) {
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
             for (int c = 0; c < colours; ++c)
-                image.at(x, y, c) = std::uint16_t(image.at(x, y, c) * image.at(x, y, colours) / max);
+                image.at(x, y, c) = std::uint16_t(std::uint32_t(image.at(x, y, c)) * image.at(x, y, colours) / std::uint32_t(max));
     return image;
 }
 

@@ -1,9 +1,10 @@
 // main.cpp — tamblin-cli: the viewer's processing, in batch, without windows.
 //
 // The flow: read the command line; answer --help, --version and --list-properties; check
-// what can be checked before any page is touched (the settings file, the output folders,
-// inputs that would write the same names); start the toolkit and the engine; hand the
-// settings line to the bridge as the viewer does; work through the pages.
+// what can be checked before any page is touched (the settings file, the list of inputs,
+// the output folders, inputs that would write the same names); take this process's share
+// of the inputs; start the toolkit and the engine; hand the settings line to the bridge as
+// the viewer does; leave out the pages a resumed run has written; work through the rest.
 //
 // Exit status: 0 when every page was processed and written, 1 when some failed, 2 for a
 // usage error (bad option, no input, an output folder that cannot be used).
@@ -19,9 +20,11 @@
 
 #include "bridge/quill.h"
 #include "cli/batch.h"
+#include "cli/input_list.h"
 #include "cli/options.h"
 #include "cli/output_names.h"
 #include "cli/property_listing.h"
+#include "cli/resume.h"
 #include "platform/memory.h"
 #include "toolkit/toolkit.h"
 #include "toolkit/writers/atomic_file.h"
@@ -100,12 +103,33 @@ int listProperties() {
     return kExitOk;
 }
 
+// The whole list of inputs, command line first; a share of it is taken only after the
+// checks, so that every share of a job refuses what the whole run would.
+bool gatherInputs(CliOptions& options, std::string& error) {
+    if (!options.filesFrom.empty() &&
+        !ReadInputList(options.filesFrom, options.nulSeparated, options.files, error))
+        return false;
+    if (options.files.empty()) {
+        error = "no input files in '" + options.filesFrom + "'";
+        return false;
+    }
+    return true;
+}
+
+void noteSkippedPages(int skipped) {
+    if (skipped > 0)
+        std::fprintf(stderr, "tamblin-cli: %d %s written before, skipped\n", skipped,
+                     skipped == 1 ? "page was" : "pages were");
+}
+
 int runPages(CliOptions& options) {
     std::string error;
     if (!options.settingsFile.empty() &&
         !readSettingsFile(options.settingsFile, options.settings, error))
         return usageError(error);
+    if (!gatherInputs(options, error)) return usageError(error);
     if (!prepareOutputs(options, error)) return usageError(error);
+    options.files = ShareOf(options.files, options.shard);
 
     removeTemporaryFilesOnSignals();
     Toolkit_Attach();
@@ -113,7 +137,13 @@ int runPages(CliOptions& options) {
     // Like the viewer before its first edit, no line at all when none was given.
     if (options.settingsGiven) Quill_LoadSettings(options.settings.c_str());
 
-    const BatchPlan plan = PlanBatch(options);
+    BatchPlan plan = PlanBatch(options);
+    if (options.resume) {
+        noteSkippedPages(SkipFinishedPages(plan, options));
+        // A page done again lacked one of its outputs; the other one found is its own,
+        // from the stopped run, and is written anew.
+        options.overwrite = true;
+    }
     for (const auto& problem : plan.problems) std::fprintf(stderr, "tamblin-cli: %s\n", problem.c_str());
     const int failures = RunBatch(plan, options, jobCount(options));
     Toolkit_Detach();

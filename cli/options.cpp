@@ -11,7 +11,7 @@ namespace {
 
 enum class Id {
     Settings, SettingsFile, Pages, Output, Format, SaveBefore, Overwrite, Json,
-    ListProperties, Jobs, Help, Version,
+    ListProperties, Jobs, Help, Version, FilesFrom, NulSeparated, Shard, Resume,
 };
 
 struct OptionDefinition {
@@ -32,6 +32,10 @@ constexpr OptionDefinition kOptions[] = {
     {Id::Json, 0, "json", false},
     {Id::ListProperties, 0, "list-properties", false},
     {Id::Jobs, 'j', "jobs", true},
+    {Id::FilesFrom, 0, "files-from", true},
+    {Id::NulSeparated, '0', "null", false},
+    {Id::Shard, 0, "shard", true},
+    {Id::Resume, 0, "resume", false},
     {Id::Help, 'h', "help", false},
     {Id::Version, 0, "version", false},
 };
@@ -103,6 +107,16 @@ bool apply(const OptionDefinition& option, const std::string& value, CliOptions&
             return false;
         }
         return true;
+    case Id::FilesFrom:
+        if (value.empty()) {
+            error = "--files-from needs a file name, or - for standard input";
+            return false;
+        }
+        options.filesFrom = value;
+        return true;
+    case Id::NulSeparated: options.nulSeparated = true; return true;
+    case Id::Shard: return ParseShard(value, options.shard, error);
+    case Id::Resume: options.resume = true; return true;
     }
     return true;
 }
@@ -157,6 +171,23 @@ bool takeShort(const std::vector<std::string>& args, std::size_t& i, CliOptions&
     return true;
 }
 
+// The checks between options, once all are read.
+bool checkRun(const CliOptions& options, std::string& error) {
+    if (options.files.empty() && options.filesFrom.empty()) {
+        error = "no input files";
+        return false;
+    }
+    if (options.nulSeparated && options.filesFrom.empty()) {
+        error = "-0 goes with --files-from";
+        return false;
+    }
+    if (options.resume && options.outputDir.empty() && options.beforeDir.empty()) {
+        error = "--resume needs --output or --save-before: it skips the pages already written";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ParseOptions(const std::vector<std::string>& args, CliOptions& options, std::string& error) {
@@ -178,11 +209,7 @@ bool ParseOptions(const std::vector<std::string>& args, CliOptions& options, std
             return false;
         }
     }
-    if (options.action == CliOptions::Action::Run && options.files.empty()) {
-        error = "no input files";
-        return false;
-    }
-    return true;
+    return options.action != CliOptions::Action::Run || checkRun(options, error);
 }
 
 const char* UsageText() {
@@ -195,13 +222,24 @@ const char* UsageText() {
            "  -p, --pages LIST        pages to process, from 1: 1,3-5,9- (default: all)\n"
            "  -o, --output DIR        write each processed page to DIR as NAME-pN.png\n"
            "      --format FORMAT     png (default), or tiff: one multi-page NAME.tif per\n"
-           "                          input (Group 4 for 1-bit pages, LZW otherwise)\n"
+           "                          input (Group 4 for 1-bit pages, Deflate for colour,\n"
+           "                          LZW otherwise)\n"
            "      --save-before DIR   write each page as loaded, before the engine, to DIR\n"
            "      --overwrite         replace output files that exist already\n"
            "      --json              one JSON object per page on standard output\n"
            "      --list-properties   print the engine's properties and exit\n"
            "  -j, --jobs N            pages worked on at once (default: one per core, at\n"
            "                          most 12); the output is the same for any N\n"
+           "      --files-from LIST   also take the inputs named in file LIST, one per line\n"
+           "                          (- reads standard input)\n"
+           "  -0, --null              the names in LIST end with NUL bytes, not line ends\n"
+           "      --shard K/N         take only the K-th of N equal, contiguous blocks of\n"
+           "                          the inputs (K from 1): N processes, on any machines,\n"
+           "                          share one list; their reports in order make the\n"
+           "                          whole run's\n"
+           "      --resume            skip the pages whose outputs exist already (outputs\n"
+           "                          appear only when complete; a TIFF output is a whole\n"
+           "                          input)\n"
            "  -h, --help              print this help and exit\n"
            "      --version           print the versions and exit\n"
            "\n"

@@ -6,12 +6,14 @@
 //   UsageText()                          the --help text
 //
 // Checks that need no file system are made here (both settings sources, a bad page list,
-// a --jobs that is not a number, no input); the rest is the run's business.
+// a --jobs that is not a number, a bad --shard, no input, -0 without a list, --resume
+// without outputs); the rest is the run's business.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "cli/input_list.h"
 #include "cli/page_list.h"
 
 enum class OutputFormat { Png, Tiff };
@@ -31,6 +33,10 @@ struct CliOptions {
     bool json = false;
     int jobs = 0;              // 0: one per core
     std::vector<std::string> files;
+    std::string filesFrom;     // more inputs listed in this file ("-": standard input)
+    bool nulSeparated = false; // the list's names end with NUL bytes, not line ends
+    Shard shard;               // this process's share of the inputs
+    bool resume = false;       // skip the pages whose outputs exist
 };
 
 bool ParseOptions(const std::vector<std::string>& args, CliOptions& options, std::string& error);

@@ -8,7 +8,12 @@
 // then decided on the flattened levels by hysteresis against the page's own ink level:
 //
 //   - candidates: levels darker than halfway from the paper to the ink, which is where a
-//     stroke's edge lies when the ink covers half a pixel; and faint strokes (hairlines, a
+//     stroke's edge lies when the ink covers half a pixel, where the level falls steeply
+//     somewhere in the 5 x 5 neighbourhood (a step between neighbours of at least 30 % of
+//     the way from the paper to the core), as it does at a printed or written edge; the
+//     back page showing through is as dark, but blurred by the paper into slopes, so
+//     between the half and 60 % of the way it stays paper. Levels past 60 % of the way are
+//     candidates however gently they fall. And faint strokes (hairlines, a
 //     fading pen) down to half their own depth: levels below the faint limit and darker
 //     than halfway between the darkest level of their 5 x 5 neighbourhood (the stroke's
 //     core) and the paper, where that core falls well short of the ink and the
@@ -23,7 +28,7 @@
 //     stroke on its own is not kept at all.
 //
 // Each row is flattened once into a ring of five rows, whose minima and maxima give the
-// 5 x 5 neighbourhoods; candidates, faint strokes and seeds go straight into 1-bit pages, and the
+// 5 x 5 neighbourhoods, as the maxima of the steps between neighbours give the steepest; candidates, faint strokes and seeds go straight into 1-bit pages, and the
 // components are runs joined by union-find (components.h), so the cost of the hysteresis
 // follows the runs of ink, not the pixels.
 #include <algorithm>
@@ -49,8 +54,9 @@ namespace quillon {
 namespace {
 
 constexpr double kEdgeShare = 0.5;   // of the way from the paper to the ink
+constexpr double kFirmShare = 0.6;   // ink this deep needs no steep edge
 constexpr double kSeedShare = 0.7;
-constexpr double kFaintShare = 0.35;  // faint ink is at least this deep ...
+constexpr double kFaintShare = 0.25;  // faint ink is at least this deep ...
 constexpr int kFaintFloor = 16;       // ... and this many levels
 constexpr int kGrainFactor = 3;       // ... and this many times the paper's grain
 constexpr int kCoreRadius = kClarityCoreRadius;
@@ -60,8 +66,12 @@ constexpr double kFaintCoreShare = 0.75;
 // Within the neighbourhood, a faint stroke rises to this share of its depth back to the
 // paper: a sharp stroke does, the blurred back page showing through does not.
 constexpr int kCrispPercent = 90;
+// An edge's steepest step between neighbours, as a share of the depth from the paper to the
+// core, that a printed or written edge reaches and blurred show-through does not.
+constexpr int kSteepPercent = 30;
 
 static_assert(kCrispPercent * 255 <= INT16_MAX, "the crisp test runs on 16-bit lanes");
+static_assert(kSteepPercent * 255 <= INT16_MAX && 100 * 255 <= INT16_MAX, "the steep test runs on 16-bit lanes");
 
 using Levels = ClarityLevels;
 
@@ -69,7 +79,7 @@ Levels inkLevels(const FlatTones& tones) {
     const int faintDepth =
         std::max({kFaintFloor, kGrainFactor * tones.grain, static_cast<int>(kFaintShare * tones.contrast())});
     return {tones.paper, tones.towardsInk(kEdgeShare), tones.towardsInk(kSeedShare), tones.paper - faintDepth,
-            tones.towardsInk(kFaintCoreShare), kCrispPercent};
+            tones.towardsInk(kFaintCoreShare), kCrispPercent, tones.towardsInk(kFirmShare), kSteepPercent};
 }
 
 // The darkest and the lightest level of each pixel's horizontal neighbourhood, from x on;
@@ -135,6 +145,18 @@ QUILLON_AVX2_KERNEL void rowExtremesAvx2(const std::uint8_t* padded, int width, 
 
 constexpr int kRing = kClarityRing;
 
+QUILLON_KERNEL_BODY std::uint8_t levelDistance(std::uint8_t a, std::uint8_t b) {
+    return static_cast<std::uint8_t>(std::max(a, b) - std::min(a, b));
+}
+
+QUILLON_KERNEL_BODY void rowSteps(const std::uint8_t* row, const std::uint8_t* above, int width, std::uint8_t* out) {
+    if (width <= 0)
+        return;
+    out[0] = levelDistance(row[0], above[0]);
+    for (int x = 1; x < width; ++x)
+        out[x] = std::max(levelDistance(row[x], row[x - 1]), levelDistance(row[x], above[x]));
+}
+
 // The darkest and the lightest level of each column over a neighbourhood's rows, each in
 // one pass.
 QUILLON_KERNEL_BODY void darkestOf(const std::uint8_t* const* rows, int width, std::uint8_t* out) {
@@ -163,20 +185,22 @@ Lane limitLane(int limit) { return static_cast<Lane>(std::clamp(limit, -1, 256))
 // 0 (black) where a level is a candidate, a faint stroke (a candidate by the faint rule
 // alone) or a seed, 255 elsewhere.
 QUILLON_KERNEL_BODY void markRow(const std::uint8_t* flat, const std::uint8_t* core, const std::uint8_t* high,
-                                 int width, const Levels& levels, std::uint8_t* candidate, std::uint8_t* faintOnly,
-                                 std::uint8_t* seed) {
+                                 const std::uint8_t* steep, int width, const Levels& levels, std::uint8_t* candidate,
+                                 std::uint8_t* faintOnly, std::uint8_t* seed) {
     // Levels, limits and the products below all fit 16 bits (the paper is a level, and the
     // limits are cut to where they still decide the same for levels 0 .. 255); so typed,
     // the loop runs on 16-bit lanes.
     const Lane edge = limitLane(levels.edge), faint = limitLane(levels.faint), deep = limitLane(levels.seed),
                faintCore = limitLane(levels.faintCore), paper = static_cast<Lane>(std::clamp(levels.paper, 0, 255)),
-               crispPercent = static_cast<Lane>(std::clamp(levels.crispPercent, 0, 128));
+               crispPercent = static_cast<Lane>(std::clamp(levels.crispPercent, 0, 128)),
+               firm = limitLane(levels.firm), steepPercent = static_cast<Lane>(std::clamp(levels.steepPercent, 0, 128));
     for (int x = 0; x < width; ++x) {
-        const Lane v = flat[x], c = core[x], h = high[x];
+        const Lane v = flat[x], c = core[x], h = high[x], s = steep[x];
         const bool crisp = static_cast<Lane>(100 * (h - c)) >= static_cast<Lane>(crispPercent * (paper - c));
         const bool faintStroke = crisp & (c >= faintCore) & (v < faint) &
                                  (static_cast<Lane>(2 * v) < static_cast<Lane>(c + paper));
-        candidate[x] = (v < edge) | faintStroke ? 0 : 255;
+        const bool sharp = static_cast<Lane>(100 * s) >= static_cast<Lane>(steepPercent * (paper - c));
+        candidate[x] = (v < firm) | ((v < edge) & sharp) | faintStroke ? 0 : 255;
         faintOnly[x] = (v >= edge) & faintStroke ? 0 : 255;
         seed[x] = v < deep ? 0 : 255;
     }
@@ -185,10 +209,10 @@ QUILLON_KERNEL_BODY void markRow(const std::uint8_t* flat, const std::uint8_t* c
 }  // namespace
 
 const KernelTable<ClarityKernels> kClarityKernels = {{
-    {rowExtremesBaseline, KernelVariants<darkestOf>::baseline, KernelVariants<lightestOf>::baseline,
+    {rowExtremesBaseline, KernelVariants<rowSteps>::baseline, KernelVariants<darkestOf>::baseline, KernelVariants<lightestOf>::baseline,
      KernelVariants<markRow>::baseline},
 #if QUILLON_HAVE_AVX2_KERNELS
-    {rowExtremesAvx2, KernelVariants<darkestOf>::avx2, KernelVariants<lightestOf>::avx2,
+    {rowExtremesAvx2, KernelVariants<rowSteps>::avx2, KernelVariants<darkestOf>::avx2, KernelVariants<lightestOf>::avx2,
      KernelVariants<markRow>::avx2},
 #endif
 }};
@@ -205,13 +229,15 @@ void markRows(const Page& grey, const PaperLight& light, const Levels& levels, M
     const ClarityKernels& kernels = kClarityKernels.chosen();
     // Flattened rows are written kCoreRadius levels into their buffer, so that the ends can
     // be padded in place for the row minima.
-    std::array<std::vector<std::uint8_t>, kRing> flat, minima, maxima;
+    const int paddedWidth = width + 2 * kCoreRadius;
+    std::array<std::vector<std::uint8_t>, kRing> flat, minima, maxima, steepest;
     for (int i = 0; i < kRing; ++i) {
-        flat[i].resize(width + 2 * kCoreRadius);
+        flat[i].resize(paddedWidth);
         minima[i].resize(width);
         maxima[i].resize(width);
+        steepest[i].resize(width);
     }
-    std::vector<std::uint8_t> high(width);
+    std::vector<std::uint8_t> high(width), steep(width), steps(paddedWidth), unusedLow(width);
     const int packedBytes = (width + 7) / 8;
     std::vector<std::uint8_t> core(width), isCandidate(width), isFaint(width), isSeed(width);
     Flattener flattener(light, width);
@@ -221,6 +247,9 @@ void markRows(const Page& grey, const PaperLight& light, const Levels& levels, M
         std::fill(row.begin(), row.begin() + kCoreRadius, row[kCoreRadius]);
         std::fill(row.end() - kCoreRadius, row.end(), row[kCoreRadius + width - 1]);
         kernels.rowExtremes(row.data(), width, minima[y % kRing].data(), maxima[y % kRing].data());
+        // The first row has no row above: it steps down from itself.
+        kernels.rowSteps(row.data(), flat[std::max(0, y - 1) % kRing].data(), paddedWidth, steps.data());
+        kernels.rowExtremes(steps.data(), width, unusedLow.data(), steepest[y % kRing].data());
     };
     for (int y = 0; y < std::min(height, kCoreRadius); ++y)
         load(y);
@@ -228,16 +257,18 @@ void markRows(const Page& grey, const PaperLight& light, const Levels& levels, M
         if (y + kCoreRadius < height)
             load(y + kCoreRadius);
         // Rows past the page's edges repeat its first and last, which changes no extreme.
-        std::array<const std::uint8_t*, kRing> lows, highs;
+        std::array<const std::uint8_t*, kRing> lows, highs, steepRows;
         for (int k = 0; k < kRing; ++k) {
             const int ring = std::clamp(y - kCoreRadius + k, 0, height - 1) % kRing;
             lows[k] = minima[ring].data();
             highs[k] = maxima[ring].data();
+            steepRows[k] = steepest[ring].data();
         }
         kernels.darkestOf(lows.data(), width, core.data());
         kernels.lightestOf(highs.data(), width, high.data());
-        kernels.markRow(flat[y % kRing].data() + kCoreRadius, core.data(), high.data(), width, levels, isCandidate.data(), isFaint.data(),
-                isSeed.data());
+        kernels.lightestOf(steepRows.data(), width, steep.data());
+        kernels.markRow(flat[y % kRing].data() + kCoreRadius, core.data(), high.data(), steep.data(), width, levels,
+                        isCandidate.data(), isFaint.data(), isSeed.data());
         const std::pair<const std::vector<std::uint8_t>*, Page*> rows[] = {
             {&isCandidate, &marks.candidates}, {&isFaint, &marks.faint}, {&isSeed, &marks.seeds}};
         for (const auto& [levels01, page] : rows) {

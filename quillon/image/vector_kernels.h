@@ -104,22 +104,27 @@ extern const KernelTable<PaperLightKernels> kPaperLightKernels;
 constexpr int kClarityCoreRadius = 2;
 constexpr int kClarityRing = 2 * kClarityCoreRadius + 1;  // rows of a core's neighbourhood
 // The levels a flattened row is marked against (clarity.cpp says how they are chosen); the
-// crisp share is at most 128 percent.
+// crisp and steep shares are at most 128 percent.
 struct ClarityLevels {
-    int paper, edge, seed, faint, faintCore, crispPercent;
+    int paper, edge, seed, faint, faintCore, crispPercent, firm, steepPercent;
 };
 struct ClarityKernels {
     // The darkest and the lightest of padded[x] .. padded[x + 2 kClarityCoreRadius].
     void (*rowExtremes)(const std::uint8_t* padded, int width, std::uint8_t* low, std::uint8_t* high);
+    // out[0] = |row[0] - above[0]|, out[x] = the larger of |row[x] - row[x - 1]| and
+    // |row[x] - above[x]|: the steepest step into each pixel from the left or from above.
+    void (*rowSteps)(const std::uint8_t* row, const std::uint8_t* above, int width, std::uint8_t* out);
     // The darkest (lightest) of rows[0][x] .. rows[kClarityRing - 1][x].
     void (*darkestOf)(const std::uint8_t* const* rows, int width, std::uint8_t* out);
     void (*lightestOf)(const std::uint8_t* const* rows, int width, std::uint8_t* out);
-    // 0 (black) or 255 for each pixel of a flattened row: with v = flat[x], c = core[x] and
-    // h = high[x], a faint stroke is 100 (h - c) >= crispPercent (paper - c), c >= faintCore,
-    // v < faint and 2 v < c + paper; a candidate is v < edge or a faint stroke, faintOnly a
-    // faint stroke with v >= edge, a seed v < seed.
-    void (*markRow)(const std::uint8_t* flat, const std::uint8_t* core, const std::uint8_t* high, int width,
-                    const ClarityLevels& levels, std::uint8_t* candidate, std::uint8_t* faintOnly, std::uint8_t* seed);
+    // 0 (black) or 255 for each pixel of a flattened row: with v = flat[x], c = core[x],
+    // h = high[x] and s = steep[x], a faint stroke is 100 (h - c) >= crispPercent (paper - c),
+    // c >= faintCore, v < faint and 2 v < c + paper; a candidate is v < firm, or v < edge
+    // with 100 s >= steepPercent (paper - c), or a faint stroke; faintOnly a faint stroke
+    // with v >= edge, a seed v < seed.
+    void (*markRow)(const std::uint8_t* flat, const std::uint8_t* core, const std::uint8_t* high,
+                    const std::uint8_t* steep, int width, const ClarityLevels& levels, std::uint8_t* candidate,
+                    std::uint8_t* faintOnly, std::uint8_t* seed);
 };
 extern const KernelTable<ClarityKernels> kClarityKernels;
 

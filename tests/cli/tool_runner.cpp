@@ -28,7 +28,8 @@ std::vector<std::string> ToolRun::outLines() const {
     return lines;
 }
 
-ToolRun RunTool(const std::vector<std::string>& args, const std::string& folder) {
+ToolRun RunTool(const std::vector<std::string>& args, const std::string& folder,
+                const std::string& input) {
     const std::string outPath = folder + "/.stdout", errPath = folder + "/.stderr";
     std::vector<std::string> all{TAMBLIN_CLI};
     all.insert(all.end(), args.begin(), args.end());
@@ -38,7 +39,7 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string& folder)
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 

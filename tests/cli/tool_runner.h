@@ -12,5 +12,7 @@ struct ToolRun {
     std::vector<std::string> outLines() const;
 };
 
-// `folder` holds the captured output for the time of the call.
-ToolRun RunTool(const std::vector<std::string>& args, const std::string& folder);
+// `folder` holds the captured output for the time of the call; standard input reads the
+// file `input`.
+ToolRun RunTool(const std::vector<std::string>& args, const std::string& folder,
+                const std::string& input = "/dev/null");

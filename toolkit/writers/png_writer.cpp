@@ -1,64 +1,140 @@
-// png_writer.cpp — DIB_SavePng with libpng.
+// png_writer.cpp — DIB_SavePng: the file frame, and the two ways of packing the rows.
 //
-// libpng reports errors by longjmp, so everything it may jump over lives outside the
-// function that calls setjmp: the form, the file and the row source are made before, and
-// the jump only abandons the libpng structures, which the caller destroys.
+//   packWhole      libdeflate: every filtered row in one buffer, compressed in one call
+//                  (libdeflate has no streaming); for bilevel and text pages, which
+//                  compress well, so the second buffer stays small in practice
+//   packStreamed   zlib's run-length coder, row by row, IDAT by IDAT; for photographs and
+//                  grainy scans, the large outputs, so no whole-page buffer is held
+//
+// png_plan.h says which page takes which. Both make one zlib stream, as PNG asks; the
+// file is the same for the same picture whatever the machine or the number of jobs.
 #include "toolkit/writers/png_writer.h"
 
-#include <png.h>
+#include <libdeflate.h>
+#include <zlib.h>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "platform/memory.h"
 #include "toolkit/trace.h"
+#include "toolkit/writers/png_chunks.h"
+#include "toolkit/writers/png_plan.h"
+#include "toolkit/writers/png_rows.h"
 #include "toolkit/writers/write_form.h"
 
 namespace {
 
-struct PngMessage {
-    char text[256] = "";
-};
+constexpr int kColorGray = 0, kColorRgb = 2, kColorPalette = 3;
+constexpr int kZlibLevelForRle = 1;  // zlib needs a level; its run-length coder ignores it
+constexpr int kZlibWindowBits = 15;
+constexpr int kZlibMemoryLevel = 8;
+constexpr std::uint8_t kUnitMetre = 1;
 
-void onPngError(png_structp png, png_const_charp message) {
-    auto* sink = static_cast<PngMessage*>(png_get_error_ptr(png));
-    std::snprintf(sink->text, sizeof sink->text, "%s", message);
-    png_longjmp(png, 1);
-}
-
-void onPngWarning(png_structp, png_const_charp) {}
-
-void setHeader(png_structp png, png_infop info, const WriteForm& form) {
-    int colorType = PNG_COLOR_TYPE_GRAY;
-    if (form.kind == WriteKind::Palette) colorType = PNG_COLOR_TYPE_PALETTE;
-    if (form.kind == WriteKind::Rgb) colorType = PNG_COLOR_TYPE_RGB;
-    const int bitDepth = form.kind == WriteKind::Rgb ? 8 : form.bits;
-    png_set_IHDR(png, info, form.width, form.height, bitDepth, colorType, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+void writeHeader(PngChunks& out, const WriteForm& form) {
+    std::uint8_t header[13] = {};
+    StoreNumber(header, static_cast<std::uint32_t>(form.width));
+    StoreNumber(header + 4, static_cast<std::uint32_t>(form.height));
+    header[8] = static_cast<std::uint8_t>(form.kind == WriteKind::Rgb ? 8 : form.bits);
+    header[9] = form.kind == WriteKind::Rgb       ? kColorRgb
+                : form.kind == WriteKind::Palette ? kColorPalette
+                                                  : kColorGray;
+    out.chunk("IHDR", header, sizeof header);
 
     if (form.kind == WriteKind::Palette) {
-        png_color colors[256];
-        const int count = static_cast<int>(form.palette.size());
-        for (int i = 0; i < count; ++i)
-            colors[i] = {form.palette[i].red, form.palette[i].green, form.palette[i].blue};
-        png_set_PLTE(png, info, colors, count);
+        std::uint8_t colors[3 * 256];
+        const std::size_t count = form.palette.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            colors[3 * i] = form.palette[i].red;
+            colors[3 * i + 1] = form.palette[i].green;
+            colors[3 * i + 2] = form.palette[i].blue;
+        }
+        out.chunk("PLTE", colors, 3 * count);
     }
-    if (form.xPelsPerMeter > 0 && form.yPelsPerMeter > 0)
-        png_set_pHYs(png, info, form.xPelsPerMeter, form.yPelsPerMeter, PNG_RESOLUTION_METER);
+    if (form.xPelsPerMeter > 0 && form.yPelsPerMeter > 0) {
+        std::uint8_t physical[9];
+        StoreNumber(physical, static_cast<std::uint32_t>(form.xPelsPerMeter));
+        StoreNumber(physical + 4, static_cast<std::uint32_t>(form.yPelsPerMeter));
+        physical[8] = kUnitMetre;
+        out.chunk("pHYs", physical, sizeof physical);
+    }
 }
 
-// Writes the whole image; false after a libpng error (message in the error sink).
-bool writeImage(png_structp png, png_infop info, const WriteForm& form, FILE* file) {
-    if (setjmp(png_jmpbuf(png))) return false;
-    png_init_io(png, file);
-    setHeader(png, info, form);
-    png_write_info(png, info);
-    if (form.kind == WriteKind::Rgb) png_set_bgr(png);
-    if (form.kind == WriteKind::Bilevel && form.whiteIsZero) png_set_invert_mono(png);
-    // Rows by their address from the top: a bitmap may be stored bottom-up or top-down.
-    for (int y = 0; y < form.height; ++y) png_write_row(png, DIB_RowPointer(form.dib, y));
-    png_write_end(png, info);
+struct CompressorDeleter {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
+// False when memory ran short; the caller words the failure.
+bool packWhole(const WriteForm& form, const PngPlan& plan, PngChunks& out) {
+    PngRows rows(form, plan.filter);
+    const std::size_t size = rows.filteredBytes() * static_cast<std::size_t>(form.height);
+    std::unique_ptr<std::uint8_t[]> filtered(new (std::nothrow) std::uint8_t[size]);
+    std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
+        libdeflate_alloc_compressor(plan.level));
+    if (!filtered || !compressor) return false;
+    for (int y = 0; y < form.height; ++y)
+        rows.next(filtered.get() + static_cast<std::size_t>(y) * rows.filteredBytes());
+
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), size);
+    std::unique_ptr<std::uint8_t[]> packed(new (std::nothrow) std::uint8_t[bound]);
+    if (!packed) return false;
+    const std::size_t packedSize =
+        libdeflate_zlib_compress(compressor.get(), filtered.get(), size, packed.get(), bound);
+    if (packedSize == 0) return false;
+    out.imageData(packed.get(), packedSize);
     return true;
+}
+
+// Runs deflate on what it was given, handing each full buffer to an IDAT chunk; finishing,
+// runs it to the end of the stream and hands over the rest too.
+bool drain(z_stream& stream, int flush, std::uint8_t* buffer, PngChunks& out) {
+    while (true) {
+        const int status = deflate(&stream, flush);
+        if (status == Z_STREAM_ERROR) return false;
+        const bool ended = status == Z_STREAM_END;
+        if (stream.avail_out == 0 || ended) {
+            out.imageData(buffer, kIdatChunkBytes - stream.avail_out);
+            stream.next_out = buffer;
+            stream.avail_out = kIdatChunkBytes;
+        }
+        if (ended) return true;
+        if (flush == Z_NO_FLUSH && stream.avail_in == 0) return true;
+    }
+}
+
+bool packStreamed(const WriteForm& form, const PngPlan& plan, PngChunks& out) {
+    z_stream stream{};
+    if (deflateInit2(&stream, kZlibLevelForRle, Z_DEFLATED, kZlibWindowBits, kZlibMemoryLevel,
+                     Z_RLE) != Z_OK)
+        return false;
+    PngRows rows(form, plan.filter);
+    std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kIdatChunkBytes]);
+    std::unique_ptr<std::uint8_t[]> row(new (std::nothrow) std::uint8_t[rows.filteredBytes()]);
+    bool packed = buffer && row;
+    if (packed) {
+        stream.next_out = buffer.get();
+        stream.avail_out = kIdatChunkBytes;
+        for (int y = 0; packed && y < form.height; ++y) {
+            rows.next(row.get());
+            stream.next_in = row.get();
+            stream.avail_in = static_cast<uInt>(rows.filteredBytes());
+            packed = drain(stream, Z_NO_FLUSH, buffer.get(), out);
+        }
+        packed = packed && drain(stream, Z_FINISH, buffer.get(), out);
+    }
+    deflateEnd(&stream);
+    return packed;
+}
+
+bool packRows(const WriteForm& form, PngChunks& out) {
+    const PngPlan plan = ChoosePngPlan(form);
+    platform::LockedBlock lock(form.dib);
+    if (!lock) return false;
+    return plan.coder == PngCoder::Libdeflate ? packWhole(form, plan, out)
+                                              : packStreamed(form, plan, out);
 }
 
 int saveForm(const WriteForm& form, AtomicFile& file) {
@@ -67,20 +143,14 @@ int saveForm(const WriteForm& form, AtomicFile& file) {
     FILE* stream = fdopen(file.releaseDescriptor(), "wb");
     if (!stream) return RecordWriteFailure({kErrWriteFile, file.finalPath()});
 
-    PngMessage message;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, onPngError,
-                                              onPngWarning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool written = false;
-    if (info) {
-        platform::LockedBlock lock(form.dib);
-        written = lock && writeImage(png, info, form, stream);
-    }
-    png_destroy_write_struct(&png, &info);
+    PngChunks out(stream);
+    writeHeader(out, form);
+    const bool packed = packRows(form, out);
+    out.chunk("IEND", nullptr, 0);
     const bool closed = std::fclose(stream) == 0;
 
-    if (!written) return RecordWriteFailure({kErrPngFile, file.finalPath() + ": " + message.text});
-    if (!closed) return RecordWriteFailure({kErrWriteFile, file.finalPath()});
+    if (!packed) return RecordWriteFailure({kErrPngFile, file.finalPath() + ": not enough memory to compress the image"});
+    if (!out.ok() || !closed) return RecordWriteFailure({kErrWriteFile, file.finalPath()});
     if (!file.commit(error)) return RecordWriteFailure(error);
     return 1;
 }

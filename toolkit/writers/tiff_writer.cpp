@@ -39,6 +39,7 @@ int onTiffError(TIFF*, void* user, const char* module, const char* format, va_li
 int onTiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 constexpr int kErrTiffFile = 41;  // "TIFF error: %s"
+constexpr int kColourDeflateLevel = 1;
 
 // Records libtiff's own message when it gave one, else what the writer was doing.
 int fail(TiffOutput* out, const std::string& what) {
@@ -55,6 +56,17 @@ void setColorMap(TIFF* tiff, const WriteForm& form) {
         blue[i] = static_cast<std::uint16_t>(form.palette[i].blue * 257);
     }
     TIFFSetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+}
+
+// Colour pages pack both faster and smaller with Deflate than with LZW (libtiff deflates
+// with libdeflate); on grey pages LZW is still the smaller and about as fast.
+void setCompression(TIFF* tiff, const WriteForm& form) {
+    if (form.kind != WriteKind::Rgb) {
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+        return;
+    }
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tiff, TIFFTAG_ZIPQUALITY, kColourDeflateLevel);
 }
 
 void setPageFields(TIFF* tiff, const WriteForm& form) {
@@ -80,7 +92,7 @@ void setPageFields(TIFF* tiff, const WriteForm& form) {
                      form.kind == WriteKind::Gray      ? PHOTOMETRIC_MINISBLACK
                      : form.kind == WriteKind::Palette ? PHOTOMETRIC_PALETTE
                                                        : PHOTOMETRIC_RGB);
-        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+        setCompression(tiff, form);
         // The predictor helps on 8-bit samples; on packed 1-bit palettes it only costs.
         if (form.bits >= 8) TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
         TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));

@@ -7,7 +7,8 @@
 //   DIB_SaveTiff(dib, path, flags)   a one-page file in one call
 //
 // 1-bit black-and-white pages are written with CCITT Group 4 (white is zero, as fax
-// readers expect), every other page with LZW and the horizontal predictor; grey-ramp
+// readers expect), 24-bit pages with Deflate, every other page with LZW; 8- and 24-bit
+// samples with the horizontal predictor (tiff_writer.cpp says why); grey-ramp
 // pages as grey, other tables as a palette, 24-bit pages as RGB, other depths converted
 // first (write_form.h). The resolution is written in dots per inch when it is known.
 // Until Close the pages live under a temporary name in the same folder (atomic_file.h);

@@ -204,6 +204,38 @@ TEST(Clarity, KeepsCleanTextExact) {
     EXPECT_GT(pages::fMeasure(pages::runOps(page, kClarity), scene), 97.0);
 }
 
+// Black pixels more than `reach` pixels from any of the truth's ink.
+int straysAwayFromInk(const pages::Image& bw, const pages::Scene& truth, int reach) {
+    int strays = 0;
+    for (int y = 0; y < truth.height; ++y)
+        for (int x = 0; x < truth.width; ++x) {
+            if (!bw.black(x, y))
+                continue;
+            bool nearInk = false;
+            for (int yy = std::max(0, y - reach); yy <= std::min(truth.height - 1, y + reach) && !nearInk; ++yy)
+                for (int xx = std::max(0, x - reach); xx <= std::min(truth.width - 1, x + reach) && !nearInk; ++xx)
+                    nearInk = truth.at(xx, yy);
+            strays += !nearInk;
+        }
+    return strays;
+}
+
+TEST(Clarity, KeepsTheBackPageOffTheTextItTouches) {
+    // Bold text on the back shows through, soft and mirrored, as dark as the front's
+    // hairlines are faint, and crossing the front's strokes.
+    pages::Scene front = pages::blankScene(720, 480), back = pages::blankScene(720, 480);
+    pages::addText(front, 20, 20, 700, 460, 30, 4, 51);
+    pages::addText(back, 20, 20, 700, 460, 34, 9, 52);
+    const std::vector<float> through = pages::softMask(pages::mirrored(back), 2.5);
+    const int width = front.width;
+    const pages::Image page = pages::render(
+        front, [&](int x, int y) { return 222.0 - 100.0 * through[static_cast<std::size_t>(y) * width + x]; },
+        [](int, int) { return 45.0; }, 3, 53, 0.8);
+    const pages::Image out = pages::runOps(page, kClarity);
+    EXPECT_LT(straysAwayFromInk(out, front, 2), pages::inkPixels(back) / 50);
+    EXPECT_GT(pages::fMeasure(out, front), 90.0);
+}
+
 // Share of the truth's ink that is black in `bw`, and black pixels where the truth has none.
 struct InkKept {
     double kept = 0;

@@ -1,10 +1,11 @@
 // Clarity's row kernels in every kernel set the processor runs, against their plain
-// arithmetic: the extremes of a pixel's neighbourhood, and the marks of a row, whose vector
+// arithmetic: the extremes of a pixel's neighbourhood, the steps between neighbours, and the marks of a row, whose vector
 // form works on 16-bit lanes with its limits cut, checked here in plain ints with limits
 // far outside the levels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <vector>
 
@@ -36,6 +37,19 @@ TEST(ClarityKernels, RowExtremesCoverTheNeighbourhoodAcrossInEverySet) {
         }
 }
 
+TEST(ClarityKernels, RowStepsAreTheSteepestFromTheLeftOrAboveInEverySet) {
+    for (const KernelSet set : quillon::runnableKernelSets())
+        for (const int width : kTailWidths) {
+            const std::vector<std::uint8_t> row = randomBytes(width, 60 + width), above = randomBytes(width, 70 + width);
+            std::vector<std::uint8_t> steps(width);
+            kClarityKernels[set].rowSteps(row.data(), above.data(), width, steps.data());
+            for (int x = 0; x < width; ++x) {
+                const int up = std::abs(row[x] - above[x]), left = x > 0 ? std::abs(row[x] - row[x - 1]) : 0;
+                ASSERT_EQ(steps[x], std::max(up, left)) << quillon::kernelSetName(set) << ", " << width << ", " << x;
+            }
+        }
+}
+
 TEST(ClarityKernels, ColumnExtremesCoverTheNeighbourhoodDownInEverySet) {
     for (const KernelSet set : quillon::runnableKernelSets())
         for (const int width : kTailWidths) {
@@ -60,27 +74,31 @@ TEST(ClarityKernels, ColumnExtremesCoverTheNeighbourhoodDownInEverySet) {
         }
 }
 
-// Each limit from well below the levels to well above them, and the paper and the crisp
-// share across their whole ranges.
+// Each limit from well below the levels to well above them, and the paper and the crisp and
+// steep shares across their whole ranges.
 TEST(ClarityKernels, MarksFollowTheirRuleInEverySet) {
     const ClarityLevels cases[] = {
-        // paper, edge, seed, faint, faintCore, crispPercent
-        {230, 150, 100, 210, 120, 90}, {255, 256, 300, 400, -5, 128}, {0, -1, -300, 0, 256, 0},
-        {180, 0, 255, 179, 0, 50},     {255, 128, 60, 245, 200, 90},  {128, 500, -1, 128, 100, 128},
+        // paper, edge, seed, faint, faintCore, crispPercent, firm, steepPercent
+        {230, 150, 100, 210, 120, 90, 130, 30}, {255, 256, 300, 400, -5, 128, 256, 128},
+        {0, -1, -300, 0, 256, 0, -1, 0},        {180, 0, 255, 179, 0, 50, 300, 100},
+        {255, 128, 60, 245, 200, 90, 110, 30},  {128, 500, -1, 128, 100, 128, -40, 64},
     };
     for (const KernelSet set : quillon::runnableKernelSets())
         for (const ClarityLevels& levels : cases)
             for (const int width : kTailWidths) {
                 const std::vector<std::uint8_t> flat = randomBytes(width, 30 + width), core = randomBytes(width, 40 + width),
-                                                high = randomBytes(width, 50 + width);
+                                                high = randomBytes(width, 50 + width),
+                                                steep = randomBytes(width, 80 + width);
                 std::vector<std::uint8_t> candidate(width), faintOnly(width), seed(width);
-                kClarityKernels[set].markRow(flat.data(), core.data(), high.data(), width, levels, candidate.data(),
-                                             faintOnly.data(), seed.data());
+                kClarityKernels[set].markRow(flat.data(), core.data(), high.data(), steep.data(), width, levels,
+                                             candidate.data(), faintOnly.data(), seed.data());
                 for (int x = 0; x < width; ++x) {
-                    const int v = flat[x], c = core[x], h = high[x];
+                    const int v = flat[x], c = core[x], h = high[x], st = steep[x];
                     const bool faint = 100 * (h - c) >= levels.crispPercent * (levels.paper - c) &&
                                        c >= levels.faintCore && v < levels.faint && 2 * v < c + levels.paper;
-                    ASSERT_EQ(candidate[x], v < levels.edge || faint ? 0 : 255)
+                    const bool sharp = 100 * st >= levels.steepPercent * (levels.paper - c);
+                    const bool candidateByRule = v < levels.firm || (v < levels.edge && sharp) || faint;
+                    ASSERT_EQ(candidate[x], candidateByRule ? 0 : 255)
                         << quillon::kernelSetName(set) << ", paper " << levels.paper << ", " << width << ", " << x;
                     ASSERT_EQ(faintOnly[x], v >= levels.edge && faint ? 0 : 255)
                         << quillon::kernelSetName(set) << ", paper " << levels.paper << ", " << width << ", " << x;

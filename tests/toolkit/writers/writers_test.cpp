@@ -69,7 +69,7 @@ TEST(Writers, EveryKindOfBitmapReadsBackAsTheSamePicture) {
             }
 }
 
-TEST(Writers, MultiPageTiffKeepsPagesInOrderWithGroup4ForBlackAndWhite) {
+TEST(Writers, MultiPageTiffKeepsPagesInOrderEachWithTheCompressionOfItsKind) {
     ScratchFolder folder;
     const std::string path = folder / "doc.tif";
     const PageKind kinds[] = {PageKind::BlackWhite, PageKind::Rgb24, PageKind::Gray8,
@@ -90,7 +90,7 @@ TEST(Writers, MultiPageTiffKeepsPagesInOrderWithGroup4ForBlackAndWhite) {
         EXPECT_TRUE(SamePicture(page.get(), loaded.get())) << "page " << i;
     }
     EXPECT_EQ(tiffCompressions(path),
-              (std::vector<int>{COMPRESSION_CCITTFAX4, COMPRESSION_LZW, COMPRESSION_LZW,
+              (std::vector<int>{COMPRESSION_CCITTFAX4, COMPRESSION_ADOBE_DEFLATE, COMPRESSION_LZW,
                                 COMPRESSION_CCITTFAX4}));
 }
 

@@ -55,6 +55,16 @@ Bytes PngBomb() {
     return png;
 }
 
+// A chunk before the image data whose length claims 1.7 GB of a 68-byte file (found by the
+// PNG fuzz target: libpng allocated the chunk whole before reading it).
+Bytes PngChunkBomb() {
+    Bytes png = fixtures::WritePng(fixtures::BlankImage(5, 4, 4, 16));
+    constexpr std::size_t kFirstChunkAfterHeader = 33;
+    const Bytes chunk = {0x69, 0x43, 0x43, 0x50, 'a', 'c', 'T', 'L', 'i', 'T', 'X', 't'};
+    png.insert(png.begin() + std::ptrdiff_t(kFirstChunkAfterHeader), chunk.begin(), chunk.end());
+    return png;
+}
+
 Bytes BmpBomb() {
     fixtures::BmpOptions options;
     options.depth = 24;
@@ -152,7 +162,7 @@ TEST(ReaderBombs, HugeClaimedPagesAreRefusedFromTheirSizeBeforeAnyAllocation) {
         const char* name;
         Bytes file;
     } cases[] = {
-        {"PNG", PngBomb()}, {"BMP", BmpBomb()}, {"GIF", GifBomb()}, {"TIFF", TiffBomb()}, {"PDF", PdfBomb()},
+        {"PNG", PngBomb()}, {"PNG chunk", PngChunkBomb()}, {"BMP", BmpBomb()}, {"GIF", GifBomb()}, {"TIFF", TiffBomb()}, {"PDF", PdfBomb()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,6 +188,15 @@ TEST(ReaderBombs, BlankPagesThatCompressNearAThousandfoldLoad) {
         EXPECT_EQ(DIB_Width(page.dib), int(kSide));
         EXPECT_EQ(fixtures::PixelRgb(page.dib, kSide - 1, kSide - 1), Gray8(255));
     }
+}
+
+// The chunk's claim is judged against the file before libpng allocates anything for it (a
+// capped address space alone cannot tell: libpng's failed allocation is an error too).
+TEST(ReaderBombs, PngChunkLongerThanTheFileIsRefusedUnread) {
+    const Decoded page(PngChunkBomb());
+    EXPECT_EQ(page.dib, nullptr);
+    EXPECT_EQ(page.error.code, kErrReadingFile);
+    EXPECT_NE(page.error.text.find("chunk runs past the end of the file"), std::string::npos) << page.error.text;
 }
 
 // A small page whose compressed data decodes to far more than the page: the page comes out

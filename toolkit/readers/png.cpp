@@ -28,6 +28,7 @@ namespace {
 
 constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t{8} << 20;
 constexpr std::size_t kPngSignatureBytes = 8;
+constexpr std::size_t kChunkHeadBytes = 8;    // length and type, which libpng reads first
 constexpr std::size_t kChunkFrameBytes = 12;  // length, type and CRC around the data
 
 struct PngSession {
@@ -159,11 +160,12 @@ bool RunPng(PngSession& s) {
 // piece at a time, so a cut-off IDAT is libpng's to report.
 bool ChunksBeforeDataFitTheFile(const FileBytes& file) {
     std::size_t position = kPngSignatureBytes;
-    while (file.size - position >= kChunkFrameBytes) {
+    while (file.size - position >= kChunkHeadBytes) {
         const std::uint32_t length = readers::ReadBE32(file.data + position);
         if (std::memcmp(file.data + position + 4, "IDAT", 4) == 0)
             return true;
-        if (length > file.size - position - kChunkFrameBytes)
+        const std::size_t left = file.size - position;
+        if (left < kChunkFrameBytes || length > left - kChunkFrameBytes)
             return false;
         position += kChunkFrameBytes + length;
     }

@@ -56,12 +56,14 @@ Bytes PngBomb() {
 }
 
 // A chunk before the image data whose length claims 1.7 GB of a 68-byte file (found by the
-// PNG fuzz target: libpng allocated the chunk whole before reading it).
-Bytes PngChunkBomb() {
+// PNG fuzz target: libpng allocated the chunk whole before reading it). `tail` bytes of the
+// chunk follow its length and type; the file ends there.
+Bytes PngChunkBomb(std::size_t tail = 4) {
     Bytes png = fixtures::WritePng(fixtures::BlankImage(5, 4, 4, 16));
     constexpr std::size_t kFirstChunkAfterHeader = 33;
-    const Bytes chunk = {0x69, 0x43, 0x43, 0x50, 'a', 'c', 'T', 'L', 'i', 'T', 'X', 't'};
-    png.insert(png.begin() + std::ptrdiff_t(kFirstChunkAfterHeader), chunk.begin(), chunk.end());
+    png.resize(kFirstChunkAfterHeader);
+    const Bytes chunk = {0x69, 0x43, 0x43, 0x50, 'i', 'T', 'X', 't', 0x82, 0, 0, 0};
+    png.insert(png.end(), chunk.begin(), chunk.begin() + std::ptrdiff_t(8 + tail));
     return png;
 }
 
@@ -192,11 +194,15 @@ TEST(ReaderBombs, BlankPagesThatCompressNearAThousandfoldLoad) {
 
 // The chunk's claim is judged against the file before libpng allocates anything for it (a
 // capped address space alone cannot tell: libpng's failed allocation is an error too).
+// The second finding: the file ends before the chunk's CRC could even begin.
 TEST(ReaderBombs, PngChunkLongerThanTheFileIsRefusedUnread) {
-    const Decoded page(PngChunkBomb());
-    EXPECT_EQ(page.dib, nullptr);
-    EXPECT_EQ(page.error.code, kErrReadingFile);
-    EXPECT_NE(page.error.text.find("chunk runs past the end of the file"), std::string::npos) << page.error.text;
+    for (std::size_t tail : {4u, 1u, 0u}) {
+        SCOPED_TRACE(tail);
+        const Decoded page(PngChunkBomb(tail));
+        EXPECT_EQ(page.dib, nullptr);
+        EXPECT_EQ(page.error.code, kErrReadingFile);
+        EXPECT_NE(page.error.text.find("chunk runs past the end of the file"), std::string::npos) << page.error.text;
+    }
 }
 
 // A small page whose compressed data decodes to far more than the page: the page comes out

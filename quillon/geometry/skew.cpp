@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <numbers>
 #include <vector>
@@ -191,7 +192,8 @@ public:
                 if (!row[x]) continue;
                 const int column = x + leanHere;
                 ++inkByColumn_[column];
-                base[static_cast<std::size_t>(column / stripWidth) * rows_ + shear[column]] += 1.0f;
+                // Signed: a strip's shear may be negative (the pad keeps the row in range).
+                base[static_cast<std::ptrdiff_t>(column / stripWidth) * rows_ + shear[column]] += 1.0f;
             }
         }
         profile_.resize(rows_);

@@ -8,7 +8,9 @@
 // Depths 1, 4 and 8 become palette bitmaps with the file's table (a short table leaves
 // the remaining entries black); 24 bits and 16 or 32 bits with the standard masks are
 // copied row for row, as the file's rows already have the bitmap's layout; other masks
-// are unpacked to 24-bit RGB. RLE8 and RLE4 are expanded with end-of-line, delta and
+// are unpacked to 24-bit RGB, and so are pixels with an alpha mask (headers of 56 bytes and
+// up, or BI_ALPHABITFIELDS), laid on white unless every alpha is zero, which writers that
+// fill no alpha leave. RLE8 and RLE4 are expanded with end-of-line, delta and
 // absolute runs; a run that would leave the image ends decoding and keeps what was
 // decoded; data shorter than the header's image size is a cut-off file, an error.
 // Top-down files stay top-down. An embedded JPEG (BI_JPEG) is decoded by JpegDecode.
@@ -28,6 +30,7 @@ constexpr std::uint32_t kCoreHeaderBytes = 12;
 constexpr std::uint32_t kInfoHeaderBytes = 40;
 constexpr std::uint32_t kOs2MaxHeaderBytes = 64;
 constexpr std::uint32_t kMaxHeaderBytes = 124;
+constexpr std::uint32_t kAlphaMaskHeaderBytes = 56;  // the first Windows header with an alpha mask
 constexpr std::uint32_t kBiRle8 = 1, kBiRle4 = 2, kBiJpeg = 4, kBiAlphaBitfields = 6;
 
 struct BmpHeader {
@@ -38,6 +41,8 @@ struct BmpHeader {
     std::uint32_t compression = kBiRgb, imageBytes = 0, colorsUsed = 0;
     std::int32_t xPelsPerMeter = 0, yPelsPerMeter = 0;
     std::uint32_t masks[3] = {0, 0, 0};
+    std::uint32_t alphaMask = 0;
+    bool alphaInUse = false;     // some pixel's alpha is not zero (all zero: an unused field)
     bool os2 = false;            // OS/2 2.x header: compression codes above 2 mean other things
     bool tripleEntries = false;  // OS/2 1.x: 3-byte colour table entries
     std::size_t tableOffset = 0;
@@ -81,14 +86,19 @@ bool ParseHeader(const FileBytes& file, BmpHeader& h, ReaderError& error) {
         h.colorsUsed = readers::ReadLE32(full + 32);
         for (int i = 0; i < 3; ++i)
             h.masks[i] = readers::ReadLE32(full + 40 + 4 * i);
+        if (!h.os2 && h.headerBytes >= kAlphaMaskHeaderBytes)
+            h.alphaMask = readers::ReadLE32(full + kInfoHeaderBytes + 12);
     }
     h.tableOffset = kFileHeaderBytes + h.headerBytes;
     if ((h.compression == kBiBitfields || h.compression == kBiAlphaBitfields) &&
         h.headerBytes == kInfoHeaderBytes) {
-        if (file.size < h.tableOffset + 12)
+        const std::size_t maskBytes = h.compression == kBiAlphaBitfields ? 16 : 12;
+        if (file.size < h.tableOffset + maskBytes)
             return Fail(file, error, "the BMP masks are cut off");
         for (int i = 0; i < 3; ++i)
             h.masks[i] = readers::ReadLE32(d + h.tableOffset + 4 * i);
+        if (h.compression == kBiAlphaBitfields)
+            h.alphaMask = readers::ReadLE32(d + h.tableOffset + 12);
         h.tableOffset += h.compression == kBiAlphaBitfields ? 16 : 12;
     }
     // OS/2 2.x gives 3 and 4 other meanings (Huffman 1D, RLE24); neither is read here.
@@ -125,7 +135,7 @@ bool ChooseFormat(const BmpHeader& h, DibFormat& format, bool& unpackMasks) {
         case 32:
             if (h.compression != kBiRgb && !masks)
                 return false;
-            if (!masks || IsStandardMasks(h)) {
+            if (!masks || (IsStandardMasks(h) && !h.alphaMask)) {
                 format = {kPixelRgb, h.depth};
                 if (masks && !(h.depth == 32 || h.masks[0] == 0x7C00))
                     format = {kPixelRgb, 16, h.masks[0], h.masks[1], h.masks[2]};
@@ -162,17 +172,41 @@ std::uint8_t MaskedComponent(std::uint32_t value, std::uint32_t mask) {
     return std::uint8_t(std::uint64_t((value & mask) >> shift) * 255 / max);
 }
 
+std::uint32_t MaskedPixel(const BmpHeader& h, const std::uint8_t* row, std::int64_t x) {
+    return h.depth == 16 ? readers::ReadLE16(row + 2 * x) : readers::ReadLE32(row + 4 * x);
+}
+
+// Straight (not premultiplied) alpha, laid on white like the other readers' transparency.
+std::uint8_t OverWhite(std::uint8_t value, std::uint8_t alpha) {
+    return std::uint8_t((value * alpha + 255 * (255 - alpha) + 127) / 255);
+}
+
 void UnpackMaskedRow(const BmpHeader& h, const std::uint8_t* in, std::uint8_t* out) {
     for (std::int64_t x = 0; x < h.width; ++x) {
-        const std::uint32_t v = h.depth == 16 ? readers::ReadLE16(in + 2 * x) : readers::ReadLE32(in + 4 * x);
-        out[3 * x + 0] = MaskedComponent(v, h.masks[2]);
-        out[3 * x + 1] = MaskedComponent(v, h.masks[1]);
-        out[3 * x + 2] = MaskedComponent(v, h.masks[0]);
+        const std::uint32_t v = MaskedPixel(h, in, x);
+        const std::uint8_t alpha = h.alphaInUse ? MaskedComponent(v, h.alphaMask) : 255;
+        out[3 * x + 0] = OverWhite(MaskedComponent(v, h.masks[2]), alpha);
+        out[3 * x + 1] = OverWhite(MaskedComponent(v, h.masks[1]), alpha);
+        out[3 * x + 2] = OverWhite(MaskedComponent(v, h.masks[0]), alpha);
     }
 }
 
 std::size_t FileRowBytes(const BmpHeader& h) {
     return std::size_t((std::uint64_t(h.width) * std::uint64_t(h.depth) + 31) / 32 * 4);
+}
+
+// Writers that fill no alpha leave it zero everywhere; such a file is opaque.
+bool AlphaInUse(const FileBytes& file, const BmpHeader& h) {
+    if (!h.alphaMask)
+        return false;
+    const std::size_t rowBytes = FileRowBytes(h);
+    for (std::int64_t row = 0; row < h.height; ++row) {
+        const std::uint8_t* in = file.data + h.pixelOffset + std::size_t(row) * rowBytes;
+        for (std::int64_t x = 0; x < h.width; ++x)
+            if (MaskedPixel(h, in, x) & h.alphaMask)
+                return true;
+    }
+    return false;
 }
 
 // Checked before the bitmap is allocated, so a short file cannot claim a huge page.
@@ -290,6 +324,7 @@ HDIB LoadBmpPageUnguarded(const FileBytes& file, int page, ReaderError& error) {
     UniqueDib dib(readers::AllocatePage(format, h.width, h.height, file, error));
     if (!dib.get())
         return nullptr;
+    h.alphaInUse = unpackMasks && AlphaInUse(file, h);
     if (h.topDown)
         readers::MakeTopDown(dib.get());
     platform::LockedBlock lock(dib.get());

@@ -7,7 +7,9 @@
 // graphic control extension before the image) gets white in the table, and an uncovered
 // screen takes that index, or a free or white table entry when there is none. Interlaced
 // images are written to their rows by the four GIF passes. Local colour tables win over
-// the global one.
+// the global one; a file with neither gets a grey ramp. Image data that stops early (a
+// file cut short, or one without its closing blocks, which giflib reports as a failed
+// read) keeps the rows it gave; the rest of the page is white.
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -136,6 +138,54 @@ std::vector<int> StoredRowOrder(int height, bool interlaced) {
     return order;
 }
 
+// A file without any colour table: a grey ramp over as many entries as its largest index
+// needs (two for 0 and 1, four up to 3, ...), black to white.
+void FillGreyRamp(const std::vector<std::uint8_t>& used, DibRgbQuad* table) {
+    int top = 0;
+    for (int i = 0; i < kPaletteEntries; ++i)
+        if (used[std::size_t(i)])
+            top = i;
+    int entries = 2;
+    while (entries <= top)
+        entries *= 2;
+    for (int i = 0; i < kPaletteEntries; ++i) {
+        const auto level = std::uint8_t(i < entries ? i * 255 / (entries - 1) : 0);
+        table[i] = {level, level, level, 0};
+    }
+}
+
+// Decodes the image's rows into the bitmap at its offset. Data that stops early keeps the
+// rows and the part of a row it gave, as browsers show such files; `decoded` marks the
+// rows that hold data.
+void DecodeRows(GifFileType* g, HDIB dib, std::vector<std::uint8_t>& decoded, std::vector<std::uint8_t>& used) {
+    const GifImageDesc& desc = g->Image;
+    std::vector<GifPixelType> line(std::size_t(desc.Width));
+    for (int y : StoredRowOrder(desc.Height, desc.Interlace)) {
+        std::fill(line.begin(), line.end(), GifPixelType{0});
+        const bool ok = DGifGetLine(g, line.data(), desc.Width) != GIF_ERROR;
+        std::memcpy(DIB_RowPointer(dib, desc.Top + y) + desc.Left, line.data(), line.size());
+        decoded[std::size_t(desc.Top + y)] = 1;
+        for (GifPixelType index : line)
+            used[index] = 1;
+        if (!ok)
+            return;
+    }
+}
+
+// Every pixel the image did not give (outside it, or rows its data never reached) white.
+void FillUncovered(const GifImageDesc& desc, int width, int height, const std::vector<std::uint8_t>& decoded,
+                   std::uint8_t background, HDIB dib) {
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = DIB_RowPointer(dib, y);
+        if (!decoded[std::size_t(y)]) {
+            std::memset(row, background, std::size_t(width));
+            continue;
+        }
+        std::memset(row, background, std::size_t(desc.Left));
+        std::memset(row + desc.Left + desc.Width, background, std::size_t(width - desc.Left - desc.Width));
+    }
+}
+
 HDIB LoadGifPageUnguarded(const FileBytes& file, int page, ReaderError& error) {
     if (!readers::CheckSinglePage(file, page, error))
         return nullptr;
@@ -152,30 +202,27 @@ HDIB LoadGifPageUnguarded(const FileBytes& file, int page, ReaderError& error) {
         error.set(kErrReadingFile, readers::FileMessage(file, "invalid GIF image size"));
         return nullptr;
     }
-    const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : g->SColorMap;
-    if (!map) {
-        error.set(kErrReadingFile, readers::FileMessage(file, "the GIF file has no colour table"));
-        return nullptr;
-    }
     const int width = std::max(g->SWidth, desc.Left + desc.Width);
     const int height = std::max(g->SHeight, desc.Top + desc.Height);
     UniqueDib dib(readers::AllocatePage({kPixelPalette, 8}, width, height, file, error));
     if (!dib.get())
         return nullptr;
     platform::LockedBlock lock(dib.get());
-    const bool covered = desc.Left == 0 && desc.Top == 0 && desc.Width == width && desc.Height == height;
-    const int background = FillTable(map, transparent, !covered, DIB_ColorTable(dib.get()));
-    if (!covered)
-        for (int y = 0; y < height; ++y)
-            std::memset(DIB_RowPointer(dib.get(), y), background, std::size_t(width));
-    std::vector<GifPixelType> line(std::size_t(desc.Width));
-    for (int y : StoredRowOrder(desc.Height, desc.Interlace)) {
-        if (DGifGetLine(g, line.data(), desc.Width) == GIF_ERROR) {
-            Fail(gif, file, error);
-            return nullptr;
-        }
-        std::memcpy(DIB_RowPointer(dib.get(), desc.Top + y) + desc.Left, line.data(), line.size());
+    std::vector<std::uint8_t> decoded(std::size_t(height), 0), used(kPaletteEntries, 0);
+    DecodeRows(g, dib.get(), decoded, used);
+    const bool covered = desc.Left == 0 && desc.Top == 0 && desc.Width == width && desc.Height == height &&
+                         std::all_of(decoded.begin(), decoded.end(), [](std::uint8_t d) { return d != 0; });
+    DibRgbQuad* table = DIB_ColorTable(dib.get());
+    const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : g->SColorMap;
+    int background = 0;
+    if (map) {
+        background = FillTable(map, transparent, !covered, table);
+    } else {
+        FillGreyRamp(used, table);
+        background = transparent >= 0 && transparent < kPaletteEntries ? transparent : kPaletteEntries - 1;
+        table[background] = {255, 255, 255, 0};
     }
+    FillUncovered(desc, width, height, decoded, std::uint8_t(background), dib.get());
     return dib.release();
 }
 

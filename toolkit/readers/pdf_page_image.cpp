@@ -12,6 +12,12 @@
 // from streams made in a scratch document: a new stream in the page's own document would
 // make qpdf read every object of the file first, which for a long scan costs more than
 // the page.
+//
+// Inline images (BI ... ID ... EI) are noted on the way, the first one with the matrix it
+// is drawn with, and used only when the page paints no image XObject: a small inline logo
+// must not displace the page's scan. The first is made into an image stream of the
+// scratch document, its abbreviated keys and names spelt out and a colour space named in
+// the resources copied in.
 
 #include "toolkit/readers/pdf_page_image.h"
 
@@ -19,6 +25,7 @@
 #include <qpdf/QPDFExc.hh>
 
 #include <cmath>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -64,9 +71,68 @@ bool MatrixFrom(std::vector<QPDFObjectHandle>& numbers, std::size_t first, Matri
     return true;
 }
 
+// Inline images' abbreviated keys and names, spelt out.
+const std::map<std::string, std::string>& InlineKeys()
+{
+    static const std::map<std::string, std::string> keys = {
+        {"/W", "/Width"},   {"/H", "/Height"},    {"/BPC", "/BitsPerComponent"}, {"/CS", "/ColorSpace"},
+        {"/F", "/Filter"},  {"/DP", "/DecodeParms"}, {"/IM", "/ImageMask"},     {"/D", "/Decode"},
+        {"/I", "/Interpolate"}, {"/L", "/Length"}};
+    return keys;
+}
+
+const std::map<std::string, std::string>& InlineNames()
+{
+    static const std::map<std::string, std::string> names = {
+        {"/G", "/DeviceGray"},        {"/RGB", "/DeviceRGB"},         {"/CMYK", "/DeviceCMYK"},
+        {"/I", "/Indexed"},           {"/AHx", "/ASCIIHexDecode"},    {"/A85", "/ASCII85Decode"},
+        {"/LZW", "/LZWDecode"},       {"/Fl", "/FlateDecode"},        {"/RL", "/RunLengthDecode"},
+        {"/CCF", "/CCITTFaxDecode"},  {"/DCT", "/DCTDecode"}};
+    return names;
+}
+
+QPDFObjectHandle SpeltOut(QPDFObjectHandle value)
+{
+    if (value.isName()) {
+        const auto it = InlineNames().find(value.getName());
+        return it == InlineNames().end() ? value : QPDFObjectHandle::newName(it->second);
+    }
+    if (!value.isArray())
+        return value;
+    QPDFObjectHandle items = QPDFObjectHandle::newArray();
+    for (int i = 0; i < value.getArrayNItems(); ++i)
+        items.appendItem(SpeltOut(value.getArrayItem(i)));
+    return items;
+}
+
+// An object of the page's document made usable in the scratch one: indirect objects are
+// copied across, and so are those an array holds (an indexed space's table, an ICC profile).
+QPDFObjectHandle Localised(QPDF& scratch, QPDFObjectHandle x)
+{
+    if (x.isIndirect())
+        return scratch.copyForeignObject(x);
+    if (!x.isArray())
+        return x;
+    QPDFObjectHandle items = QPDFObjectHandle::newArray();
+    for (int i = 0; i < x.getArrayNItems(); ++i) {
+        QPDFObjectHandle item = x.getArrayItem(i);
+        items.appendItem(item.isIndirect() ? scratch.copyForeignObject(item) : item);
+    }
+    return items;
+}
+
+struct InlineImage {
+    std::vector<QPDFObjectHandle> entries;  // key, value, key, value ... as written
+    std::string data;
+    double drawnWidth = 0, drawnHeight = 0;
+    QPDFObjectHandle resources;
+};
+
 struct ScanBudget {
     std::set<QPDFObjGen> formsSeen;
     std::size_t contentBytesLeft = kMaxContentBytesPerPage;
+    bool inlineSeen = false;
+    InlineImage firstInline;
 };
 
 std::string ContentOf(const std::vector<QPDFObjectHandle>& streams, ScanBudget& budget)
@@ -107,6 +173,10 @@ public:
     {
         if (found_.image.isInitialized())
             terminateParsing();
+        if (object.isInlineImage()) {
+            noteInlineImage(object.getInlineImageValue());
+            return;
+        }
         if (!object.isOperator()) {
             if (operands_.size() < kMaxOperands)
                 operands_.push_back(object);
@@ -124,6 +194,8 @@ public:
                 ctm_ = m.then(ctm_);
         } else if (op == "Do" && !operands_.empty() && operands_.back().isName()) {
             paint(operands_.back().getName());
+        } else if (op == "ID") {
+            inlineEntries_ = operands_;
         }
         operands_.clear();
     }
@@ -131,6 +203,15 @@ public:
     void handleEOF() override {}
 
 private:
+    void noteInlineImage(const std::string& data)
+    {
+        if (budget_.inlineSeen)
+            return;
+        budget_.inlineSeen = true;
+        budget_.firstInline = {inlineEntries_, data, std::hypot(ctm_.a, ctm_.b), std::hypot(ctm_.c, ctm_.d),
+                               resources_};
+    }
+
     void paint(const std::string& name)
     {
         QPDFObjectHandle xobjects = resources_.isDictionary() ? resources_.getKey("/XObject") : QPDFObjectHandle::newNull();
@@ -171,8 +252,48 @@ private:
     int depth_;
     PdfPageImage& found_;
     std::vector<QPDFObjectHandle> operands_;
+    std::vector<QPDFObjectHandle> inlineEntries_;
     std::vector<Matrix> saved_;
 };
+
+// A colour space given by name: the page's own spaces (in its resources) first.
+QPDFObjectHandle InlineColourSpace(QPDF& scratch, QPDFObjectHandle value, QPDFObjectHandle resources)
+{
+    if (value.isName() && InlineNames().count(value.getName()) == 0) {
+        QPDFObjectHandle spaces = resources.isDictionary() ? resources.getKey("/ColorSpace") : QPDFObjectHandle::newNull();
+        if (spaces.isDictionary() && spaces.hasKey(value.getName()))
+            return Localised(scratch, spaces.getKey(value.getName()));
+    }
+    return Localised(scratch, SpeltOut(value));
+}
+
+// The inline image as an image stream of the scratch document, its data still filtered.
+QPDFObjectHandle InlineImageStream(QPDF& scratch, const InlineImage& image)
+{
+    QPDFObjectHandle stream = QPDFObjectHandle::newStream(&scratch, image.data);
+    QPDFObjectHandle dict = stream.getDict();
+    dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+    QPDFObjectHandle filter = QPDFObjectHandle::newNull(), parms = QPDFObjectHandle::newNull();
+    for (std::size_t i = 0; i + 1 < image.entries.size(); i += 2) {
+        QPDFObjectHandle name = image.entries[i];
+        if (!name.isName())
+            continue;
+        const auto it = InlineKeys().find(name.getName());
+        const std::string key = it == InlineKeys().end() ? name.getName() : it->second;
+        QPDFObjectHandle value = image.entries[i + 1];
+        if (key == "/Filter")
+            filter = SpeltOut(value);
+        else if (key == "/DecodeParms")
+            parms = Localised(scratch, value);
+        else if (key == "/ColorSpace")
+            dict.replaceKey(key, InlineColourSpace(scratch, value, image.resources));
+        else if (key != "/Length" && key != "/Type" && key != "/Subtype")
+            dict.replaceKey(key, Localised(scratch, value));
+    }
+    stream.replaceStreamData(image.data, filter, parms);
+    return stream;
+}
 
 QPDFObjectHandle FirstImageInResources(QPDFObjectHandle resources)
 {
@@ -193,12 +314,19 @@ bool FindPageImage(QPDFPageObjectHelper page, PdfPageImage& found)
 {
     QPDFObjectHandle resources = page.getAttribute("/Resources", false);
     ScanBudget budget;
-    QPDF scratch;
-    scratch.emptyPDF();
-    ContentScanner scanner(&scratch, resources, {}, budget, 0, found);
+    auto scratch = std::make_shared<QPDF>();
+    scratch->emptyPDF();
+    ContentScanner scanner(scratch.get(), resources, {}, budget, 0, found);
     scanner.scan(ContentOf(page.getPageContents(), budget));
     if (found.image.isInitialized())
         return true;
+    if (budget.inlineSeen) {
+        found.image = InlineImageStream(*scratch, budget.firstInline);
+        found.drawnWidth = budget.firstInline.drawnWidth;
+        found.drawnHeight = budget.firstInline.drawnHeight;
+        found.inlineHolder = scratch;
+        return true;
+    }
     found.image = FirstImageInResources(resources);
     return found.image.isInitialized();
 }

@@ -124,6 +124,29 @@ std::vector<Filter> FilterChain(QPDFObjectHandle dict)
     return chain;
 }
 
+// Predictor parameters a writer left out are the image's own: its rows are what the
+// predictor runs over. (qpdf will not decode a predictor without /Columns at all.) They
+// are written in memory only; a document is opened afresh for each page.
+void CompletePredictorParms(QPDFObjectHandle dict)
+{
+    auto complete = [&dict](QPDFObjectHandle parms) {
+        if (!parms.isDictionary() || !parms.getKey("/Predictor").isInteger() ||
+            parms.getKey("/Predictor").getIntValue() <= 1)
+            return;
+        if (!parms.hasKey("/Columns") && dict.getKey("/Width").isInteger())
+            parms.replaceKey("/Columns", dict.getKey("/Width"));
+        if (!parms.hasKey("/BitsPerComponent") && dict.getKey("/BitsPerComponent").isInteger())
+            parms.replaceKey("/BitsPerComponent", dict.getKey("/BitsPerComponent"));
+    };
+    QPDFObjectHandle parms = dict.getKey("/DecodeParms");
+    if (parms.isArray()) {
+        for (int i = 0; i < parms.getArrayNItems(); ++i)
+            complete(parms.getArrayItem(i));
+    } else {
+        complete(parms);
+    }
+}
+
 PdfCodec CodecOf(const std::string& name)
 {
     if (name == "/DCTDecode" || name == "/DCT")
@@ -288,6 +311,7 @@ int StreamImageRows(QPDFObjectHandle image, std::size_t rowBytes, int rows,
 {
     if (!CheckImageFilters(image.getDict(), error))
         return -1;
+    CompletePredictorParms(image.getDict());
     if (!Decodable(image)) {
         error.set(kErrPdfUnsupported, "filter " + FilterNames(FilterChain(image.getDict())));
         return -1;
@@ -302,6 +326,7 @@ bool ReadImageData(QPDFObjectHandle image, std::size_t cap, PdfImageData& data, 
 {
     if (!CheckImageFilters(image.getDict(), error))
         return false;
+    CompletePredictorParms(image.getDict());
     std::vector<Filter> chain = FilterChain(image.getDict());
     if (!chain.empty() && CodecOf(chain.back().name) != PdfCodec::kNone) {
         data.codec = CodecOf(chain.back().name);

@@ -11,7 +11,9 @@
 //
 // libpng reports errors by longjmp to the setjmp in RunPng, which keeps no object with a
 // destructor alive across libpng calls. Bombs: the bitmap size is checked before it is
-// allocated, and ancillary chunks (compressed text, ICC profiles) are capped in size.
+// allocated, ancillary chunks (compressed text, ICC profiles) are capped in size, and a
+// chunk before the image data that claims more bytes than the file holds is refused before
+// libpng sees it (libpng allocates some chunks whole, at the size they claim).
 #include <png.h>
 
 #include <csetjmp>
@@ -26,6 +28,8 @@ namespace {
 
 constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t{8} << 20;
 constexpr std::size_t kPngSignatureBytes = 8;
+constexpr std::size_t kChunkHeadBytes = 8;    // length and type, which libpng reads first
+constexpr std::size_t kChunkFrameBytes = 12;  // length, type and CRC around the data
 
 struct PngSession {
     png_structp png;
@@ -152,6 +156,22 @@ bool RunPng(PngSession& s) {
     return true;
 }
 
+// Every chunk up to the first IDAT lies within the file. The image data itself is read a
+// piece at a time, so a cut-off IDAT is libpng's to report.
+bool ChunksBeforeDataFitTheFile(const FileBytes& file) {
+    std::size_t position = kPngSignatureBytes;
+    while (file.size - position >= kChunkHeadBytes) {
+        const std::uint32_t length = readers::ReadBE32(file.data + position);
+        if (std::memcmp(file.data + position + 4, "IDAT", 4) == 0)
+            return true;
+        const std::size_t left = file.size - position;
+        if (left < kChunkFrameBytes || length > left - kChunkFrameBytes)
+            return false;
+        position += kChunkFrameBytes + length;
+    }
+    return true;
+}
+
 bool MatchesPng(const std::uint8_t* head, std::size_t size) {
     return size >= 4 && head[0] == 0x89 && head[1] == 'P' && head[2] == 'N' && head[3] == 'G';
 }
@@ -165,6 +185,10 @@ HDIB LoadPngPageUnguarded(const FileBytes& file, int page, ReaderError& error) {
         return nullptr;
     if (file.size < kPngSignatureBytes || png_sig_cmp(file.data, 0, kPngSignatureBytes) != 0) {
         error.set(kErrReadingFile, readers::FileMessage(file, "not a PNG file"));
+        return nullptr;
+    }
+    if (!ChunksBeforeDataFitTheFile(file)) {
+        error.set(kErrReadingFile, readers::FileMessage(file, "a PNG chunk runs past the end of the file"));
         return nullptr;
     }
     PngSession s{};

@@ -14,15 +14,18 @@
 //   4-, 8-, 16-bit grey -> grey of that depth   palette 1, 2, 4, 8 -> palette (2 as 4)
 //   RGB 1, 2, 4, 8 -> 24-bit, RGB 16 -> 48-bit   CMYK 8, 16 -> CMYK, CMY -> CMY
 //   JPEG-compressed YCbCr is upsampled to RGB by libtiff's JPEG codec
-// Min-is-white grey samples are inverted, alpha is composed over white. Everything else that
-// libtiff can turn into RGBA (subsampled YCbCr, old-style JPEG, CIE Lab) goes through TIFFRGBAImage into 24-bit RGB. The orientation tag is
-// applied last.
+// Min-is-white grey samples are inverted, alpha is composed over white. Grey and RGB of
+// other depths (12 bits, say), signed and floating-point samples, and CIE and ICC L*a*b*
+// are scaled to 8-bit grey or 24-bit RGB (tiff_scaled.cpp). Everything else that libtiff
+// can turn into RGBA (subsampled YCbCr, old-style JPEG) goes through TIFFRGBAImage into
+// 24-bit RGB. The orientation tag is applied last.
 //
 // A C++ exception escaping the decoding (memory, mostly) becomes 41 "Exception reading
 // from TIFF"; libtiff itself is C and reports through the handlers.
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -33,6 +36,7 @@
 #include "toolkit/error_state.h"
 #include "toolkit/readers/orientation.h"
 #include "toolkit/readers/reader_support.h"
+#include "toolkit/readers/tiff_scaled.h"
 #include "toolkit/unique_dib.h"
 
 namespace {
@@ -145,7 +149,7 @@ private:
 
 // ---- what a page holds -----------------------------------------------------------------
 
-enum class Kind { Bilevel, Gray, Palette, Rgb, Cmyk, Cmy, ViaRgba };
+enum class Kind { Bilevel, Gray, Palette, Rgb, Cmyk, Cmy, Scaled, ViaRgba };
 
 struct PageInfo {
     std::uint32_t width = 0, height = 0;
@@ -154,19 +158,73 @@ struct PageInfo {
     std::uint16_t compression = COMPRESSION_NONE, inkSet = INKSET_CMYK;
     int colorSamples = 1;     // samples before the extra ones
     int alphaSample = -1;     // index of the alpha sample, -1 without
+    bool alphaAssociated = false;  // colour already multiplied by the alpha
     bool minIsWhite = false;
     Kind kind = Kind::ViaRgba;
     DibFormat format{kPixelRgb, 24};
+    readers::ScaledLayout scaled;  // for Kind::Scaled
 };
 
-int AlphaSampleIndex(TIFF* tif, int colorSamples) {
+// The alpha sample follows the colour samples; ExtraSamples says whether it is associated.
+void FindAlphaSample(TIFF* tif, PageInfo& p) {
+    p.alphaSample = -1;
     std::uint16_t count = 0;
     std::uint16_t* types = nullptr;
-    if (!TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &count, &types) || count == 0 || !types)
-        return -1;
-    if (types[0] == EXTRASAMPLE_ASSOCALPHA || types[0] == EXTRASAMPLE_UNASSALPHA)
-        return colorSamples;
-    return -1;
+    if (p.spp <= p.colorSamples ||
+        !TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &count, &types) || count == 0 || !types)
+        return;
+    if (types[0] == EXTRASAMPLE_ASSOCALPHA || types[0] == EXTRASAMPLE_UNASSALPHA) {
+        p.alphaSample = p.colorSamples;
+        p.alphaAssociated = types[0] == EXTRASAMPLE_ASSOCALPHA;
+    }
+}
+
+// The range floating-point samples span: the file's, or 0 to 1.
+void ReadFloatRange(TIFF* tif, readers::ScaledLayout& l) {
+    double low = 0, high = 0;
+    if (TIFFGetField(tif, TIFFTAG_SMINSAMPLEVALUE, &low) && TIFFGetField(tif, TIFFTAG_SMAXSAMPLEVALUE, &high) &&
+        std::isfinite(low) && std::isfinite(high) && high > low) {
+        l.floatMin = low;
+        l.floatMax = high;
+    }
+}
+
+// Grey, RGB and L*a*b* pages whose samples are scaled to 8 bits: depths the bitmap cannot
+// hold, signed and floating-point samples, and L*a*b* (libtiff's own conversion leaves
+// L* 100 short of white).
+bool ClassifyScaled(TIFF* tif, PageInfo& p) {
+    readers::ScaledLayout& l = p.scaled;
+    switch (p.photometric) {
+        case PHOTOMETRIC_MINISWHITE:
+        case PHOTOMETRIC_MINISBLACK: p.colorSamples = 1; break;
+        case PHOTOMETRIC_RGB: p.colorSamples = 3; break;
+        case PHOTOMETRIC_CIELAB: l.lab = readers::LabForm::Cie; p.colorSamples = 3; break;
+        case PHOTOMETRIC_ICCLAB: l.lab = readers::LabForm::Icc; p.colorSamples = 3; break;
+        default: return false;
+    }
+    const bool uintSamples = p.sampleFormat == SAMPLEFORMAT_UINT || p.sampleFormat == SAMPLEFORMAT_VOID;
+    const bool natural = p.bps == 1 || p.bps == 2 || p.bps == 4 || p.bps == 8 || p.bps == 16;
+    if ((l.lab == readers::LabForm::None && uintSamples && natural) ||
+        (p.planar == PLANARCONFIG_SEPARATE && p.spp > 1 && p.bps % 8 != 0))
+        return false;
+    FindAlphaSample(tif, p);
+    l.bits = p.bps;
+    l.samplesPerPixel = p.spp;
+    l.colourSamples = p.colorSamples;
+    l.alphaSample = p.alphaSample;
+    l.alphaAssociated = p.alphaAssociated;
+    l.minIsWhite = p.photometric == PHOTOMETRIC_MINISWHITE;
+    l.signedIntegers = p.sampleFormat == SAMPLEFORMAT_INT;
+    l.floatingPoint = p.sampleFormat == SAMPLEFORMAT_IEEEFP;
+    if (!uintSamples && !l.signedIntegers && !l.floatingPoint)
+        return false;
+    if (l.floatingPoint)
+        ReadFloatRange(tif, l);
+    if (!readers::IsScaledLayout(l))
+        return false;
+    p.kind = Kind::Scaled;
+    p.format = p.colorSamples == 1 ? DibFormat{kPixelGray, 8} : DibFormat{kPixelRgb, 24};
+    return true;
 }
 
 // Decides how the page is read and which bitmap it becomes.
@@ -176,6 +234,11 @@ void Classify(TIFF* tif, PageInfo& p) {
     const bool separate = p.planar == PLANARCONFIG_SEPARATE && p.spp > 1;
     p.kind = Kind::ViaRgba;
     p.format = {kPixelRgb, 24};
+    if (ClassifyScaled(tif, p))
+        return;
+    p.colorSamples = 1;
+    p.alphaSample = -1;
+    p.alphaAssociated = false;
     if (!uintSamples || (separate && !wide))
         return;
     switch (p.photometric) {
@@ -183,7 +246,7 @@ void Classify(TIFF* tif, PageInfo& p) {
         case PHOTOMETRIC_MINISBLACK:
             p.minIsWhite = p.photometric == PHOTOMETRIC_MINISWHITE;
             p.colorSamples = 1;
-            p.alphaSample = p.spp > 1 ? AlphaSampleIndex(tif, 1) : -1;
+            FindAlphaSample(tif, p);
             if (p.spp == 1 && p.bps == 1) {
                 p.kind = Kind::Bilevel;
                 p.format = {kPixelBlackWhite, 1};
@@ -210,7 +273,7 @@ void Classify(TIFF* tif, PageInfo& p) {
             if (p.spp >= 3 && (wide || (!separate && p.bps < 8))) {
                 p.kind = Kind::Rgb;
                 p.colorSamples = 3;
-                p.alphaSample = AlphaSampleIndex(tif, 3);
+                FindAlphaSample(tif, p);
                 p.format = {kPixelRgb, p.bps == 16 ? 48 : 24};
             }
             return;
@@ -220,7 +283,7 @@ void Classify(TIFF* tif, PageInfo& p) {
             if (p.spp >= 4) {
                 p.kind = Kind::Cmyk;
                 p.colorSamples = 4;
-                p.alphaSample = AlphaSampleIndex(tif, 4);
+                FindAlphaSample(tif, p);
                 p.format = {kPixelCmyk, 32};
             } else if (p.spp == 3) {
                 p.kind = Kind::Cmy;
@@ -275,8 +338,14 @@ void Store16(std::uint8_t* out, std::uint16_t v) {
     out[1] = std::uint8_t(v >> 8);
 }
 
-// Premultiplies nothing: the samples are composed over white with their alpha.
-inline std::uint32_t OverWhite(std::uint32_t value, std::uint32_t alpha, std::uint32_t max) {
+// A sample composed over white (for inks, over no ink) with its alpha. Associated samples
+// are already multiplied by it: white adds only what the alpha leaves uncovered.
+std::uint32_t OverWhite(const PageInfo& p, std::uint32_t value, std::uint32_t alpha, std::uint32_t max,
+                        bool inks = false) {
+    if (p.alphaAssociated)
+        return inks ? std::min(value, max) : std::min(max, value + (max - std::min(alpha, max)));
+    if (inks)
+        return (value * alpha + max / 2) / max;
     return (value * alpha + max * (max - alpha) + max / 2) / max;
 }
 
@@ -322,14 +391,14 @@ void ConvertGray(const PageInfo& p, const std::uint8_t* in, std::uint8_t* out) {
             if (p.minIsWhite)
                 v = 255 - v;
             if (p.alphaSample >= 0)
-                v = OverWhite(v, in[x * spp + std::size_t(p.alphaSample)], 255);
+                v = OverWhite(p, v, in[x * spp + std::size_t(p.alphaSample)], 255);
             out[x] = std::uint8_t(v);
         } else {
             std::uint32_t v = Sample16(in, x * spp);
             if (p.minIsWhite)
                 v = 65535 - v;
             if (p.alphaSample >= 0)
-                v = OverWhite(v, Sample16(in, x * spp + std::size_t(p.alphaSample)), 65535);
+                v = OverWhite(p, v, Sample16(in, x * spp + std::size_t(p.alphaSample)), 65535);
             Store16(out + 2 * x, std::uint16_t(v));
         }
     }
@@ -378,14 +447,14 @@ void ConvertColor(const PageInfo& p, const std::uint8_t* in, std::uint8_t* out) 
                 std::uint32_t v = in[from];
                 if (p.alphaSample >= 0) {
                     const std::uint32_t a = in[x * spp + std::size_t(p.alphaSample)];
-                    v = inks ? (v * a + 127) / 255 : OverWhite(v, a, 255);
+                    v = OverWhite(p, v, a, 255, inks);
                 }
                 out[to] = std::uint8_t(v);
             } else {
                 std::uint32_t v = Sample16(in, from);
                 if (p.alphaSample >= 0) {
                     const std::uint32_t a = Sample16(in, x * spp + std::size_t(p.alphaSample));
-                    v = inks ? (v * a + 32767) / 65535 : OverWhite(v, a, 65535);
+                    v = OverWhite(p, v, a, 65535, inks);
                 }
                 if (p.kind == Kind::Rgb)
                     Store16(out + 2 * to, std::uint16_t(v));
@@ -401,6 +470,7 @@ void ConvertRow(const PageInfo& p, const std::uint8_t* in, std::uint8_t* out) {
         case Kind::Bilevel: ConvertBilevel(p, in, out); break;
         case Kind::Gray: ConvertGray(p, in, out); break;
         case Kind::Palette: ConvertPalette(p, in, out); break;
+        case Kind::Scaled: readers::ConvertScaledRow(p.scaled, in, p.width, out); break;
         default: ConvertColor(p, in, out); break;
     }
 }

@@ -181,4 +181,77 @@ TEST(BmpReader, UnreadableFilesGiveClearErrors) {
     }
 }
 
+// A bottom-up bit-field BMP with an alpha mask, written by hand: the fixture writer knows
+// no alpha. `header` 40 puts the four masks after it (BI_ALPHABITFIELDS), 108 and 124 in it.
+Bytes AlphaBmp(const Image& argb, int header, int depth, const std::uint32_t masks[4]) {
+    constexpr std::uint32_t kBitfields = 3, kAlphaBitfields = 6;
+    const std::uint32_t maskBytes = header == 40 ? 16 : 0;
+    const std::uint32_t rowBytes = std::uint32_t((argb.width * depth + 31) / 32 * 4);
+    const std::uint32_t offset = 14 + std::uint32_t(header) + maskBytes;
+    Bytes b(offset + rowBytes * std::uint32_t(argb.height), 0);
+    auto put = [&](std::size_t at, std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            b[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put(2, std::uint32_t(b.size()), 4);
+    put(10, offset, 4);
+    put(14, std::uint32_t(header), 4);
+    put(18, std::uint32_t(argb.width), 4);
+    put(22, std::uint32_t(argb.height), 4);
+    put(26, 1, 2);
+    put(28, std::uint32_t(depth), 2);
+    put(30, header == 40 ? kAlphaBitfields : kBitfields, 4);
+    for (int i = 0; i < 4; ++i)
+        put(54 + 4 * std::size_t(i), masks[i], 4);
+    for (int y = 0; y < argb.height; ++y)
+        for (int x = 0; x < argb.width; ++x) {
+            std::uint32_t v = 0;
+            for (int c = 0; c < 4; ++c) {  // red, green, blue, alpha
+                const std::uint32_t mask = masks[c];
+                const std::uint32_t max = mask >> __builtin_ctz(mask);
+                v |= (argb.at(x, y, c) * max / 255) << __builtin_ctz(mask);
+            }
+            put(offset + std::size_t(argb.height - 1 - y) * rowBytes + std::size_t(x * depth / 8), v, depth / 8);
+        }
+    return b;
+}
+
+TEST(BmpReader, AlphaMaskIsLaidOnWhite) {
+    const std::uint32_t argb32[4] = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+    const std::uint32_t argb16[4] = {0x0F00, 0x00F0, 0x000F, 0xF000};
+    const struct {
+        const char* name;
+        int header, depth;
+        const std::uint32_t* masks;
+        int tolerance;
+    } cases[] = {
+        {"v5 header, 32 bits", 124, 32, argb32, 1},
+        {"v4 header, 16 bits 4444", 108, 16, argb16, 18},
+        {"info header, BI_ALPHABITFIELDS", 40, 32, argb32, 1},
+    };
+    const Image argb = fixtures::NoiseImage(kWidth, kHeight, 4, 8);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Decoded page(AlphaBmp(argb, c.header, c.depth, c.masks));
+        ASSERT_NE(page.dib, nullptr) << page.error.text;
+        EXPECT_TRUE(MatchesImage(page.dib, kWidth, kHeight, [&](int x, int y) { return ImageRgb(argb, x, y); },
+                                 c.tolerance));
+    }
+}
+
+TEST(BmpReader, AlphaThatIsZeroEverywhereIsNoAlpha) {
+    Image rgb0 = fixtures::NoiseImage(kWidth, kHeight, 4, 8);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            rgb0.at(x, y, 3) = 0;
+    const std::uint32_t argb32[4] = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+    Decoded page(AlphaBmp(rgb0, 124, 32, argb32));
+    ASSERT_NE(page.dib, nullptr) << page.error.text;
+    EXPECT_TRUE(MatchesImage(page.dib, kWidth, kHeight, [&](int x, int y) {
+        return Rgb8{std::uint8_t(rgb0.at(x, y, 0)), std::uint8_t(rgb0.at(x, y, 1)), std::uint8_t(rgb0.at(x, y, 2))};
+    }));
+}
+
 }  // namespace

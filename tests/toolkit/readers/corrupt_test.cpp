@@ -73,7 +73,11 @@ std::vector<Fixture> Fixtures() {
     fixtures::GifOptions gif;
     gif.palette = Grays(256);
     gif.interlace = true;
-    f.push_back({"GIF interlaced", fixtures::WriteGif(fixtures::NoiseImage(40, 30, 1, 8), gif), 1, {0, 13 + 768}});
+    // Image data cut short still gives the rows it has: only the header, the table, the
+    // image descriptor and the code size before the data are needed.
+    constexpr std::size_t kGifNeeded = 13 + 768 + 10 + 1;
+    const Bytes gifBytes = fixtures::WriteGif(fixtures::NoiseImage(40, 30, 1, 8), gif);
+    f.push_back({"GIF interlaced", gifBytes, gifBytes.size() - kGifNeeded, {0, 13 + 768}});
     fixtures::PcxOptions pcx;
     pcx.bitsPerPixel = 1;
     const Bytes page = fixtures::WritePcx(doc1, pcx);

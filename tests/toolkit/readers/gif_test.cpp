@@ -68,9 +68,52 @@ TEST(GifReader, ScreenNotCoveredByTheImageIsWhite) {
     }));
 }
 
-TEST(GifReader, TruncatedFileGivesGiflibsMessage) {
+// The global table taken out of a file written with one (the image has no local table).
+Bytes WithoutColourTable(Bytes gif) {
+    constexpr std::size_t kPackedField = 10, kTableStart = 13;
+    constexpr std::uint8_t kGlobalTableFlag = 0x80;
+    const std::size_t tableBytes = 3u << ((gif[kPackedField] & 7) + 1);
+    gif[kPackedField] &= std::uint8_t(~kGlobalTableFlag);
+    gif.erase(gif.begin() + kTableStart, gif.begin() + std::ptrdiff_t(kTableStart + tableBytes));
+    return gif;
+}
+
+TEST(GifReader, FileWithoutAnyColourTableGetsAGreyRamp) {
+    for (int bits : {1, 2, 4}) {
+        SCOPED_TRACE(bits);
+        const Image indices = fixtures::NoiseImage(kWidth, kHeight, 1, bits);
+        Decoded page(WithoutColourTable(fixtures::WriteGif(indices, {TestPalette(1 << bits)})));
+        ASSERT_NE(page.dib, nullptr) << page.error.text;
+        const int top = (1 << bits) - 1;
+        EXPECT_TRUE(MatchesImage(page.dib, kWidth, kHeight,
+                                 [&](int x, int y) { return Gray8(indices.at(x, y) * 255 / top); }));
+    }
+}
+
+TEST(GifReader, DataThatStopsEarlyKeepsTheRowsItGave) {
+    constexpr int kSide = 60, kKeptRows = 8;
+    const Image indices = fixtures::NoiseImage(kSide, kSide, 1, 7);
+    const GifOptions options{TestPalette(128)};  // entry 128 free for white
+    const Bytes whole = fixtures::WriteGif(indices, options);
+    auto original = [&](int x, int y) { return options.palette[indices.at(x, y)]; };
+
+    // Without the closing blocks (the data's end and the trailer) giflib's last line fails.
+    Decoded unclosed(Bytes(whole.begin(), whole.end() - 2));
+    ASSERT_NE(unclosed.dib, nullptr) << unclosed.error.text;
+    EXPECT_TRUE(MatchesImage(unclosed.dib, kSide, kSide, original));
+
+    Decoded half(Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() / 2)));
+    ASSERT_NE(half.dib, nullptr) << half.error.text;
+    for (int x = 0; x < kSide; ++x) {
+        for (int y = 0; y < kKeptRows; ++y)
+            ASSERT_EQ(fixtures::PixelRgb(half.dib, x, y), original(x, y)) << x << ", " << y;
+        ASSERT_EQ(fixtures::PixelRgb(half.dib, x, kSide - 1), (Rgb8{255, 255, 255})) << x;
+    }
+}
+
+TEST(GifReader, FileCutInsideItsHeaderGivesGiflibsMessage) {
     Bytes gif = fixtures::WriteGif(fixtures::NoiseImage(50, 50, 1, 8), {TestPalette(256)});
-    gif.resize(gif.size() / 2);
+    gif.resize(11);
     Decoded page(gif, 0, "cut.gif");
     EXPECT_EQ(page.dib, nullptr);
     EXPECT_EQ(page.error.code, kErrReadingFile);

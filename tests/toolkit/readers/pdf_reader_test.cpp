@@ -603,6 +603,121 @@ TEST(PdfPages, ObjectStreamsAndIncrementalUpdates)
     EXPECT_EQ(RowBytes(updated.dib, 0, 3)[2], 'z');
 }
 
+// PNG-predicted rows with the Sub filter, whose step is a whole pixel of `pixelBytes`.
+std::string PngSub(const std::string& data, int rowBytes, int pixelBytes)
+{
+    std::string out;
+    for (std::size_t row = 0; row * rowBytes < data.size(); ++row) {
+        out.push_back(1);
+        for (int i = 0; i < rowBytes; ++i) {
+            const std::size_t at = row * rowBytes + i;
+            const int left = i >= pixelBytes ? static_cast<std::uint8_t>(data[at - pixelBytes]) : 0;
+            out.push_back(static_cast<char>(static_cast<std::uint8_t>(data[at]) - left));
+        }
+    }
+    return out;
+}
+
+// 16-bit images with a PNG predictor, as writers give them: /Columns and bits given, one
+// column for a one-pixel-wide image, or parameters left out, which are the image's own.
+TEST(PdfImages, SixteenBitFlateWithPngPredictor)
+{
+    const struct {
+        const char* name;
+        int width;
+        std::string parms;
+        int predictedColumns = 0;  // the rows the predictor ran over, when not the image's
+    } cases[] = {
+        {"columns of the width", 4, "/Predictor 11 /Colors 1 /BitsPerComponent 16 /Columns 4"},
+        {"one column", 1, "/Predictor 11 /Colors 1 /BitsPerComponent 16 /Columns 1"},
+        {"one column of a wide image", 4, "/Predictor 11 /Colors 1 /BitsPerComponent 16 /Columns 1", 1},
+        {"no columns, one wide", 1, "/Predictor 11 /Colors 1 /BitsPerComponent 16"},
+        {"no columns, four wide", 4, "/Predictor 11 /Colors 1 /BitsPerComponent 16"},
+        {"no bits given", 4, "/Predictor 11 /Columns 4"},
+        {"predictor alone", 4, "/Predictor 11"},
+    };
+    constexpr int h = 3;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string pixels;
+        for (int i = 0; i < c.width * h; ++i) {
+            pixels.push_back(static_cast<char>(0x12 + 37 * i));
+            pixels.push_back(static_cast<char>(0x80 + 11 * i));
+        }
+        Loaded page(OnePage(c.width, h,
+                            "/ColorSpace /DeviceGray /BitsPerComponent 16 /Filter /FlateDecode /DecodeParms << " +
+                                c.parms + " >>",
+                            Flate(PngSub(pixels, 2 * (c.predictedColumns ? c.predictedColumns : c.width), 2))));
+        ASSERT_NE(page.dib, nullptr) << page.error.text;
+        EXPECT_EQ(DIB_Depth(page.dib), 16);
+        for (int y = 0; y < h; ++y) {
+            const std::vector<std::uint8_t> row = RowBytes(page.dib, y, 2 * c.width);
+            for (int x = 0; x < c.width; ++x) {
+                EXPECT_EQ(row[2 * x + 1], static_cast<std::uint8_t>(pixels[2 * (y * c.width + x)])) << x << "," << y;
+                EXPECT_EQ(row[2 * x], static_cast<std::uint8_t>(pixels[2 * (y * c.width + x) + 1])) << x << "," << y;
+            }
+        }
+    }
+}
+
+// Pages whose image is written inline in their content, as small scanners write them.
+TEST(PdfImages, InlineImagesWhenThePagePaintsNoImageObject)
+{
+    const std::string grey = Hex("00 40 80 ff 10 20 30 40");
+    const struct {
+        const char* name;
+        std::string content;
+        bool namedSpace;  // the page's resources name the colour space /Sp
+        int type;
+        std::string row0, row1;
+    } cases[] = {
+        {"grey, abbreviated keys", "q 144 0 0 72 0 0 cm BI /W 4 /H 2 /BPC 8 /CS /G ID " + grey + " EI Q", false,
+         kPixelGray, Hex("00 40 80 ff"), Hex("10 20 30 40")},
+        {"RGB in hex, abbreviated filter",
+         "q 72 0 0 72 0 0 cm BI /W 2 /H 2 /BPC 8 /CS /RGB /F /AHx ID ff000000ff000000ff102030> EI Q", false,
+         kPixelRgb, Hex("0000ff 00ff00"), Hex("ff0000 302010")},
+        {"full names, Flate", "BI /Width 4 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceGray /Filter /FlateDecode ID " +
+             Flate(grey) + "\nEI", false, kPixelGray, Hex("00 40 80 ff"), Hex("10 20 30 40")},
+        {"colour space from the resources", "BI /W 2 /H 2 /BPC 8 /CS /Sp ID " + Hex("00 01 01 00") + " EI", true,
+         kPixelPalette, Hex("00 01"), Hex("01 00")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PdfBuilder b;
+        QPDFObjectHandle page = b.addPage("<< >>", c.content, {});
+        if (c.namedSpace) {
+            QPDFObjectHandle spaces = QPDFObjectHandle::newDictionary();
+            spaces.replaceKey("/Sp", b.pdf().makeIndirectObject(
+                                         QPDFObjectHandle::parse("[/Indexed /DeviceRGB 1 <ff0000 0000ff>]")));
+            page.getKey("/Resources").replaceKey("/ColorSpace", spaces);
+        }
+        Loaded loaded(b.write());
+        ASSERT_NE(loaded.dib, nullptr) << loaded.error.text;
+        EXPECT_EQ(DIB_PixelType(loaded.dib), c.type);
+        std::vector<std::uint8_t> row = RowBytes(loaded.dib, 0, static_cast<int>(c.row0.size()));
+        EXPECT_EQ(std::string(row.begin(), row.end()), c.row0);
+        row = RowBytes(loaded.dib, 1, static_cast<int>(c.row1.size()));
+        EXPECT_EQ(std::string(row.begin(), row.end()), c.row1);
+    }
+}
+
+TEST(PdfImages, AnInlineLogoNeverDisplacesThePagesScan)
+{
+    const std::string logo = "q 10 0 0 10 0 0 cm BI /W 1 /H 1 /BPC 8 /CS /G ID \x7f EI Q";
+    for (const bool logoFirst : {true, false}) {
+        SCOPED_TRACE(logoFirst ? "logo first" : "logo after the scan");
+        PdfBuilder b;
+        QPDFObjectHandle scan = b.stream(ImageDict(3, 1, "/ColorSpace /DeviceGray /BitsPerComponent 8"), "abc");
+        const std::string paint = "q 612 0 0 792 0 0 cm /Im0 Do Q";
+        b.addPage("<< >>", logoFirst ? logo + "\n" + paint : paint + "\n" + logo, {scan});
+        Loaded page(b.write());
+        ASSERT_NE(page.dib, nullptr) << page.error.text;
+        EXPECT_EQ(DIB_Width(page.dib), 3);
+        const std::vector<std::uint8_t> row = RowBytes(page.dib, 0, 3);
+        EXPECT_EQ(std::string(row.begin(), row.end()), "abc");
+    }
+}
+
 TEST(PdfErrors, WhatCannotBeReadIsRefusedWithItsCode)
 {
     const std::string gray = "/ColorSpace /DeviceGray /BitsPerComponent 8";

@@ -5,6 +5,10 @@
 #include <cstring>
 
 #include "platform/memory.h"
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
 #include "tests/toolkit/readers/reader_test_support.h"
 #include "toolkit/error_state.h"
 
@@ -155,6 +159,192 @@ TEST(TiffReader, ReadsEveryVariantInItsNaturalType) {
     }
 }
 
+// Colour samples multiplied by their alpha, as files with associated alpha store them.
+Image Premultiplied(Image image) {
+    const int colours = image.channels - 1, max = image.maxValue();
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            for (int c = 0; c < colours; ++c)
+                image.at(x, y, c) = std::uint16_t(std::uint32_t(image.at(x, y, c)) * image.at(x, y, colours) / std::uint32_t(max));
+    return image;
+}
+
+// Transparent pixels show the paper, white, whether the alpha is associated or not.
+TEST(TiffReader, AlphaIsLaidOnWhite) {
+    const struct {
+        const char* name;
+        int channels, bits;
+        std::uint16_t extra;
+    } cases[] = {
+        {"grey, associated", 2, 8, EXTRASAMPLE_ASSOCALPHA},
+        {"RGB, associated", 4, 8, EXTRASAMPLE_ASSOCALPHA},
+        {"RGB 16, associated", 4, 16, EXTRASAMPLE_ASSOCALPHA},
+        {"RGB 16, unassociated", 4, 16, EXTRASAMPLE_UNASSALPHA},
+        {"grey 16, unassociated", 2, 16, EXTRASAMPLE_UNASSALPHA},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Image noise = fixtures::NoiseImage(kWidth, kHeight, c.channels, c.bits);
+        const bool associated = c.extra == EXTRASAMPLE_ASSOCALPHA;
+        TiffPage page = Page(associated ? Premultiplied(noise) : noise,
+                             c.channels == 2 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB, COMPRESSION_LZW);
+        page.extraSample = c.extra;
+        Decoded decoded(fixtures::WriteTiff({page}));
+        ASSERT_NE(decoded.dib, nullptr) << decoded.error.text;
+        // Over white, both forms come to the unassociated colour composed with its alpha.
+        EXPECT_TRUE(MatchesImage(decoded.dib, kWidth, kHeight, [&](int x, int y) { return ImageRgb(noise, x, y); }, 2));
+    }
+}
+
+// A one-strip TIFF of samples libtiff takes as given (in host order for whole bytes),
+// written through a scratch file: the fixture writer knows only 1 to 16-bit integers.
+Bytes RawSampleTiff(int width, int height, int spp, int bits, std::uint16_t format, std::uint16_t photometric,
+                    const std::vector<std::uint8_t>& samples, double minValue = 0, double maxValue = 0) {
+    const std::string path = fixtures::TempPath("raw-samples.tif");
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (!tif)
+        return {};
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, spp);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, format);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    if (maxValue > minValue) {
+        TIFFSetField(tif, TIFFTAG_SMINSAMPLEVALUE, minValue);
+        TIFFSetField(tif, TIFFTAG_SMAXSAMPLEVALUE, maxValue);
+    }
+    std::vector<std::uint8_t> strip = samples;
+    TIFFWriteEncodedStrip(tif, 0, strip.data(), tmsize_t(strip.size()));
+    TIFFClose(tif);
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    Bytes bytes;
+    for (int c; f && (c = std::fgetc(f)) != EOF;)
+        bytes.push_back(std::uint8_t(c));
+    if (f)
+        std::fclose(f);
+    std::remove(path.c_str());
+    return bytes;
+}
+
+template <typename T>
+void Append(std::vector<std::uint8_t>& out, T value) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(&value);
+    out.insert(out.end(), p, p + sizeof value);
+}
+
+// A level from 0 to 255 for each sample, which every form below stores exactly.
+int Level(int x, int y, int c) { return (x * 29 + y * 71 + c * 113) % 256; }
+
+// Samples of depths and kinds a bitmap cannot hold come out scaled to 8 bits.
+TEST(TiffReader, WideAndUnusualSamplesAreScaledToEightBits) {
+    constexpr int w = 11, h = 5;
+    using Sample = std::function<void(std::vector<std::uint8_t>&, int level)>;
+    const struct {
+        const char* name;
+        int spp, bits;
+        std::uint16_t format;
+        Sample put;
+        double minValue, maxValue;
+    } cases[] = {
+        {"32-bit unsigned grey", 1, 32, SAMPLEFORMAT_UINT,
+         [](auto& o, int v) { Append(o, std::uint32_t(v) * 0x01010101u); }, 0, 0},
+        {"24-bit unsigned RGB", 3, 24, SAMPLEFORMAT_UINT,
+         [](auto& o, int v) { for (int i = 0; i < 3; ++i) o.push_back(std::uint8_t(v)); }, 0, 0},
+        {"32-bit signed grey", 1, 32, SAMPLEFORMAT_INT,
+         [](auto& o, int v) { Append(o, std::int32_t(std::int64_t(v) * 2147483647 / 255)); }, 0, 0},
+        {"16-bit signed RGB", 3, 16, SAMPLEFORMAT_INT,
+         [](auto& o, int v) { Append(o, std::int16_t(v * 32767 / 255)); }, 0, 0},
+        {"float grey, 0 to 1", 1, 32, SAMPLEFORMAT_IEEEFP, [](auto& o, int v) { Append(o, float(v) / 255.0f); }, 0, 0},
+        {"float RGB, 0 to 255 by the range tags", 3, 32, SAMPLEFORMAT_IEEEFP,
+         [](auto& o, int v) { Append(o, float(v)); }, 0, 255},
+        {"double grey", 1, 64, SAMPLEFORMAT_IEEEFP, [](auto& o, int v) { Append(o, double(v) / 255.0); }, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> samples;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int s = 0; s < c.spp; ++s)
+                    c.put(samples, Level(x, y, s));
+        Decoded page(RawSampleTiff(w, h, c.spp, c.bits, c.format, c.spp == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB,
+                                   samples, c.minValue, c.maxValue));
+        ASSERT_NE(page.dib, nullptr) << page.error.text;
+        EXPECT_EQ(DIB_Depth(page.dib), c.spp == 1 ? 8 : 24);
+        EXPECT_TRUE(MatchesImage(page.dib, w, h, [&](int x, int y) {
+            if (c.spp == 1)
+                return Gray8(Level(x, y, 0));
+            return Rgb8{std::uint8_t(Level(x, y, 0)), std::uint8_t(Level(x, y, 1)), std::uint8_t(Level(x, y, 2))};
+        }, 1));
+    }
+}
+
+TEST(TiffReader, TwelveBitSamplesAreScaledToEightBits) {
+    constexpr int w = 7, h = 3;
+    for (int spp : {1, 3}) {
+        SCOPED_TRACE(spp);
+        std::vector<std::uint8_t> samples;
+        std::uint32_t bits = 0;
+        int pending = 0;
+        auto value12 = [](int x, int y, int c) { return (x * 587 + y * 1301 + c * 911) % 4096; };
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < spp; ++c) {
+                    bits = bits << 12 | std::uint32_t(value12(x, y, c));
+                    for (pending += 12; pending >= 8; pending -= 8)
+                        samples.push_back(std::uint8_t(bits >> (pending - 8)));
+                }
+            if (pending)  // rows start on a byte
+                samples.push_back(std::uint8_t(bits << (8 - pending)));
+            pending = 0;
+        }
+        Decoded page(RawSampleTiff(w, h, spp, 12, SAMPLEFORMAT_UINT, spp == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB,
+                                   samples));
+        ASSERT_NE(page.dib, nullptr) << page.error.text;
+        auto level = [&](int x, int y, int c) { return std::uint8_t((value12(x, y, c) * 255 + 2047) / 4095); };
+        EXPECT_TRUE(MatchesImage(page.dib, w, h, [&](int x, int y) {
+            return spp == 1 ? Gray8(level(x, y, 0)) : Rgb8{level(x, y, 0), level(x, y, 1), level(x, y, 2)};
+        }, 1));
+    }
+}
+
+// L*a*b* pages to sRGB: white, black, a neutral grey and sRGB's pure red (under D50).
+TEST(TiffReader, LabPagesBecomeRgb) {
+    const struct {
+        double l, a, b;
+        Rgb8 rgb;
+    } colours[] = {{100, 0, 0, {255, 255, 255}}, {0, 0, 0, {0, 0, 0}},
+                   {50, 0, 0, {119, 119, 119}}, {54.29, 80.81, 69.89, {255, 0, 0}}};
+    const struct {
+        const char* name;
+        std::uint16_t photometric;
+        int bits;
+    } forms[] = {{"ICC 8-bit", PHOTOMETRIC_ICCLAB, 8}, {"ICC 16-bit", PHOTOMETRIC_ICCLAB, 16},
+                 {"CIE 16-bit", PHOTOMETRIC_CIELAB, 16}, {"CIE 8-bit", PHOTOMETRIC_CIELAB, 8}};
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.name);
+        std::vector<std::uint8_t> samples;
+        for (const auto& c : colours) {
+            const double lightness = c.l / 100.0 * (f.bits == 8 ? 255 : 65535);
+            if (f.bits == 8) {
+                samples.push_back(std::uint8_t(std::lround(lightness)));
+                for (double ab : {c.a, c.b})
+                    samples.push_back(std::uint8_t(std::lround(f.photometric == PHOTOMETRIC_ICCLAB ? ab + 128 : ab) & 0xFF));
+            } else {
+                Append(samples, std::uint16_t(std::lround(lightness)));
+                for (double ab : {c.a, c.b})
+                    Append(samples, std::uint16_t(std::lround(f.photometric == PHOTOMETRIC_ICCLAB ? ab * 256 + 32768 : ab * 256) & 0xFFFF));
+            }
+        }
+        Decoded page(RawSampleTiff(4, 1, 3, f.bits, SAMPLEFORMAT_UINT, f.photometric, samples));
+        ASSERT_NE(page.dib, nullptr) << page.error.text;
+        EXPECT_TRUE(MatchesImage(page.dib, 4, 1, [&](int x, int) { return colours[x].rgb; }, 4));
+    }
+}
+
 TEST(TiffReader, SixteenBitSamplesStayExact) {
     const Image gray = fixtures::NoiseImage(kWidth, kHeight, 1, 16);
     const Image rgb = fixtures::NoiseImage(kWidth, kHeight, 3, 16);
@@ -199,10 +389,10 @@ TEST(TiffReader, OldStyleJpeg) {
 }
 
 // Each orientation must show stored pixel (sx, sy) where the tag puts it; the reference is
-// the same page read with orientation 1. CIE L*a*b* takes the RGBA road, RGB the natural one.
+// the same page read with orientation 1. YCbCr takes the RGBA road, RGB the natural one.
 TEST(TiffReader, OrientationTagTurnsThePage) {
     const int w = 5, h = 3;
-    for (std::uint16_t photometric : {PHOTOMETRIC_RGB, PHOTOMETRIC_CIELAB}) {
+    for (std::uint16_t photometric : {PHOTOMETRIC_RGB, PHOTOMETRIC_YCBCR}) {
         SCOPED_TRACE(photometric == PHOTOMETRIC_RGB ? "natural" : "through RGBA");
         TiffPage page = Page(fixtures::NoiseImage(w, h, 3, 8), photometric);
         page.xResolution = 300;

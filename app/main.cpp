@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
     platform::InstallQtServices();
     platform::RegisterIcon(IDR_MAINFRAME, TamblinIcon());
     // QApplication has taken its own options out of argv by now.
-    if (argc > 1) CBeforeAfter::SetStartupFile(argv[1]);
+    if (argc > 1)
+        CBeforeAfter::SetStartupFile(argv[1]);
     return platform::AfxWinMain();
 }

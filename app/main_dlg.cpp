@@ -30,7 +30,12 @@ constexpr wchar_t kTitleSuffixFormat[] = L", using Quillon %s";
 
 const DialogTemplate& MainDialogTemplate() {
     static const DialogTemplate kTemplate{
-        IDD_MAIN, L"Tamblin", 300, 160, L"MS Shell Dlg", 8,
+        IDD_MAIN,
+        L"Tamblin",
+        300,
+        160,
+        L"MS Shell Dlg",
+        8,
         kDialogPopup | kDialogCaption | kDialogSysMenu | kDialogMinimizeBox,
         {
             {IDC_STATUS, ControlKind::StaticText, L"idle", 7, 7, 286, 12, kStyleNone},
@@ -65,7 +70,8 @@ BOOL CMainDlg::OnInitDialog() {
     std::wstring title;
     GetWindowText(title);
     wchar_t suffix[kTitleSuffixMax];
-    if (std::swprintf(suffix, kTitleSuffixMax, kTitleSuffixFormat, Quill_GetVersionText()) > 0) title += suffix;
+    if (std::swprintf(suffix, kTitleSuffixMax, kTitleSuffixFormat, Quill_GetVersionText()) > 0)
+        title += suffix;
     SetWindowText(title.c_str());
 
     {
@@ -87,7 +93,8 @@ void CMainDlg::SetStatus(const wchar_t* format, ...) {
     va_start(args, format);
     const int written = std::vswprintf(text, kStatusTextMax, format, args);
     va_end(args);
-    if (written < 0) text[kStatusTextMax - 1] = L'\0';
+    if (written < 0)
+        text[kStatusTextMax - 1] = L'\0';
     m_statusLabel.SetWindowText(text);
     m_statusLabel.UpdateWindow();
 }

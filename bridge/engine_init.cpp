@@ -19,7 +19,7 @@ char versionText[kQuillVersionTextSize];
 }  // namespace
 
 int Quill_Init() {
-    QuillonInit block {};
+    QuillonInit block{};
     block.size = static_cast<int32_t>(sizeof block);
     const int status = Quillon_Init(block);
 

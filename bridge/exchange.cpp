@@ -41,13 +41,12 @@ struct EngineCall {
 
 void callEngine(void* context) {
     EngineCall* call = static_cast<EngineCall*>(context);
-    call->status = Quillon_ProcessPage(call->ops, call->result, call->resultSize, call->in,
-                                       call->out, 0, 0, 0, 0, 0, 0);
+    call->status =
+        Quillon_ProcessPage(call->ops, call->result, call->resultSize, call->in, call->out, 0, 0, 0, 0, 0, 0);
     // An engine that fills the buffer without a terminator must not be read past its end.
     call->result[call->resultSize - 1] = '\0';
     Toolkit_Trace("Quillon_ProcessPage => %d, '%s'\n", call->status, call->result);
-    Toolkit_Trace("image_out.width=%d, .height=%d, .bpp=%d\n", call->out->width,
-                  call->out->height, call->out->bpp);
+    Toolkit_Trace("image_out.width=%d, .height=%d, .bpp=%d\n", call->out->width, call->out->height, call->out->bpp);
 }
 
 void describePage(HDIB dib, QuillonImage* in) {
@@ -62,8 +61,8 @@ void describePage(HDIB dib, QuillonImage* in) {
 
 // Rows of the locked bitmap, top first; null when the table cannot be allocated.
 unsigned char** rowTable(HDIB dib, int height) {
-    auto** rows = static_cast<unsigned char**>(
-        quill::AllocateBlock(static_cast<std::size_t>(height) * sizeof(unsigned char*)));
+    auto** rows =
+        static_cast<unsigned char**>(quill::AllocateBlock(static_cast<std::size_t>(height) * sizeof(unsigned char*)));
     if (rows == nullptr)
         return nullptr;
     for (int row = 0; row < height; ++row)
@@ -73,8 +72,7 @@ unsigned char** rowTable(HDIB dib, int height) {
 
 // Copies the engine's output into the caller's bitmap, replacing it when the output's
 // size or depth differs; 1 when the output stands in the caller's place.
-int writeBack(HDIB* place, const QuillonImage& in, const QuillonImage& out, int* errorCode,
-              const char** errorText) {
+int writeBack(HDIB* place, const QuillonImage& in, const QuillonImage& out, int* errorCode, const char** errorText) {
     if (out.width != in.width || out.height != in.height || out.bpp != in.bpp) {
         DIB_Free(*place);
         *place = DIB_Allocate(out.bpp, out.width, out.height);
@@ -92,9 +90,8 @@ int writeBack(HDIB* place, const QuillonImage& in, const QuillonImage& out, int*
 
 }  // namespace
 
-int quill::ExchangePageInto(HDIB* place, const char* ops, unsigned char* pageWasBlank,
-                            unsigned char* patchCode, char* result, int resultSize,
-                            int* errorCode, const char** errorText, ErrorTexts& texts) {
+int quill::ExchangePageInto(HDIB* place, const char* ops, unsigned char* pageWasBlank, unsigned char* patchCode,
+                            char* result, int resultSize, int* errorCode, const char** errorText, ErrorTexts& texts) {
     *pageWasBlank = 0;
     *patchCode = 0;
     result[0] = '\0';
@@ -107,7 +104,7 @@ int quill::ExchangePageInto(HDIB* place, const char* ops, unsigned char* pageWas
         return 0;
     }
     HDIB dib = *place;
-    QuillonImage in {};
+    QuillonImage in{};
     describePage(dib, &in);
 
     platform::GlobalLock(dib);
@@ -120,9 +117,9 @@ int quill::ExchangePageInto(HDIB* place, const char* ops, unsigned char* pageWas
     }
     in.rows = rows;
 
-    QuillonImage out {};
+    QuillonImage out{};
     Toolkit_Trace("Quill ops='%s'\n", ops);
-    EngineCall call {ops, result, resultSize, &in, &out, QUILLON_OK};
+    EngineCall call{ops, result, resultSize, &in, &out, QUILLON_OK};
     const std::uint32_t fault = quill::RunGuarded(callEngine, &call);
 
     quill::FreeBlock(rows);
@@ -130,8 +127,7 @@ int quill::ExchangePageInto(HDIB* place, const char* ops, unsigned char* pageWas
 
     int outcome = 0;
     if (fault != 0) {
-        std::snprintf(texts.fault, sizeof texts.fault,
-                      "exception 0x%08x inside Quillon_ProcessPage\n", fault);
+        std::snprintf(texts.fault, sizeof texts.fault, "exception 0x%08x inside Quillon_ProcessPage\n", fault);
         *errorCode = kErrQuill;
         *errorText = texts.fault;
     } else if (call.status != QUILLON_OK) {
@@ -147,9 +143,8 @@ int quill::ExchangePageInto(HDIB* place, const char* ops, unsigned char* pageWas
     return outcome;
 }
 
-int Quill_ExchangePage(HDIB* place, const char* ops, unsigned char* pageWasBlank,
-                       unsigned char* patchCode, char* result, int resultSize, int* errorCode,
-                       const char** errorText) {
-    return quill::ExchangePageInto(place, ops, pageWasBlank, patchCode, result, resultSize,
-                                   errorCode, errorText, exchangeTexts);
+int Quill_ExchangePage(HDIB* place, const char* ops, unsigned char* pageWasBlank, unsigned char* patchCode,
+                       char* result, int resultSize, int* errorCode, const char** errorText) {
+    return quill::ExchangePageInto(place, ops, pageWasBlank, patchCode, result, resultSize, errorCode, errorText,
+                                   exchangeTexts);
 }

@@ -47,8 +47,7 @@ int signalSlot(int sig) {
 std::uint32_t codeForSignal(int sig, const siginfo_t* info) {
     switch (sig) {
     case SIGFPE:
-        return info && info->si_code == FPE_INTOVF ? kFaultIntegerOverflow
-                                                    : kFaultIntegerDivideByZero;
+        return info && info->si_code == FPE_INTOVF ? kFaultIntegerOverflow : kFaultIntegerDivideByZero;
     case SIGILL:
         return kFaultIllegalInstruction;
     default:
@@ -90,16 +89,15 @@ void removeHandlers() {
 
 std::size_t altStackBytes() {
     const long wanted = sysconf(_SC_SIGSTKSZ);
-    return wanted > 0 && static_cast<std::size_t>(wanted) > kMinAltStackBytes
-               ? static_cast<std::size_t>(wanted)
-               : kMinAltStackBytes;
+    return wanted > 0 && static_cast<std::size_t>(wanted) > kMinAltStackBytes ? static_cast<std::size_t>(wanted)
+                                                                              : kMinAltStackBytes;
 }
 
 void attachAltStack() {
-    stack_t current {};
+    stack_t current{};
     if (sigaltstack(nullptr, &current) != 0 || !(current.ss_flags & SS_DISABLE))
         return;
-    stack_t own {};
+    stack_t own{};
     own.ss_size = altStackBytes();
     own.ss_sp = std::malloc(own.ss_size);
     if (own.ss_sp == nullptr)
@@ -114,7 +112,7 @@ void attachAltStack() {
 void detachAltStack() {
     if (ownAltStack == nullptr)
         return;
-    stack_t off {};
+    stack_t off{};
     off.ss_flags = SS_DISABLE;
     sigaltstack(&off, nullptr);
     std::free(ownAltStack);

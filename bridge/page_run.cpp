@@ -32,7 +32,7 @@ struct PageWork {
 
 void resetRun(PageRun& run) {
     run.result = 0;
-    run.error = ErrorRecord {};
+    run.error = ErrorRecord{};
     run.resultText[0] = '\0';
     run.pageWasBlank = 0;
     run.patchCode = 0;
@@ -63,9 +63,8 @@ void runGuarded(void* context) {
     int errorCode = 0;
     const char* errorText = nullptr;
     const std::uint32_t start = platform::GetTickCount();
-    run.result = ExchangePageInto(work->place, work->ops, &run.pageWasBlank, &run.patchCode,
-                                  run.resultText, kQuillResultTextSize, &errorCode, &errorText,
-                                  run.texts);
+    run.result = ExchangePageInto(work->place, work->ops, &run.pageWasBlank, &run.patchCode, run.resultText,
+                                  kQuillResultTextSize, &errorCode, &errorText, run.texts);
     if (errorCode != 0)
         RecordError(errorCode, errorText);
     run.milliseconds = static_cast<int>(platform::GetTickCount() - start);
@@ -79,11 +78,10 @@ int RunPage(HDIB* place, const char* settings, PageRun& run) {
     Toolkit_Trace("Quill_Process(0x%016" PRIXPTR ")\n", reinterpret_cast<std::uintptr_t>(*place));
     resetRun(run);
     ErrorCapture capture(run.error);
-    PageWork work {place, withoutLeadingBlanks(settings), &run, nullptr};
+    PageWork work{place, withoutLeadingBlanks(settings), &run, nullptr};
     const std::uint32_t fault = RunGuarded(runGuarded, &work);
     if (fault != 0) {
-        std::snprintf(run.texts.fault, sizeof run.texts.fault,
-                      "exception 0x%08x in Quill_Process\n", fault);
+        std::snprintf(run.texts.fault, sizeof run.texts.fault, "exception 0x%08x in Quill_Process\n", fault);
         RecordError(kErrQuill, run.texts.fault);
     }
     FreeBlock(work.ops);

@@ -32,12 +32,12 @@ struct ErrorTexts {
 };
 
 struct PageRun {
-    int result = 0;                    // what RunPage returned
-    ErrorRecord error;                 // the page's first error, as the error state holds it
+    int result = 0;                              // what RunPage returned
+    ErrorRecord error;                           // the page's first error, as the error state holds it
     char resultText[kQuillResultTextSize] = "";  // the engine's result text, terminated
     unsigned char pageWasBlank = 0;
     unsigned char patchCode = 0;
-    int milliseconds = 0;              // the page exchange alone
+    int milliseconds = 0;  // the page exchange alone
     ErrorTexts texts;
 };
 
@@ -45,9 +45,8 @@ struct PageRun {
 // no line at all.
 int RunPage(HDIB* place, const char* settings, PageRun& run);
 
-int ExchangePageInto(HDIB* place, const char* ops, unsigned char* pageWasBlank,
-                     unsigned char* patchCode, char* result, int resultSize, int* errorCode,
-                     const char** errorText, ErrorTexts& texts);
+int ExchangePageInto(HDIB* place, const char* ops, unsigned char* pageWasBlank, unsigned char* patchCode, char* result,
+                     int resultSize, int* errorCode, const char** errorText, ErrorTexts& texts);
 void MapEngineResultInto(int status, const char* name, int* code, const char** text,
                          char (&statusText)[kStatusTextSize]);
 

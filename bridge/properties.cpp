@@ -31,7 +31,7 @@ void callEngine(void* context) {
 
 // The engine's answer to one call, or false when it faulted.
 bool askEngine(char* text, int size, int* result) {
-    PropertiesCall call {text, size, 0};
+    PropertiesCall call{text, size, 0};
     if (RunGuarded(callEngine, &call) != 0)
         return false;
     *result = call.result;
@@ -63,9 +63,9 @@ std::vector<PropertyInfo> readTable(const char* text) {
     }
     const cJSON* entry = nullptr;
     cJSON_ArrayForEach(entry, root) {
-        PropertyInfo p {stringMember(entry, "name"), stringMember(entry, "kind"),
-                        stringMember(entry, "range"), choicesOf(entry),
-                        stringMember(entry, "default"), stringMember(entry, "help")};
+        PropertyInfo p{stringMember(entry, "name"),    stringMember(entry, "kind"),
+                       stringMember(entry, "range"),   choicesOf(entry),
+                       stringMember(entry, "default"), stringMember(entry, "help")};
         if (!p.name.empty() && !p.kind.empty())
             properties.push_back(std::move(p));
     }

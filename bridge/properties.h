@@ -16,10 +16,10 @@ namespace quill {
 
 struct PropertyInfo {
     std::string name;
-    std::string kind;          // "bool", "number" or "choice"
-    std::string range;         // as a listing shows it: "0/1", "-100..100", "keep, gray, bw"
+    std::string kind;                  // "bool", "number" or "choice"
+    std::string range;                 // as a listing shows it: "0/1", "-100..100", "keep, gray, bw"
     std::vector<std::string> choices;  // a choice property's values, else empty
-    std::string defaultValue;  // as it would be typed
+    std::string defaultValue;          // as it would be typed
     std::string help;
 };
 

@@ -23,9 +23,8 @@ const char* Quill_GetVersionText();
 int Quill_LoadSettings(const char* line);
 int Quill_Process(HDIB* place);
 const char* Quill_GetResultText();
-int Quill_ExchangePage(HDIB* place, const char* ops, unsigned char* pageWasBlank,
-                       unsigned char* patchCode, char* result, int resultSize, int* errorCode,
-                       const char** errorText);
+int Quill_ExchangePage(HDIB* place, const char* ops, unsigned char* pageWasBlank, unsigned char* patchCode,
+                       char* result, int resultSize, int* errorCode, const char** errorText);
 int Quill_NormalizeImage(HDIB* place);
 void Quill_MapEngineResult(int status, const char* name, int* code, const char** text);
 

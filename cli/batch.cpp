@@ -25,8 +25,7 @@ namespace {
 constexpr int kWindowPerWorker = 2;
 
 JobSetup setupFrom(const CliOptions& options) {
-    return {options.settingsLine(), options.outputDir, options.beforeDir, options.format,
-            options.overwrite};
+    return {options.settingsLine(), options.outputDir, options.beforeDir, options.format, options.overwrite};
 }
 
 // The multi-page outputs of one input, and the printing of every report.
@@ -36,13 +35,18 @@ public:
         : options_(options), streams_(streams), progress_(pages, streams.err) {}
 
     void report(PageReport& page) {
-        if (options_.format == OutputFormat::Tiff) addToDocuments(page);
+        if (options_.format == OutputFormat::Tiff)
+            addToDocuments(page);
         ReleasePageBitmaps(page);
-        if (page.failed()) ++failures_;
+        if (page.failed())
+            ++failures_;
         progress_.hide();
-        if (options_.json) printLine(streams_.out, JsonLine(page));
-        else if (page.failed()) printLine(streams_.err, "tamblin-cli: " + FailureLine(page));
-        else printLine(streams_.out, SummaryLine(page));
+        if (options_.json)
+            printLine(streams_.out, JsonLine(page));
+        else if (page.failed())
+            printLine(streams_.err, "tamblin-cli: " + FailureLine(page));
+        else
+            printLine(streams_.out, SummaryLine(page));
         progress_.advance();
     }
 
@@ -59,11 +63,11 @@ private:
             finishDocuments();
             input_ = page.input;
             if (!options_.outputDir.empty())
-                after_ = std::make_unique<DocumentOutput>(
-                    DocumentFileName(options_.outputDir, page.file), options_.overwrite);
+                after_ = std::make_unique<DocumentOutput>(DocumentFileName(options_.outputDir, page.file),
+                                                          options_.overwrite);
             if (!options_.beforeDir.empty())
-                before_ = std::make_unique<DocumentOutput>(
-                    DocumentFileName(options_.beforeDir, page.file), options_.overwrite);
+                before_ = std::make_unique<DocumentOutput>(DocumentFileName(options_.beforeDir, page.file),
+                                                           options_.overwrite);
         }
         WriteFailure failure;
         if (page.beforeDib && before_ && !before_->add(page.beforeDib.get(), failure))
@@ -73,13 +77,13 @@ private:
     }
 
     void finish(std::unique_ptr<DocumentOutput>& document) {
-        if (!document) return;
+        if (!document)
+            return;
         WriteFailure failure;
         if (!document->finish(failure)) {
             ++failures_;
             progress_.hide();
-            printLine(streams_.err, "tamblin-cli: " + document->path() + " not written: " +
-                                        failure.text);
+            printLine(streams_.err, "tamblin-cli: " + document->path() + " not written: " + failure.text);
         }
         document.reset();
     }
@@ -108,7 +112,8 @@ public:
     bool take(std::size_t& index) {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [&] { return next_ >= slots_.size() || next_ < reported_ + window_; });
-        if (next_ >= slots_.size()) return false;
+        if (next_ >= slots_.size())
+            return false;
         index = next_++;
         return true;
     }
@@ -148,13 +153,13 @@ void addFileTasks(const CliOptions& options, int input, BatchPlan& plan) {
         return;
     }
     const PageList::Selection selection = options.pages.select(count);
-    for (int page : selection.pages) plan.tasks.push_back({file, page, count, input});
+    for (int page : selection.pages)
+        plan.tasks.push_back({file, page, count, input});
     if (count == 0)
         plan.problems.push_back(file + " has no pages");
     else if (!selection.missing.empty())
-        plan.problems.push_back(file + " has " + std::to_string(count) +
-                                (count == 1 ? " page" : " pages") + "; no page " +
-                                selection.missing);
+        plan.problems.push_back(file + " has " + std::to_string(count) + (count == 1 ? " page" : " pages") +
+                                "; no page " + selection.missing);
 }
 
 }  // namespace
@@ -166,8 +171,7 @@ BatchPlan PlanBatch(const CliOptions& options) {
     return plan;
 }
 
-int RunBatch(const BatchPlan& plan, const CliOptions& options, int jobs,
-             const BatchStreams& streams) {
+int RunBatch(const BatchPlan& plan, const CliOptions& options, int jobs, const BatchStreams& streams) {
     const std::size_t count = plan.tasks.size();
     const JobSetup setup = setupFrom(options);
     const std::size_t workers = std::max<std::size_t>(1, std::min<std::size_t>(jobs, count));
@@ -177,7 +181,8 @@ int RunBatch(const BatchPlan& plan, const CliOptions& options, int jobs,
     for (std::size_t w = 0; w < workers && count > 0; ++w)
         threads.emplace_back([&] {
             std::size_t index;
-            while (queue.take(index)) queue.put(index, RunPageJob(plan.tasks[index], setup));
+            while (queue.take(index))
+                queue.put(index, RunPageJob(plan.tasks[index], setup));
         });
 
     Reporter reporter(options, static_cast<int>(count), streams);
@@ -186,6 +191,7 @@ int RunBatch(const BatchPlan& plan, const CliOptions& options, int jobs,
         reporter.report(report);
     }
     reporter.finishDocuments();
-    for (auto& thread : threads) thread.join();
+    for (auto& thread : threads)
+        thread.join();
     return reporter.failures();
 }

@@ -28,5 +28,4 @@ struct BatchStreams {
 };
 
 BatchPlan PlanBatch(const CliOptions& options);
-int RunBatch(const BatchPlan& plan, const CliOptions& options, int jobs,
-             const BatchStreams& streams = {});
+int RunBatch(const BatchPlan& plan, const CliOptions& options, int jobs, const BatchStreams& streams = {});

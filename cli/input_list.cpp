@@ -17,8 +17,10 @@ void splitNames(const std::string& text, char separator, std::vector<std::string
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find(separator, start);
-        if (end == std::string::npos) end = text.size();
-        if (end > start) names.push_back(text.substr(start, end - start));
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > start)
+            names.push_back(text.substr(start, end - start));
         start = end + 1;
     }
 }
@@ -30,15 +32,13 @@ bool parseCount(const std::string& text, int& value) {
 }
 
 std::size_t blockStart(std::size_t size, int block, int count) {
-    return static_cast<std::size_t>(static_cast<unsigned long long>(size) *
-                                    static_cast<unsigned long long>(block) /
+    return static_cast<std::size_t>(static_cast<unsigned long long>(size) * static_cast<unsigned long long>(block) /
                                     static_cast<unsigned long long>(count));
 }
 
 }  // namespace
 
-bool ReadInputList(const std::string& path, bool nulSeparated, std::vector<std::string>& names,
-                   std::string& error) {
+bool ReadInputList(const std::string& path, bool nulSeparated, std::vector<std::string>& names, std::string& error) {
     std::string text;
     if (path == "-") {
         text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
@@ -58,8 +58,8 @@ bool ParseShard(const std::string& text, Shard& shard, std::string& error) {
     const auto slash = text.find('/');
     Shard parsed;
     if (slash == std::string::npos || !parseCount(text.substr(0, slash), parsed.index) ||
-        !parseCount(text.substr(slash + 1), parsed.count) || parsed.count < 1 ||
-        parsed.index < 1 || parsed.index > parsed.count) {
+        !parseCount(text.substr(slash + 1), parsed.count) || parsed.count < 1 || parsed.index < 1 ||
+        parsed.index > parsed.count) {
         error = "--shard takes K/N with K from 1 to N, not '" + text + "'";
         return false;
     }
@@ -70,6 +70,5 @@ bool ParseShard(const std::string& text, Shard& shard, std::string& error) {
 std::vector<std::string> ShareOf(const std::vector<std::string>& names, const Shard& shard) {
     const std::size_t first = blockStart(names.size(), shard.index - 1, shard.count);
     const std::size_t last = blockStart(names.size(), shard.index, shard.count);
-    return {names.begin() + static_cast<std::ptrdiff_t>(first),
-            names.begin() + static_cast<std::ptrdiff_t>(last)};
+    return {names.begin() + static_cast<std::ptrdiff_t>(first), names.begin() + static_cast<std::ptrdiff_t>(last)};
 }

@@ -22,7 +22,6 @@ struct Shard {
     int count = 1;  // N
 };
 
-bool ReadInputList(const std::string& path, bool nulSeparated, std::vector<std::string>& names,
-                   std::string& error);
+bool ReadInputList(const std::string& path, bool nulSeparated, std::vector<std::string>& names, std::string& error);
 bool ParseShard(const std::string& text, Shard& shard, std::string& error);
 std::vector<std::string> ShareOf(const std::vector<std::string>& names, const Shard& shard);

@@ -39,8 +39,7 @@ constexpr int kExitFailures = 1;
 constexpr int kExitUsage = 2;
 
 int usageError(const std::string& message) {
-    std::fprintf(stderr, "tamblin-cli: %s\nTry 'tamblin-cli --help' for more information.\n",
-                 message.c_str());
+    std::fprintf(stderr, "tamblin-cli: %s\nTry 'tamblin-cli --help' for more information.\n", message.c_str());
     return kExitUsage;
 }
 
@@ -55,27 +54,28 @@ bool readSettingsFile(const std::string& path, std::string& line, std::string& e
     std::ostringstream content;
     content << file.rdbuf();
     line = content.str();
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
     return true;
 }
 
 // Checks come before the folders are made, so a refused run leaves nothing behind.
 bool prepareOutputs(const CliOptions& options, std::string& error) {
     const bool writes = !options.outputDir.empty() || !options.beforeDir.empty();
-    if (writes && FindStemClash(options.files, error)) return false;
-    if (!options.outputDir.empty() && !options.beforeDir.empty() &&
-        SameFolder(options.outputDir, options.beforeDir)) {
+    if (writes && FindStemClash(options.files, error))
+        return false;
+    if (!options.outputDir.empty() && !options.beforeDir.empty() && SameFolder(options.outputDir, options.beforeDir)) {
         error = "--output and --save-before name the same folder; the pages would collide";
         return false;
     }
     for (const std::string* dir : {&options.outputDir, &options.beforeDir})
-        if (!dir->empty() && !PrepareFolder(*dir, error)) return false;
+        if (!dir->empty() && !PrepareFolder(*dir, error))
+            return false;
     return true;
 }
 
 int jobCount(const CliOptions& options) {
-    const int wanted = options.jobs > 0 ? options.jobs
-                                        : static_cast<int>(std::thread::hardware_concurrency());
+    const int wanted = options.jobs > 0 ? options.jobs : static_cast<int>(std::thread::hardware_concurrency());
     return std::clamp(wanted, 1, kMaxJobs);
 }
 
@@ -87,7 +87,8 @@ void onTerminatingSignal(int signal) {
 }
 
 void removeTemporaryFilesOnSignals() {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, onTerminatingSignal);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signal, onTerminatingSignal);
 }
 
 int printVersion() {
@@ -109,8 +110,7 @@ int listProperties() {
 // The whole list of inputs, command line first; a share of it is taken only after the
 // checks, so that every share of a job refuses what the whole run would.
 bool gatherInputs(CliOptions& options, std::string& error) {
-    if (!options.filesFrom.empty() &&
-        !ReadInputList(options.filesFrom, options.nulSeparated, options.files, error))
+    if (!options.filesFrom.empty() && !ReadInputList(options.filesFrom, options.nulSeparated, options.files, error))
         return false;
     if (options.files.empty()) {
         error = "no input files in '" + options.filesFrom + "'";
@@ -127,10 +127,10 @@ void noteSkippedPages(int skipped) {
 
 int runPages(CliOptions& options) {
     std::string error;
-    if (!options.settingsFile.empty() &&
-        !readSettingsFile(options.settingsFile, options.settings, error))
+    if (!options.settingsFile.empty() && !readSettingsFile(options.settingsFile, options.settings, error))
         return usageError(error);
-    if (!gatherInputs(options, error)) return usageError(error);
+    if (!gatherInputs(options, error))
+        return usageError(error);
 
     Toolkit_Attach();
     Quill_Init();
@@ -153,7 +153,8 @@ int runPages(CliOptions& options) {
         // from the stopped run, and is written anew.
         options.overwrite = true;
     }
-    for (const auto& problem : plan.problems) std::fprintf(stderr, "tamblin-cli: %s\n", problem.c_str());
+    for (const auto& problem : plan.problems)
+        std::fprintf(stderr, "tamblin-cli: %s\n", problem.c_str());
     const int failures = RunBatch(plan, options, jobCount(options));
     Toolkit_Detach();
     return failures == 0 && plan.problems.empty() ? kExitOk : kExitFailures;

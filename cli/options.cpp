@@ -10,8 +10,23 @@
 namespace {
 
 enum class Id {
-    Settings, SettingsFile, Pages, Output, Format, SaveBefore, Overwrite, Json,
-    ListProperties, Jobs, Strict, Help, Version, FilesFrom, NulSeparated, Shard, Resume,
+    Settings,
+    SettingsFile,
+    Pages,
+    Output,
+    Format,
+    SaveBefore,
+    Overwrite,
+    Json,
+    ListProperties,
+    Jobs,
+    Strict,
+    Help,
+    Version,
+    FilesFrom,
+    NulSeparated,
+    Shard,
+    Resume,
 };
 
 struct OptionDefinition {
@@ -43,13 +58,15 @@ constexpr OptionDefinition kOptions[] = {
 
 const OptionDefinition* findLong(const std::string& name) {
     for (const auto& option : kOptions)
-        if (name == option.name) return &option;
+        if (name == option.name)
+            return &option;
     return nullptr;
 }
 
 const OptionDefinition* findShort(char letter) {
     for (const auto& option : kOptions)
-        if (option.letter != 0 && option.letter == letter) return &option;
+        if (option.letter != 0 && option.letter == letter)
+            return &option;
     return nullptr;
 }
 
@@ -59,8 +76,7 @@ bool parseJobs(const std::string& text, int& jobs) {
     return ec == std::errc() && stop == end && jobs >= 1;
 }
 
-bool apply(const OptionDefinition& option, const std::string& value, CliOptions& options,
-           std::string& error) {
+bool apply(const OptionDefinition& option, const std::string& value, CliOptions& options, std::string& error) {
     switch (option.id) {
     case Id::Settings:
     case Id::SettingsFile:
@@ -90,19 +106,33 @@ bool apply(const OptionDefinition& option, const std::string& value, CliOptions&
         (option.id == Id::Output ? options.outputDir : options.beforeDir) = value;
         return true;
     case Id::Format:
-        if (value == "png") options.format = OutputFormat::Png;
-        else if (value == "tiff" || value == "tif") options.format = OutputFormat::Tiff;
+        if (value == "png")
+            options.format = OutputFormat::Png;
+        else if (value == "tiff" || value == "tif")
+            options.format = OutputFormat::Tiff;
         else {
             error = "--format takes png or tiff, not '" + value + "'";
             return false;
         }
         return true;
-    case Id::Overwrite: options.overwrite = true; return true;
-    case Id::Json: options.json = true; return true;
-    case Id::Strict: options.strict = true; return true;
-    case Id::ListProperties: options.action = CliOptions::Action::ListProperties; return true;
-    case Id::Help: options.action = CliOptions::Action::Help; return true;
-    case Id::Version: options.action = CliOptions::Action::Version; return true;
+    case Id::Overwrite:
+        options.overwrite = true;
+        return true;
+    case Id::Json:
+        options.json = true;
+        return true;
+    case Id::Strict:
+        options.strict = true;
+        return true;
+    case Id::ListProperties:
+        options.action = CliOptions::Action::ListProperties;
+        return true;
+    case Id::Help:
+        options.action = CliOptions::Action::Help;
+        return true;
+    case Id::Version:
+        options.action = CliOptions::Action::Version;
+        return true;
     case Id::Jobs:
         if (!parseJobs(value, options.jobs)) {
             error = "--jobs takes a whole number from 1, not '" + value + "'";
@@ -116,16 +146,20 @@ bool apply(const OptionDefinition& option, const std::string& value, CliOptions&
         }
         options.filesFrom = value;
         return true;
-    case Id::NulSeparated: options.nulSeparated = true; return true;
-    case Id::Shard: return ParseShard(value, options.shard, error);
-    case Id::Resume: options.resume = true; return true;
+    case Id::NulSeparated:
+        options.nulSeparated = true;
+        return true;
+    case Id::Shard:
+        return ParseShard(value, options.shard, error);
+    case Id::Resume:
+        options.resume = true;
+        return true;
     }
     return true;
 }
 
 // Reads "--name", "--name=value" or "--name value"; `i` moves past what was used.
-bool takeLong(const std::vector<std::string>& args, std::size_t& i, CliOptions& options,
-              std::string& error) {
+bool takeLong(const std::vector<std::string>& args, std::size_t& i, CliOptions& options, std::string& error) {
     const std::string body = args[i].substr(2);
     const auto equals = body.find('=');
     const std::string name = body.substr(0, equals);
@@ -141,7 +175,8 @@ bool takeLong(const std::vector<std::string>& args, std::size_t& i, CliOptions& 
         }
         return apply(*option, "", options, error);
     }
-    if (equals != std::string::npos) return apply(*option, body.substr(equals + 1), options, error);
+    if (equals != std::string::npos)
+        return apply(*option, body.substr(equals + 1), options, error);
     if (i + 1 >= args.size()) {
         error = "--" + name + " needs a value";
         return false;
@@ -150,8 +185,7 @@ bool takeLong(const std::vector<std::string>& args, std::size_t& i, CliOptions& 
 }
 
 // Reads "-x", "-xVALUE", "-x VALUE" or a group of flags such as "-h".
-bool takeShort(const std::vector<std::string>& args, std::size_t& i, CliOptions& options,
-               std::string& error) {
+bool takeShort(const std::vector<std::string>& args, std::size_t& i, CliOptions& options, std::string& error) {
     const std::string& arg = args[i];
     for (std::size_t k = 1; k < arg.size(); ++k) {
         const OptionDefinition* option = findShort(arg[k]);
@@ -160,10 +194,12 @@ bool takeShort(const std::vector<std::string>& args, std::size_t& i, CliOptions&
             return false;
         }
         if (!option->takesValue) {
-            if (!apply(*option, "", options, error)) return false;
+            if (!apply(*option, "", options, error))
+                return false;
             continue;
         }
-        if (k + 1 < arg.size()) return apply(*option, arg.substr(k + 1), options, error);
+        if (k + 1 < arg.size())
+            return apply(*option, arg.substr(k + 1), options, error);
         if (i + 1 >= args.size()) {
             error = std::string("-") + arg[k] + " needs a value";
             return false;
@@ -206,7 +242,8 @@ bool ParseOptions(const std::vector<std::string>& args, CliOptions& options, std
         } else if (arg == "--") {
             optionsEnded = true;
         } else if (arg.compare(0, 2, "--") == 0) {
-            if (!takeLong(args, i, options, error)) return false;
+            if (!takeLong(args, i, options, error))
+                return false;
         } else if (!takeShort(args, i, options, error)) {
             return false;
         }

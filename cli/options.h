@@ -26,19 +26,19 @@ struct CliOptions {
     std::string settings;      // the settings line, as typed in the viewer's box
     std::string settingsFile;  // read the line from this file instead
     bool settingsGiven = false;
-    bool strict = false;       // refuse a settings line the engine warns about
+    bool strict = false;  // refuse a settings line the engine warns about
     PageList pages;
-    std::string outputDir;     // after images; "" writes none
-    std::string beforeDir;     // pages as loaded; "" writes none
+    std::string outputDir;  // after images; "" writes none
+    std::string beforeDir;  // pages as loaded; "" writes none
     OutputFormat format = OutputFormat::Png;
     bool overwrite = false;
     bool json = false;
-    int jobs = 0;              // 0: one per core
+    int jobs = 0;  // 0: one per core
     std::vector<std::string> files;
-    std::string filesFrom;     // more inputs listed in this file ("-": standard input)
-    bool nulSeparated = false; // the list's names end with NUL bytes, not line ends
-    Shard shard;               // this process's share of the inputs
-    bool resume = false;       // skip the pages whose outputs exist
+    std::string filesFrom;      // more inputs listed in this file ("-": standard input)
+    bool nulSeparated = false;  // the list's names end with NUL bytes, not line ends
+    Shard shard;                // this process's share of the inputs
+    bool resume = false;        // skip the pages whose outputs exist
 
     // The line for every page; none, as before the viewer's first edit, when none was given.
     std::optional<std::string> settingsLine() const {

@@ -22,7 +22,8 @@ std::string InputStem(const std::string& file) {
     std::string leaf = slash == std::string::npos ? file : file.substr(slash + 1);
     const auto dot = leaf.find_last_of('.');
     // A leading dot names a hidden file; it is not an extension.
-    if (dot != std::string::npos && dot > 0) leaf.resize(dot);
+    if (dot != std::string::npos && dot > 0)
+        leaf.resize(dot);
     return leaf;
 }
 

@@ -20,12 +20,12 @@ int saveFlags(bool overwrite) { return overwrite ? kSaveOverwrite : 0; }
 
 bool SavePagePng(HDIB dib, const std::string& path, bool overwrite, WriteFailure& failure) {
     ClearError();
-    if (DIB_SavePng(dib, path.c_str(), saveFlags(overwrite))) return true;
+    if (DIB_SavePng(dib, path.c_str(), saveFlags(overwrite)))
+        return true;
     return recordedFailure(failure);
 }
 
-DocumentOutput::DocumentOutput(std::string path, bool overwrite)
-    : path_(std::move(path)), overwrite_(overwrite) {}
+DocumentOutput::DocumentOutput(std::string path, bool overwrite) : path_(std::move(path)), overwrite_(overwrite) {}
 
 DocumentOutput::~DocumentOutput() { TiffOutput_Discard(out_); }
 
@@ -35,8 +35,10 @@ bool DocumentOutput::add(HDIB dib, WriteFailure& failure) {
         return false;
     }
     ClearError();
-    if (!out_) out_ = TiffOutput_Open(path_.c_str(), saveFlags(overwrite_));
-    if (out_ && TiffOutput_AddPage(out_, dib)) return true;
+    if (!out_)
+        out_ = TiffOutput_Open(path_.c_str(), saveFlags(overwrite_));
+    if (out_ && TiffOutput_AddPage(out_, dib))
+        return true;
     recordedFailure(broken_);
     TiffOutput_Discard(out_);
     out_ = nullptr;
@@ -49,10 +51,12 @@ bool DocumentOutput::finish(WriteFailure& failure) {
         failure = broken_;
         return false;
     }
-    if (!out_) return true;
+    if (!out_)
+        return true;
     ClearError();
     TiffOutput* out = out_;
     out_ = nullptr;
-    if (TiffOutput_Close(out)) return true;
+    if (TiffOutput_Close(out))
+        return true;
     return recordedFailure(failure);
 }

@@ -33,12 +33,10 @@ HDIB loadPage(const PageTask& task, PageReport& report) {
 void writePngOutputs(const JobSetup& setup, HDIB before, HDIB after, PageReport& report) {
     WriteFailure failure;
     if (!setup.beforeDir.empty() && before &&
-        !SavePagePng(before, PageFileName(setup.beforeDir, report.file, report.page),
-                     setup.overwrite, failure))
+        !SavePagePng(before, PageFileName(setup.beforeDir, report.file, report.page), setup.overwrite, failure))
         NoteWriteFailure(report, failure);
     if (!setup.outputDir.empty() && report.processed &&
-        !SavePagePng(after, PageFileName(setup.outputDir, report.file, report.page),
-                     setup.overwrite, failure))
+        !SavePagePng(after, PageFileName(setup.outputDir, report.file, report.page), setup.overwrite, failure))
         NoteWriteFailure(report, failure);
 }
 
@@ -58,8 +56,7 @@ PageReport RunPageJob(const PageTask& task, const JobSetup& setup) {
     // The engine call trades the copy for its output through the handle's place.
     HDIB processed = DibCopy(before.get());
     quill::PageRun run;
-    report.processed = quill::RunPage(&processed, setup.settings ? setup.settings->c_str() : nullptr,
-                                      run) != 0;
+    report.processed = quill::RunPage(&processed, setup.settings ? setup.settings->c_str() : nullptr, run) != 0;
     UniqueDib after(processed);
     report.milliseconds = run.milliseconds;
     report.resultText = run.resultText;
@@ -78,8 +75,10 @@ PageReport RunPageJob(const PageTask& task, const JobSetup& setup) {
         return report;
     }
     // A multi-page file takes its pages in order, so they wait for the report's turn.
-    if (!setup.beforeDir.empty()) report.beforeDib = std::move(before);
-    if (!setup.outputDir.empty() && report.processed) report.afterDib = std::move(after);
+    if (!setup.beforeDir.empty())
+        report.beforeDib = std::move(before);
+    if (!setup.outputDir.empty() && report.processed)
+        report.afterDib = std::move(after);
     return report;
 }
 

@@ -23,9 +23,9 @@
 
 struct PageTask {
     std::string file;
-    int page = 1;     // from 1
-    int pages = 0;    // of the file; -1 when it cannot be read
-    int input = 0;    // position of the file among the inputs
+    int page = 1;   // from 1
+    int pages = 0;  // of the file; -1 when it cannot be read
+    int input = 0;  // position of the file among the inputs
 };
 
 struct ImageSummary {
@@ -48,11 +48,11 @@ struct PageReport {
     bool loaded = false;
     bool processed = false;  // the engine's output stands in the after bitmap
     bool writeFailed = false;
-    int errorCode = 0;       // why the page failed: loading it, the engine, or an output
+    int errorCode = 0;  // why the page failed: loading it, the engine, or an output
     std::string errorText;
-    int engineErrorCode = 0; // the engine road's first error, also on a page that counts
+    int engineErrorCode = 0;      // the engine road's first error, also on a page that counts
     std::string engineErrorText;  // as processed (a result text that is not JSON)
-    UniqueDib beforeDib;  // kept for a TIFF output
+    UniqueDib beforeDib;          // kept for a TIFF output
     UniqueDib afterDib;
 
     bool failed() const { return !processed || writeFailed; }

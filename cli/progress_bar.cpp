@@ -24,19 +24,21 @@ void ProgressBar::advance() {
 }
 
 void ProgressBar::hide() {
-    if (!drawn_) return;
+    if (!drawn_)
+        return;
     std::fputs("\r\033[K", stream_);
     std::fflush(stream_);
     drawn_ = false;
 }
 
 void ProgressBar::draw() {
-    if (!enabled_) return;
+    if (!enabled_)
+        return;
     const int filled = total_ > 0 ? done_ * kBarWidth / total_ : kBarWidth;
     std::string bar(static_cast<std::size_t>(filled), '#');
     bar.append(static_cast<std::size_t>(kBarWidth - filled), '-');
-    std::fprintf(stream_, "\r[%s] %*d/%d pages", bar.c_str(),
-                 static_cast<int>(std::to_string(total_).size()), done_, total_);
+    std::fprintf(stream_, "\r[%s] %*d/%d pages", bar.c_str(), static_cast<int>(std::to_string(total_).size()), done_,
+                 total_);
     std::fflush(stream_);
     drawn_ = true;
 }

@@ -28,11 +28,13 @@ std::string PropertyListing() {
 
     std::array<std::size_t, kColumns> widths{};
     for (const auto& row : rows)
-        for (int c = 0; c < kColumns; ++c) widths[c] = std::max(widths[c], row[c].size());
+        for (int c = 0; c < kColumns; ++c)
+            widths[c] = std::max(widths[c], row[c].size());
 
     std::string text;
     for (const auto& row : rows) {
-        for (int c = 0; c + 1 < kColumns; ++c) text += padded(row[c], widths[c] + 2);
+        for (int c = 0; c + 1 < kColumns; ++c)
+            text += padded(row[c], widths[c] + 2);
         text += row[kColumns - 1] + "\n";
     }
     return text;

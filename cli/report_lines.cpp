@@ -18,13 +18,13 @@ cJSON* errorObject(int code, const std::string& text) {
 
 std::string pageLabel(const PageReport& report) {
     std::string label = report.file + " page " + std::to_string(report.page);
-    if (report.pages > 0) label += "/" + std::to_string(report.pages);
+    if (report.pages > 0)
+        label += "/" + std::to_string(report.pages);
     return label;
 }
 
 std::string imageText(const ImageSummary& image) {
-    return std::to_string(image.depth) + "-bit " + std::to_string(image.width) + " x " +
-           std::to_string(image.height);
+    return std::to_string(image.depth) + "-bit " + std::to_string(image.width) + " x " + std::to_string(image.height);
 }
 
 }  // namespace
@@ -42,8 +42,7 @@ std::string JsonLine(const PageReport& report) {
     if (report.failed())
         cJSON_AddItemToObject(root.get(), "error", errorObject(report.errorCode, report.errorText));
     if (report.engineErrorCode != 0)
-        cJSON_AddItemToObject(root.get(), "engine_error",
-                              errorObject(report.engineErrorCode, report.engineErrorText));
+        cJSON_AddItemToObject(root.get(), "engine_error", errorObject(report.engineErrorCode, report.engineErrorText));
 
     char* printed = cJSON_PrintUnformatted(root.get());
     std::string line = printed ? printed : "{}";
@@ -52,13 +51,14 @@ std::string JsonLine(const PageReport& report) {
 }
 
 std::string SummaryLine(const PageReport& report) {
-    return pageLabel(report) + ": " + imageText(report.before) + " -> " + imageText(report.after) +
-           ", " + std::to_string(report.milliseconds) + " ms";
+    return pageLabel(report) + ": " + imageText(report.before) + " -> " + imageText(report.after) + ", " +
+           std::to_string(report.milliseconds) + " ms";
 }
 
 std::string FailureLine(const PageReport& report) {
     const char* why = !report.loaded ? "not loaded" : !report.processed ? "not processed" : "not written";
     std::string line = pageLabel(report) + ": " + why;
-    if (!report.errorText.empty()) line += ": " + report.errorText;
+    if (!report.errorText.empty())
+        line += ": " + report.errorText;
     return line;
 }

@@ -9,14 +9,14 @@
 namespace {
 
 bool written(const std::string& dir, const PageTask& task, OutputFormat format) {
-    if (dir.empty()) return true;
+    if (dir.empty())
+        return true;
     return FileExists(format == OutputFormat::Png ? PageFileName(dir, task.file, task.page)
                                                   : DocumentFileName(dir, task.file));
 }
 
 bool finished(const PageTask& task, const CliOptions& options) {
-    return written(options.outputDir, task, options.format) &&
-           written(options.beforeDir, task, options.format);
+    return written(options.outputDir, task, options.format) && written(options.beforeDir, task, options.format);
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ constexpr int kProbeGrey = 255;
 
 HDIB probePage() {
     HDIB page = DIB_Allocate(8, 1, 1);
-    if (!page) return nullptr;
+    if (!page)
+        return nullptr;
     const unsigned char white = kProbeGrey;
     DIB_WriteRow(page, 0, &white);
     DIB_SetResolution(page, kProbeDpi, kProbeDpi);
@@ -32,8 +33,7 @@ void readWarnings(const char* resultText, SettingsVerdict& verdict) {
     const cJSON* warnings = cJSON_GetObjectItem(front, "Warnings");
     const cJSON* item = nullptr;
     if (cJSON_IsArray(warnings))
-        cJSON_ArrayForEach(item, warnings)
-            if (cJSON_IsString(item)) verdict.warnings.push_back(item->valuestring);
+        cJSON_ArrayForEach(item, warnings) if (cJSON_IsString(item)) verdict.warnings.push_back(item->valuestring);
     verdict.truncated = cJSON_IsTrue(cJSON_GetObjectItem(root, "Truncated"));
     cJSON_Delete(root);
 }
@@ -44,17 +44,17 @@ bool ShowSettingsWarnings(const SettingsVerdict& verdict, bool strict, std::FILE
     for (const std::string& warning : verdict.warnings)
         std::fprintf(stream, "tamblin-cli: settings: %s\n", warning.c_str());
     if (verdict.truncated)
-        std::fputs("tamblin-cli: settings: more warnings than the engine's result text holds\n",
-                   stream);
-    if (!strict || verdict.warnings.empty()) return true;
-    std::fputs("tamblin-cli: --strict: the settings line has warnings; no page was processed\n",
-               stream);
+        std::fputs("tamblin-cli: settings: more warnings than the engine's result text holds\n", stream);
+    if (!strict || verdict.warnings.empty())
+        return true;
+    std::fputs("tamblin-cli: --strict: the settings line has warnings; no page was processed\n", stream);
     return false;
 }
 
 SettingsVerdict SettingsWarnings(const std::optional<std::string>& settings) {
     SettingsVerdict verdict;
-    if (!settings) return verdict;
+    if (!settings)
+        return verdict;
     HDIB page = probePage();
     quill::PageRun run;
     quill::RunPage(&page, settings->c_str(), run);

@@ -27,15 +27,15 @@
 #include <stdint.h>
 
 #if defined(_WIN32)
-#  define QUILLON_CALL __stdcall
-#  if defined(QUILLON_BUILDING)
-#    define QUILLON_API __declspec(dllexport)
-#  else
-#    define QUILLON_API __declspec(dllimport)
-#  endif
+#define QUILLON_CALL __stdcall
+#if defined(QUILLON_BUILDING)
+#define QUILLON_API __declspec(dllexport)
 #else
-#  define QUILLON_CALL
-#  define QUILLON_API __attribute__((visibility("default")))
+#define QUILLON_API __declspec(dllimport)
+#endif
+#else
+#define QUILLON_CALL
+#define QUILLON_API __attribute__((visibility("default")))
 #endif
 
 #ifdef __cplusplus
@@ -45,21 +45,21 @@ extern "C" {
 typedef struct QuillonImage {
     int32_t reserved0;
     int32_t reserved1;
-    unsigned char** rows;   /* `height` row addresses, top row first */
+    unsigned char** rows; /* `height` row addresses, top row first */
     int32_t reserved3;
     int32_t height;
     int32_t width;
-    int32_t bytesPerRow;    /* input: padded row length; output rows hold at least (bpp*width+7)/8 */
+    int32_t bytesPerRow; /* input: padded row length; output rows hold at least (bpp*width+7)/8 */
     int32_t samplesPerPixel;
-    int32_t bpp;            /* 1 (0 is black), 8 (grey, 0 black) or 24 (blue, green, red) */
+    int32_t bpp; /* 1 (0 is black), 8 (grey, 0 black) or 24 (blue, green, red) */
     int32_t xDpi;
     int32_t yDpi;
 } QuillonImage;
 
 typedef struct QuillonInit {
-    int32_t size;           /* sizeof(QuillonInit): 136 */
-    int32_t flags;          /* 0 */
-    int32_t threads;        /* 0: the engine decides */
+    int32_t size;    /* sizeof(QuillonInit): 136 */
+    int32_t flags;   /* 0 */
+    int32_t threads; /* 0: the engine decides */
     unsigned char reserved[124];
 } QuillonInit;
 
@@ -77,9 +77,8 @@ enum {
 
 QUILLON_API int QUILLON_CALL Quillon_Init(QuillonInit block);
 QUILLON_API int QUILLON_CALL Quillon_GetVersion(char* text, int size);
-QUILLON_API int QUILLON_CALL Quillon_ProcessPage(const char* ops, char* result, int resultSize,
-                                                 const QuillonImage* in, QuillonImage* out,
-                                                 int reserved1, int reserved2, int reserved3,
+QUILLON_API int QUILLON_CALL Quillon_ProcessPage(const char* ops, char* result, int resultSize, const QuillonImage* in,
+                                                 QuillonImage* out, int reserved1, int reserved2, int reserved3,
                                                  int reserved4, int reserved5, int reserved6);
 QUILLON_API int QUILLON_CALL Quillon_ReleaseImage(QuillonImage* out);
 QUILLON_API int QUILLON_CALL Quillon_GetProperties(char* text, int size);

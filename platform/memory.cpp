@@ -25,16 +25,14 @@ struct MemoryBlock {
 
 namespace {
 
-void* AllocateContents(std::size_t bytes, bool zero)
-{
+void* AllocateContents(std::size_t bytes, bool zero) {
     const std::size_t real = bytes == 0 ? 1 : bytes;
     return zero ? std::calloc(real, 1) : std::malloc(real);
 }
 
 }  // namespace
 
-HGLOBAL GlobalAlloc(unsigned flags, std::size_t bytes)
-{
+HGLOBAL GlobalAlloc(unsigned flags, std::size_t bytes) {
     if (bytes > kMaxBlockBytes)
         return nullptr;
     void* data = AllocateContents(bytes, (flags & kGmemZeroInit) != 0);
@@ -46,8 +44,7 @@ HGLOBAL GlobalAlloc(unsigned flags, std::size_t bytes)
     return block;
 }
 
-HGLOBAL GlobalReAlloc(HGLOBAL block, std::size_t bytes, unsigned flags)
-{
+HGLOBAL GlobalReAlloc(HGLOBAL block, std::size_t bytes, unsigned flags) {
     if (!block || bytes > kMaxBlockBytes || block->locks.load() > 0)
         return nullptr;
     void* data = std::realloc(block->data, bytes == 0 ? 1 : bytes);
@@ -60,16 +57,14 @@ HGLOBAL GlobalReAlloc(HGLOBAL block, std::size_t bytes, unsigned flags)
     return block;
 }
 
-void* GlobalLock(HGLOBAL block)
-{
+void* GlobalLock(HGLOBAL block) {
     if (!block)
         return nullptr;
     block->locks.fetch_add(1);
     return block->data;
 }
 
-int GlobalUnlock(HGLOBAL block)
-{
+int GlobalUnlock(HGLOBAL block) {
     if (!block)
         return 0;
     int count = block->locks.load();
@@ -78,13 +73,9 @@ int GlobalUnlock(HGLOBAL block)
     return count > 0 ? count - 1 : 0;
 }
 
-std::size_t GlobalSize(HGLOBAL block)
-{
-    return block ? block->size : 0;
-}
+std::size_t GlobalSize(HGLOBAL block) { return block ? block->size : 0; }
 
-HGLOBAL GlobalFree(HGLOBAL block)
-{
+HGLOBAL GlobalFree(HGLOBAL block) {
     if (!block)
         return nullptr;
     std::free(block->data);
@@ -92,13 +83,9 @@ HGLOBAL GlobalFree(HGLOBAL block)
     return nullptr;
 }
 
-int GlobalLockCount(HGLOBAL block)
-{
-    return block ? block->locks.load() : 0;
-}
+int GlobalLockCount(HGLOBAL block) { return block ? block->locks.load() : 0; }
 
-void ReuseLargeBlocks()
-{
+void ReuseLargeBlocks() {
 #if defined(__GLIBC__)
     // Blocks up to glibc's largest heap threshold (an A4 colour page at 300 dpi fits) come
     // from the heap, and up to this much free memory stays at its top.

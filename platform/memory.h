@@ -45,7 +45,10 @@ void ReuseLargeBlocks();
 class LockedBlock {
 public:
     explicit LockedBlock(HGLOBAL block) : block_(block), data_(GlobalLock(block)) {}
-    ~LockedBlock() { if (data_) GlobalUnlock(block_); }
+    ~LockedBlock() {
+        if (data_)
+            GlobalUnlock(block_);
+    }
     LockedBlock(const LockedBlock&) = delete;
     LockedBlock& operator=(const LockedBlock&) = delete;
     void* data() const { return data_; }

@@ -14,15 +14,11 @@ namespace {
 
 std::mutex gServicesLock;
 
-void DefaultMessageBox(const MessageBoxRequest& request)
-{
+void DefaultMessageBox(const MessageBoxRequest& request) {
     std::fprintf(stderr, "%s: %s\n", request.caption.c_str(), request.text.c_str());
 }
 
-bool DefaultOpenFile(const OpenFileRequest&, std::string&)
-{
-    return false;
-}
+bool DefaultOpenFile(const OpenFileRequest&, std::string&) { return false; }
 
 void DefaultWaitCursor(bool) {}
 
@@ -31,15 +27,13 @@ OpenFileHandler gOpenFile = DefaultOpenFile;
 WaitCursorHandler gWaitCursor = DefaultWaitCursor;
 
 template <typename Handler>
-Handler Current(const Handler& handler)
-{
+Handler Current(const Handler& handler) {
     std::lock_guard<std::mutex> lock(gServicesLock);
     return handler;
 }
 
 template <typename Handler, typename Default>
-Handler Replace(Handler& slot, Handler handler, Default fallback)
-{
+Handler Replace(Handler& slot, Handler handler, Default fallback) {
     std::lock_guard<std::mutex> lock(gServicesLock);
     Handler previous = std::move(slot);
     slot = handler ? std::move(handler) : Handler(fallback);
@@ -48,39 +42,24 @@ Handler Replace(Handler& slot, Handler handler, Default fallback)
 
 }  // namespace
 
-void ShowMessageBox(const MessageBoxRequest& request)
-{
-    Current(gMessageBox)(request);
-}
+void ShowMessageBox(const MessageBoxRequest& request) { Current(gMessageBox)(request); }
 
-bool PromptOpenFile(const OpenFileRequest& request, std::string& path)
-{
-    return Current(gOpenFile)(request, path);
-}
+bool PromptOpenFile(const OpenFileRequest& request, std::string& path) { return Current(gOpenFile)(request, path); }
 
-MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler)
-{
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
     return Replace(gMessageBox, std::move(handler), DefaultMessageBox);
 }
 
-OpenFileHandler SetOpenFileHandler(OpenFileHandler handler)
-{
+OpenFileHandler SetOpenFileHandler(OpenFileHandler handler) {
     return Replace(gOpenFile, std::move(handler), DefaultOpenFile);
 }
 
-WaitCursorHandler SetWaitCursorHandler(WaitCursorHandler handler)
-{
+WaitCursorHandler SetWaitCursorHandler(WaitCursorHandler handler) {
     return Replace(gWaitCursor, std::move(handler), DefaultWaitCursor);
 }
 
-WaitCursor::WaitCursor()
-{
-    Current(gWaitCursor)(true);
-}
+WaitCursor::WaitCursor() { Current(gWaitCursor)(true); }
 
-WaitCursor::~WaitCursor()
-{
-    Current(gWaitCursor)(false);
-}
+WaitCursor::~WaitCursor() { Current(gWaitCursor)(false); }
 
 }  // namespace platform

@@ -26,7 +26,7 @@ struct MessageBoxRequest {
 
 struct OpenFileRequest {
     std::string title;
-    std::string filter;        // Windows-style: "Name|*.a;*.b|Name|*.c" pairs
+    std::string filter;  // Windows-style: "Name|*.a;*.b|Name|*.c" pairs
     std::size_t maxPathLength = 255;
 };
 

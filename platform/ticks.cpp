@@ -5,8 +5,7 @@
 
 namespace platform {
 
-std::uint32_t GetTickCount()
-{
+std::uint32_t GetTickCount() {
     const auto since = std::chrono::steady_clock::now().time_since_epoch();
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
     return static_cast<std::uint32_t>(ms);

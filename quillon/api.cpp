@@ -31,9 +31,8 @@ QUILLON_API int QUILLON_CALL Quillon_GetVersion(char* text, int size) {
     return static_cast<int>(length);
 }
 
-QUILLON_API int QUILLON_CALL Quillon_ProcessPage(const char* ops, char* result, int resultSize,
-                                                 const QuillonImage* in, QuillonImage* out,
-                                                 int, int, int, int, int, int) {
+QUILLON_API int QUILLON_CALL Quillon_ProcessPage(const char* ops, char* result, int resultSize, const QuillonImage* in,
+                                                 QuillonImage* out, int, int, int, int, int, int) {
     return quillon::processPage(ops, result, resultSize, in, out);
 }
 

@@ -22,9 +22,7 @@ struct Page {
     std::unique_ptr<std::uint8_t[]> pixels;
 
     std::uint8_t* row(int y) { return pixels.get() + static_cast<std::size_t>(y) * stride; }
-    const std::uint8_t* row(int y) const {
-        return pixels.get() + static_cast<std::size_t>(y) * stride;
-    }
+    const std::uint8_t* row(int y) const { return pixels.get() + static_cast<std::size_t>(y) * stride; }
     std::size_t bytes() const { return static_cast<std::size_t>(stride) * height; }
 };
 

@@ -32,8 +32,10 @@ void setProperty(std::string_view name, std::string_view value, Settings& settin
 }
 
 std::string decodeEntities(std::string_view text) {
-    static constexpr struct { std::string_view entity; char c; } kEntities[] = {
-        {"&quot;", '"'}, {"&apos;", '\''}, {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}};
+    static constexpr struct {
+        std::string_view entity;
+        char c;
+    } kEntities[] = {{"&quot;", '"'}, {"&apos;", '\''}, {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}};
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {

@@ -13,25 +13,9 @@ namespace {
 // The fixed order of the operation language: detection on the input page first, before
 // anything changes the pixels, and blank detection on the output page last.
 const Operation* const kOperations[] = {
-    &kPatchDetect,
-    &kBarcodeDetect,
-    &kDropout,
-    &kOrientation,
-    &kDeskew,
-    &kCrop,
-    &kRotate,
-    &kResample,
-    &kAutoBrightness,
-    &kAutoContrast,
-    &kBrightness,
-    &kContrast,
-    &kGamma,
-    &kInvert,
-    &kSharpen,
-    &kOutputKind,
-    &kDespeckle,
-    &kEdgeClean,
-    &kBlankDetect,
+    &kPatchDetect, &kBarcodeDetect,  &kDropout,      &kOrientation, &kDeskew,      &kCrop,  &kRotate,
+    &kResample,    &kAutoBrightness, &kAutoContrast, &kBrightness,  &kContrast,    &kGamma, &kInvert,
+    &kSharpen,     &kOutputKind,     &kDespeckle,    &kEdgeClean,   &kBlankDetect,
 };
 
 }  // namespace

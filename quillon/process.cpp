@@ -13,8 +13,7 @@ namespace quillon {
 namespace {
 constexpr int kSmallestResult = 3;  // "{}" and its terminator
 
-int run(const char* ops, char* resultText, int resultSize, const QuillonImage& in,
-        QuillonImage& out) {
+int run(const char* ops, char* resultText, int resultSize, const QuillonImage& in, QuillonImage& out) {
     const auto start = std::chrono::steady_clock::now();
     Settings settings = defaultSettings();
     Result result;
@@ -32,16 +31,13 @@ int run(const char* ops, char* resultText, int resultSize, const QuillonImage& i
     status = handOver(page, out);
     if (status != QUILLON_OK)
         return status;
-    result.milliseconds = std::chrono::duration<double, std::milli>(
-                              std::chrono::steady_clock::now() - start)
-                              .count();
+    result.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     writeResult(result, resultText, resultSize);
     return QUILLON_OK;
 }
 }  // namespace
 
-int processPage(const char* ops, char* result, int resultSize, const QuillonImage* in,
-                QuillonImage* out) {
+int processPage(const char* ops, char* result, int resultSize, const QuillonImage* in, QuillonImage* out) {
     if (out)
         *out = QuillonImage{};
     if (!in || !out) {

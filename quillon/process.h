@@ -9,7 +9,6 @@
 
 namespace quillon {
 
-int processPage(const char* ops, char* result, int resultSize, const QuillonImage* in,
-                QuillonImage* out);
+int processPage(const char* ops, char* result, int resultSize, const QuillonImage* in, QuillonImage* out);
 
 }  // namespace quillon

@@ -35,9 +35,7 @@ struct NumberRange {
     double max = 0;
     bool orZero = false;
 
-    constexpr bool accepts(double value) const {
-        return (value >= min && value <= max) || (orZero && value == 0);
-    }
+    constexpr bool accepts(double value) const { return (value >= min && value <= max) || (orZero && value == 0); }
 };
 
 template <typename Enum>
@@ -93,8 +91,8 @@ private:
 
 class NumberRow final : public Property {
 public:
-    consteval NumberRow(const char* rowName, double Settings::*rowField, NumberRange rowRange,
-                        double rowDefault, const char* rowHelp)
+    consteval NumberRow(const char* rowName, double Settings::*rowField, NumberRange rowRange, double rowDefault,
+                        const char* rowHelp)
         : Property(rowName, PropertyKind::Number, rowRange, rowHelp), field(rowField), defaultValue(rowDefault) {
         if (!(rowRange.min <= rowRange.max) || !rowRange.accepts(rowDefault))
             throw "a number row's default lies outside its range";

@@ -15,8 +15,8 @@ struct BlankPage {
 };
 
 struct Barcode {
-    std::string type;   // "PATCH1".."PATCHT", or the symbology's upper-case name
-    std::string value;  // the decoded text; "" for patch codes
+    std::string type;                              // "PATCH1".."PATCHT", or the symbology's upper-case name
+    std::string value;                             // the decoded text; "" for patch codes
     int left = 0, top = 0, width = 0, height = 0;  // in input pixels
 };
 

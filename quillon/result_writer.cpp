@@ -26,7 +26,7 @@ using Json = std::unique_ptr<cJSON, JsonDeleter>;
 struct Shape {
     std::size_t warnings;
     std::size_t barcodes;
-    bool details;     // Skew, Orientation, Crop, Output and Engine
+    bool details;  // Skew, Orientation, Crop, Output and Engine
     bool blank;
     bool truncated;
 };
@@ -145,9 +145,7 @@ void writeResult(const Result& r, char* text, int size) {
     const Shape full{r.warnings.size(), r.barcodes.size(), true, true, false};
     if (tryWrite(r, full, text, size))
         return;
-    const auto withWarnings = [&](std::size_t n) {
-        return Shape{n, r.barcodes.size(), true, true, true};
-    };
+    const auto withWarnings = [&](std::size_t n) { return Shape{n, r.barcodes.size(), true, true, true}; };
     if (fitLargest(r, r.warnings.size(), withWarnings, text, size) >= 0)
         return;
     const auto withBarcodes = [&](std::size_t n) { return Shape{0, n, true, true, true}; };

@@ -23,8 +23,7 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 std::optional<double> parseNumber(std::string_view text) {
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
-    if (text.empty() || !(text.front() == '-' || text.front() == '.' ||
-                          (text.front() >= '0' && text.front() <= '9')))
+    if (text.empty() || !(text.front() == '-' || text.front() == '.' || (text.front() >= '0' && text.front() <= '9')))
         return std::nullopt;
     double value = 0;
     const auto [end, error] =

@@ -45,6 +45,7 @@ QImage PaintTamblinIcon(int size) {
 
 QIcon TamblinIcon() {
     QIcon icon;
-    for (int size : kWindowIconSizes) icon.addPixmap(QPixmap::fromImage(PaintTamblinIcon(size)));
+    for (int size : kWindowIconSizes)
+        icon.addPixmap(QPixmap::fromImage(PaintTamblinIcon(size)));
     return icon;
 }

@@ -37,11 +37,11 @@ QByteArray Ico(const std::vector<std::pair<int, QByteArray>>& images) {
     quint32 offset = kIcoHeaderBytes + kIcoEntryBytes * static_cast<quint32>(images.size());
     for (const auto& [size, png] : images) {
         const quint8 side = size >= 256 ? 0 : static_cast<quint8>(size);  // 0 stands for 256
-        out << side << side << quint8(0) << quint8(0) << quint16(1) << quint16(32)
-            << quint32(png.size()) << offset;
+        out << side << side << quint8(0) << quint8(0) << quint16(1) << quint16(32) << quint32(png.size()) << offset;
         offset += static_cast<quint32>(png.size());
     }
-    for (const auto& image : images) out.writeRawData(image.second.constData(), static_cast<int>(image.second.size()));
+    for (const auto& image : images)
+        out.writeRawData(image.second.constData(), static_cast<int>(image.second.size()));
     return ico;
 }
 

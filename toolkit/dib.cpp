@@ -26,10 +26,7 @@ constexpr double kMetresPerInch = 0.0254;
 constexpr double kSnapFloorDpi = 50.0;
 constexpr double kSnapTolerance = 0.0004;  // 0.04 % of the nearest whole dpi
 
-bool IsTableDepth(int depth)
-{
-    return depth == 1 || depth == 2 || depth == 4 || depth == 8;
-}
+bool IsTableDepth(int depth) { return depth == 1 || depth == 2 || depth == 4 || depth == 8; }
 
 struct BlockLayout {
     std::uint32_t compression = kBiRgb;
@@ -38,8 +35,7 @@ struct BlockLayout {
     std::uint32_t red = 0, green = 0, blue = 0;
 };
 
-bool LayoutFor(const DibFormat& format, BlockLayout& layout)
-{
+bool LayoutFor(const DibFormat& format, BlockLayout& layout) {
     const int depth = format.depth;
     const bool defaultMasks = format.redMask == 0 && format.greenMask == 0 && format.blueMask == 0;
     switch (format.type) {
@@ -83,22 +79,19 @@ bool LayoutFor(const DibFormat& format, BlockLayout& layout)
     return false;
 }
 
-void FillGrayRamp(DibRgbQuad* table, int entries)
-{
+void FillGrayRamp(DibRgbQuad* table, int entries) {
     for (int i = 0; i < entries; ++i) {
         const auto level = static_cast<std::uint8_t>(entries > 1 ? i * 255 / (entries - 1) : 0);
         table[i] = {level, level, level, 0};
     }
 }
 
-bool ReadHeader(HDIB dib, DibLayout& layout)
-{
+bool ReadHeader(HDIB dib, DibLayout& layout) {
     platform::LockedBlock block(dib);
     return block && ReadDibLayout(block.data(), platform::GlobalSize(dib), layout);
 }
 
-std::int32_t HeaderField(HDIB dib, std::int32_t DibInfoHeader::*field)
-{
+std::int32_t HeaderField(HDIB dib, std::int32_t DibInfoHeader::*field) {
     DibLayout layout;
     if (!ReadHeader(dib, layout))
         return 0;
@@ -108,15 +101,13 @@ std::int32_t HeaderField(HDIB dib, std::int32_t DibInfoHeader::*field)
 
 }  // namespace
 
-std::uint64_t DibRowBytes(std::int64_t width, int depth)
-{
+std::uint64_t DibRowBytes(std::int64_t width, int depth) {
     if (width < 0 || depth <= 0)
         return 0;
     return (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(depth) + 31) / 32 * 4;
 }
 
-bool ReadDibLayout(const void* data, std::size_t size, DibLayout& layout)
-{
+bool ReadDibLayout(const void* data, std::size_t size, DibLayout& layout) {
     if (!data || size < kDibHeaderBytes)
         return false;
     DibInfoHeader header;
@@ -175,8 +166,7 @@ bool ReadDibLayout(const void* data, std::size_t size, DibLayout& layout)
     layout.rowBytes = DibRowBytes(layout.width, depth);
     layout.pixelOffset = kDibHeaderBytes + extra;
     if (compression == kBiBitfields) {
-        std::memcpy(layout.masks, static_cast<const std::uint8_t*>(data) + kDibHeaderBytes,
-                    sizeof layout.masks);
+        std::memcpy(layout.masks, static_cast<const std::uint8_t*>(data) + kDibHeaderBytes, sizeof layout.masks);
     } else if (depth == 16 && compression == kBiRgb) {
         layout.masks[0] = 0x7C00;
         layout.masks[1] = 0x03E0;
@@ -190,8 +180,7 @@ bool ReadDibLayout(const void* data, std::size_t size, DibLayout& layout)
     return layout.pixelOffset + pixels <= size;
 }
 
-HDIB AllocateDib(const DibFormat& format, int width, int height, const char* operation)
-{
+HDIB AllocateDib(const DibFormat& format, int width, int height, const char* operation) {
     BlockLayout layout;
     const bool known = LayoutFor(format, layout);
     const std::int64_t rows = std::llabs(static_cast<std::int64_t>(height));
@@ -203,8 +192,8 @@ HDIB AllocateDib(const DibFormat& format, int width, int height, const char* ope
         RecordToolkitError(kErrNoMemory, operation);
         return nullptr;
     }
-    HDIB dib = platform::GlobalAlloc(platform::kGmemMoveable | platform::kGmemZeroInit,
-                                     static_cast<std::size_t>(total));
+    HDIB dib =
+        platform::GlobalAlloc(platform::kGmemMoveable | platform::kGmemZeroInit, static_cast<std::size_t>(total));
     if (!dib) {
         RecordToolkitError(kErrNoMemory, operation);
         return nullptr;
@@ -230,8 +219,7 @@ HDIB AllocateDib(const DibFormat& format, int width, int height, const char* ope
     return dib;
 }
 
-bool ResizeColorTable(HDIB dib, int entries)
-{
+bool ResizeColorTable(HDIB dib, int entries) {
     DibLayout layout;
     if (!ReadHeader(dib, layout) || layout.colors == 0)
         return false;
@@ -244,16 +232,14 @@ bool ResizeColorTable(HDIB dib, int entries)
         return false;
     platform::LockedBlock block(dib);
     auto* base = static_cast<std::uint8_t*>(block.data());
-    std::memmove(base + layout.pixelOffset + grow, base + layout.pixelOffset,
-                 oldSize - layout.pixelOffset);
+    std::memmove(base + layout.pixelOffset + grow, base + layout.pixelOffset, oldSize - layout.pixelOffset);
     std::memset(base + layout.pixelOffset, 0, grow);
     auto* header = reinterpret_cast<DibInfoHeader*>(base);
     header->biClrUsed = static_cast<std::uint32_t>(entries);
     return true;
 }
 
-HDIB DIB_Allocate(int depth, int width, int height)
-{
+HDIB DIB_Allocate(int depth, int width, int height) {
     Toolkit_Trace("Toolkit_DIB_Allocate(%d, %d, %d)\n", depth, width, height);
     DibFormat format{kPixelGray, depth};
     if (depth == 1)
@@ -263,15 +249,13 @@ HDIB DIB_Allocate(int depth, int width, int height)
     return AllocateDib(format, width, height, "DIB_Allocate");
 }
 
-HDIB DIB_AllocateFormat(const DibFormat& format, int width, int height)
-{
-    Toolkit_Trace("Toolkit_DIB_AllocateFormat(%d, %d, %d, %d)\n", static_cast<int>(format.type),
-                  format.depth, width, height);
+HDIB DIB_AllocateFormat(const DibFormat& format, int width, int height) {
+    Toolkit_Trace("Toolkit_DIB_AllocateFormat(%d, %d, %d, %d)\n", static_cast<int>(format.type), format.depth, width,
+                  height);
     return AllocateDib(format, width, height, "DIB_Allocate");
 }
 
-HDIB DibCopy(HDIB dib)
-{
+HDIB DibCopy(HDIB dib) {
     if (!dib)
         return nullptr;
     Toolkit_Trace("Toolkit_DibCopy\n");
@@ -287,45 +271,36 @@ HDIB DibCopy(HDIB dib)
     return copy;
 }
 
-void DIB_Free(HDIB dib)
-{
-    platform::GlobalFree(dib);
-}
+void DIB_Free(HDIB dib) { platform::GlobalFree(dib); }
 
-int DIB_Width(HDIB dib)
-{
+int DIB_Width(HDIB dib) {
     DibLayout layout;
     return ReadHeader(dib, layout) ? layout.width : 0;
 }
 
-int DIB_Height(HDIB dib)
-{
+int DIB_Height(HDIB dib) {
     DibLayout layout;
     return ReadHeader(dib, layout) ? layout.height : 0;
 }
 
-int DIB_Depth(HDIB dib)
-{
+int DIB_Depth(HDIB dib) {
     DibLayout layout;
     return ReadHeader(dib, layout) ? layout.depth : 0;
 }
 
-bool DIB_IsTopDown(HDIB dib)
-{
+bool DIB_IsTopDown(HDIB dib) {
     DibLayout layout;
     return ReadHeader(dib, layout) && layout.topDown;
 }
 
-double DIB_SnapDpi(double dpi)
-{
+double DIB_SnapDpi(double dpi) {
     if (!(dpi >= kSnapFloorDpi))
         return dpi;
     const double nearest = std::round(dpi);
     return std::fabs(dpi - nearest) <= nearest * kSnapTolerance ? nearest : dpi;
 }
 
-std::int32_t DIB_DpiToPelsPerMeter(double dpi)
-{
+std::int32_t DIB_DpiToPelsPerMeter(double dpi) {
     if (!(dpi > 0))
         return 0;
     const double ppm = dpi / kMetresPerInch + 0.5;
@@ -334,20 +309,17 @@ std::int32_t DIB_DpiToPelsPerMeter(double dpi)
     return static_cast<std::int32_t>(ppm);
 }
 
-double DIB_XResolution(HDIB dib)
-{
+double DIB_XResolution(HDIB dib) {
     const std::int32_t ppm = HeaderField(dib, &DibInfoHeader::biXPelsPerMeter);
     return ppm > 0 ? DIB_SnapDpi(ppm * kMetresPerInch) : 0.0;
 }
 
-double DIB_YResolution(HDIB dib)
-{
+double DIB_YResolution(HDIB dib) {
     const std::int32_t ppm = HeaderField(dib, &DibInfoHeader::biYPelsPerMeter);
     return ppm > 0 ? DIB_SnapDpi(ppm * kMetresPerInch) : 0.0;
 }
 
-void DIB_SetResolution(HDIB dib, double xDpi, double yDpi)
-{
+void DIB_SetResolution(HDIB dib, double xDpi, double yDpi) {
     DibLayout layout;
     if (!ReadHeader(dib, layout))
         return;
@@ -357,8 +329,7 @@ void DIB_SetResolution(HDIB dib, double xDpi, double yDpi)
     header->biYPelsPerMeter = DIB_DpiToPelsPerMeter(yDpi);
 }
 
-int DIB_SamplesPerPixel(HDIB dib)
-{
+int DIB_SamplesPerPixel(HDIB dib) {
     DibLayout layout;
     if (!ReadHeader(dib, layout))
         return 0;
@@ -376,20 +347,17 @@ int DIB_SamplesPerPixel(HDIB dib)
     }
 }
 
-int DIB_RowBytes(HDIB dib)
-{
+int DIB_RowBytes(HDIB dib) {
     DibLayout layout;
     return ReadHeader(dib, layout) ? static_cast<int>(layout.rowBytes) : 0;
 }
 
-int DIB_ColorCount(HDIB dib)
-{
+int DIB_ColorCount(HDIB dib) {
     DibLayout layout;
     return ReadHeader(dib, layout) ? layout.colors : 0;
 }
 
-DibRgbQuad* DIB_ColorTable(HDIB dib)
-{
+DibRgbQuad* DIB_ColorTable(HDIB dib) {
     DibLayout layout;
     if (!ReadHeader(dib, layout) || layout.colors == 0)
         return nullptr;
@@ -397,8 +365,7 @@ DibRgbQuad* DIB_ColorTable(HDIB dib)
     return reinterpret_cast<DibRgbQuad*>(static_cast<std::uint8_t*>(block.data()) + kDibHeaderBytes);
 }
 
-std::uint8_t* DIB_RowPointer(HDIB dib, int row)
-{
+std::uint8_t* DIB_RowPointer(HDIB dib, int row) {
     DibLayout layout;
     if (!ReadHeader(dib, layout) || row < 0 || row >= layout.height)
         return nullptr;
@@ -406,8 +373,7 @@ std::uint8_t* DIB_RowPointer(HDIB dib, int row)
     return DibRowAddress(static_cast<std::uint8_t*>(block.data()), layout, row);
 }
 
-int DIB_WriteRow(HDIB dib, int row, const void* pixels)
-{
+int DIB_WriteRow(HDIB dib, int row, const void* pixels) {
     DibLayout layout;
     if (!pixels || !ReadHeader(dib, layout) || row < 0 || row >= layout.height)
         return 0;

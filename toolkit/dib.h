@@ -32,12 +32,12 @@ using HDIB = platform::HGLOBAL;
 
 #pragma pack(push, 1)
 struct DibInfoHeader {
-    std::uint32_t biSize;          // 40
+    std::uint32_t biSize;  // 40
     std::int32_t biWidth;
-    std::int32_t biHeight;         // negative: rows top-down
-    std::uint16_t biPlanes;        // 1
+    std::int32_t biHeight;   // negative: rows top-down
+    std::uint16_t biPlanes;  // 1
     std::uint16_t biBitCount;
-    std::uint32_t biCompression;   // BI_RGB, BI_BITFIELDS or a private code below
+    std::uint32_t biCompression;  // BI_RGB, BI_BITFIELDS or a private code below
     std::uint32_t biSizeImage;
     std::int32_t biXPelsPerMeter;  // 0 when unknown
     std::int32_t biYPelsPerMeter;

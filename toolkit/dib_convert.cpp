@@ -32,8 +32,7 @@ struct ProductTable {
     std::uint8_t of[256][256];
 };
 
-const ProductTable& Products()
-{
+const ProductTable& Products() {
     static const ProductTable table = [] {
         ProductTable t;
         for (unsigned a = 0; a < 256; ++a)
@@ -53,8 +52,7 @@ struct MaskChannel {
     int width = 0;
     std::uint8_t expand[256] = {};
 
-    explicit MaskChannel(std::uint32_t m) : mask(m)
-    {
+    explicit MaskChannel(std::uint32_t m) : mask(m) {
         if (mask == 0)
             return;
         shift = std::countr_zero(mask);
@@ -65,8 +63,7 @@ struct MaskChannel {
         for (unsigned v = 0; v <= top; ++v)
             expand[v] = static_cast<std::uint8_t>((v * 255 + top / 2) / top);
     }
-    std::uint8_t operator()(std::uint32_t pixel) const
-    {
+    std::uint8_t operator()(std::uint32_t pixel) const {
         const std::uint32_t v = (pixel & mask) >> shift;
         return width <= 8 ? expand[v] : static_cast<std::uint8_t>(v >> (width - 8));
     }
@@ -75,9 +72,7 @@ struct MaskChannel {
 class RowReader {
 public:
     RowReader(const DibLayout& layout, const std::uint8_t* base)
-        : layout_(layout), base_(base), red_(layout.masks[0]), green_(layout.masks[1]),
-          blue_(layout.masks[2])
-    {
+        : layout_(layout), base_(base), red_(layout.masks[0]), green_(layout.masks[1]), blue_(layout.masks[2]) {
         if (layout.colors == 0)
             return;
         const auto* table = reinterpret_cast<const DibRgbQuad*>(base + kDibHeaderBytes);
@@ -92,8 +87,7 @@ public:
     bool indexed() const { return layout_.colors != 0; }
 
     // Row `row` from the top as grey levels, `width` bytes.
-    void gray(int row, std::uint8_t* out)
-    {
+    void gray(int row, std::uint8_t* out) {
         const std::uint8_t* in = source(row);
         const int width = layout_.width;
         if (indexed()) {
@@ -114,14 +108,11 @@ public:
     }
 
     // Row `row` from the top as blue, green, red bytes, 3 * `width` bytes.
-    void bgr(int row, std::uint8_t* out)
-    {
+    void bgr(int row, std::uint8_t* out) {
         const std::uint8_t* in = source(row);
         const int width = layout_.width;
         if (indexed()) {
-            ForEachIndex(in, [&](int x, unsigned index) {
-                std::memcpy(out + 3 * x, paletteBgr_ + 3 * index, 3);
-            });
+            ForEachIndex(in, [&](int x, unsigned index) { std::memcpy(out + 3 * x, paletteBgr_ + 3 * index, 3); });
             return;
         }
         switch (layout_.compression) {
@@ -178,16 +169,12 @@ public:
     }
 
 private:
-    const std::uint8_t* source(int row) const
-    {
-        return DibRowAddress(const_cast<std::uint8_t*>(base_), layout_, row);
-    }
+    const std::uint8_t* source(int row) const { return DibRowAddress(const_cast<std::uint8_t*>(base_), layout_, row); }
 
     // Calls visit(x, index) for each pixel of a packed table row, leftmost pixel in the
     // most significant bits.
     template <typename Visit>
-    void ForEachIndex(const std::uint8_t* in, Visit visit) const
-    {
+    void ForEachIndex(const std::uint8_t* in, Visit visit) const {
         switch (layout_.depth) {
         case 8:
             for (int x = 0; x < layout_.width; ++x)
@@ -207,8 +194,7 @@ private:
 
     // Whole bytes first, with the pixels of one byte unrolled, then the partial last byte.
     template <int Depth, typename Visit>
-    void ForEachPacked(const std::uint8_t* in, Visit visit) const
-    {
+    void ForEachPacked(const std::uint8_t* in, Visit visit) const {
         constexpr int kPerByte = 8 / Depth;
         constexpr unsigned kMask = (1u << Depth) - 1;
         const int width = layout_.width;
@@ -224,8 +210,7 @@ private:
 
     // Blue, green and red of every 16-bit value, built once per conversion: cheaper than
     // taking three masked channels apart for each of millions of pixels.
-    void BuildTable16()
-    {
+    void BuildTable16() {
         table16_.resize(3 * 65536);
         for (std::uint32_t pixel = 0; pixel < 65536; ++pixel) {
             table16_[3 * pixel] = blue_(pixel);
@@ -243,29 +228,25 @@ private:
     std::vector<std::uint8_t> table16_;
 };
 
-void PackBlackWhite(const std::uint8_t* gray, int width, std::uint8_t* out)
-{
+void PackBlackWhite(const std::uint8_t* gray, int width, std::uint8_t* out) {
     std::memset(out, 0, (static_cast<std::size_t>(width) + 7) / 8);
     for (int x = 0; x < width; ++x)
         if (gray[x] >= kWhiteThreshold)
             out[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
 }
 
-bool IsTarget(int pixelType, int depth)
-{
+bool IsTarget(int pixelType, int depth) {
     return (pixelType == kPixelGray && depth == 8) || (pixelType == kPixelRgb && depth == 24) ||
            (pixelType == kPixelBlackWhite && depth == 1);
 }
 
 }  // namespace
 
-HDIB DIB_ConvertToFormat(HDIB dib, int pixelType, int depth)
-{
+HDIB DIB_ConvertToFormat(HDIB dib, int pixelType, int depth) {
     Toolkit_Trace("Toolkit_DIB_ConvertToFormat(%d, %d)\n", pixelType, depth);
     platform::LockedBlock from(dib);
     DibLayout layout;
-    if (!from || !ReadDibLayout(from.data(), platform::GlobalSize(dib), layout) ||
-        !IsTarget(pixelType, depth)) {
+    if (!from || !ReadDibLayout(from.data(), platform::GlobalSize(dib), layout) || !IsTarget(pixelType, depth)) {
         RecordToolkitError(kErrFailure, kOperation);
         return nullptr;
     }

@@ -24,7 +24,7 @@ struct DibLayout {
     int depth = 0;
     bool topDown = false;
     std::uint32_t compression = kBiRgb;
-    int colors = 0;                   // colour-table entries
+    int colors = 0;                      // colour-table entries
     std::uint32_t masks[3] = {0, 0, 0};  // red, green, blue for 16- and 32-bit RGB
     std::size_t rowBytes = 0;
     std::size_t pixelOffset = 0;
@@ -43,16 +43,13 @@ constexpr int kRedWeight = 6882;
 constexpr int kGreenWeight = 23593;
 constexpr int kBlueWeight = 2293;
 
-inline std::uint8_t DibGrayLevel(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
-{
-    return static_cast<std::uint8_t>(
-        (kGreenWeight * green + kRedWeight * red + kBlueWeight * blue) >> kGrayShift);
+inline std::uint8_t DibGrayLevel(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    return static_cast<std::uint8_t>((kGreenWeight * green + kRedWeight * red + kBlueWeight * blue) >> kGrayShift);
 }
 
 // Min-is-white samples, inverted CMYK and negated pages are bitwise complements; this
 // runs over every byte of a page, so it takes a word at a time.
-inline void InvertBytes(std::uint8_t* bytes, std::size_t count)
-{
+inline void InvertBytes(std::uint8_t* bytes, std::size_t count) {
     std::size_t i = 0;
     for (; i + 8 <= count; i += 8) {
         std::uint64_t word;
@@ -65,8 +62,7 @@ inline void InvertBytes(std::uint8_t* bytes, std::size_t count)
 }
 
 // Address of row `row` counted from the top, in a block locked at `base`.
-inline std::uint8_t* DibRowAddress(std::uint8_t* base, const DibLayout& layout, int row)
-{
+inline std::uint8_t* DibRowAddress(std::uint8_t* base, const DibLayout& layout, int row) {
     const int stored = layout.topDown ? row : layout.height - 1 - row;
     return base + layout.pixelOffset + static_cast<std::size_t>(stored) * layout.rowBytes;
 }

@@ -19,13 +19,11 @@
 namespace {
 
 struct LockedDib {
-    explicit LockedDib(HDIB dib) : block(dib)
-    {
+    explicit LockedDib(HDIB dib) : block(dib) {
         valid = block && ReadDibLayout(block.data(), platform::GlobalSize(dib), layout);
     }
     std::uint8_t* base() const { return static_cast<std::uint8_t*>(block.data()); }
-    DibRgbQuad* table() const
-    {
+    DibRgbQuad* table() const {
         return layout.colors ? reinterpret_cast<DibRgbQuad*>(base() + kDibHeaderBytes) : nullptr;
     }
     platform::LockedBlock block;
@@ -33,8 +31,7 @@ struct LockedDib {
     bool valid = false;
 };
 
-bool AllEntriesGrey(const DibRgbQuad* table, int count)
-{
+bool AllEntriesGrey(const DibRgbQuad* table, int count) {
     for (int i = 0; i < count; ++i)
         if (table[i].red != table[i].green || table[i].green != table[i].blue)
             return false;
@@ -43,8 +40,7 @@ bool AllEntriesGrey(const DibRgbQuad* table, int count)
 
 }  // namespace
 
-int DIB_PixelType(HDIB dib)
-{
+int DIB_PixelType(HDIB dib) {
     LockedDib d(dib);
     if (!d.valid)
         return -1;
@@ -68,8 +64,7 @@ int DIB_PixelType(HDIB dib)
     return d.layout.depth == 1 ? kPixelBlackWhite : kPixelGray;
 }
 
-bool DIB_IsBlackZero(HDIB dib)
-{
+bool DIB_IsBlackZero(HDIB dib) {
     LockedDib d(dib);
     if (!d.valid)
         return false;
@@ -80,8 +75,7 @@ bool DIB_IsBlackZero(HDIB dib)
     return true;
 }
 
-void DIB_SetGrayColorTable(HDIB dib)
-{
+void DIB_SetGrayColorTable(HDIB dib) {
     Toolkit_Trace("Toolkit_DIB_SetGrayColorTable\n");
     const int depth = DIB_Depth(dib);
     if (DIB_ColorCount(dib) == 0)
@@ -99,8 +93,7 @@ void DIB_SetGrayColorTable(HDIB dib)
     }
 }
 
-void DIB_Negate(HDIB dib)
-{
+void DIB_Negate(HDIB dib) {
     Toolkit_Trace("Toolkit_DIB_Negate\n");
     LockedDib d(dib);
     if (!d.valid)
@@ -110,8 +103,7 @@ void DIB_Negate(HDIB dib)
         InvertBytes(DibRowAddress(d.base(), d.layout, row), bytes);
 }
 
-int DIB_CanonicalGray(HDIB dib)
-{
+int DIB_CanonicalGray(HDIB dib) {
     Toolkit_Trace("Toolkit_DIB_CanonicalGray\n");
     if (DIB_Depth(dib) != 8 || DIB_ColorCount(dib) == 0)
         return 0;

@@ -40,14 +40,10 @@ ErrorState gEntries[kErrorStateCount];
 int gOrder[kErrorStateCount] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 thread_local ErrorRecord* tCapture = nullptr;
 
-std::uint32_t CallingThreadId()
-{
-    return static_cast<std::uint32_t>(syscall(SYS_gettid));
-}
+std::uint32_t CallingThreadId() { return static_cast<std::uint32_t>(syscall(SYS_gettid)); }
 
 // Caller holds gErrorLock.
-ErrorState& TakeEntry()
-{
+ErrorState& TakeEntry() {
     const std::uint32_t id = CallingThreadId();
     int position = 0;
     while (position < kErrorStateCount && gEntries[gOrder[position]].threadId != id)
@@ -64,16 +60,14 @@ ErrorState& TakeEntry()
     return gEntries[gOrder[0]];
 }
 
-void CopyText(char* target, std::size_t room, const char* text)
-{
+void CopyText(char* target, std::size_t room, const char* text) {
     const std::size_t length = strnlen(text, room);
     std::memcpy(target, text, length);
     target[length] = '\0';
 }
 
 // The code's format with `argument` in place of its "%s", cut at kMessageMax characters.
-std::string FormatMessage(int code, const char* argument)
-{
+std::string FormatMessage(int code, const char* argument) {
     const char* format = ErrorFormat(code);
     const char* slot = std::strstr(format, "%s");
     std::string message;
@@ -91,16 +85,14 @@ std::string FormatMessage(int code, const char* argument)
 
 // The first error since the last clear stays; later ones leave only their trace line.
 template <typename Target>
-void KeepFirst(Target& target, int code, const char* message)
-{
+void KeepFirst(Target& target, int code, const char* message) {
     if (target.code != 0)
         return;
     target.code = code;
     CopyText(target.text, kErrorTextMax, message);
 }
 
-void Record(int code, const char* argument)
-{
+void Record(int code, const char* argument) {
     const std::string message = FormatMessage(code, argument);
     if (tCapture) {
         Toolkit_Trace("**RecordError: %s\n", message.c_str());
@@ -115,8 +107,7 @@ void Record(int code, const char* argument)
     KeepFirst(entry, code, message.c_str());
 }
 
-void Clear()
-{
+void Clear() {
     std::lock_guard<std::mutex> lock(gErrorLock);
     ErrorState& entry = TakeEntry();
     entry.code = 0;
@@ -125,51 +116,39 @@ void Clear()
 
 }  // namespace
 
-ErrorState* CurrentErrorState()
-{
+ErrorState* CurrentErrorState() {
     std::lock_guard<std::mutex> lock(gErrorLock);
     return &TakeEntry();
 }
 
-int RecordError(int code, const char* text)
-{
+int RecordError(int code, const char* text) {
     Toolkit_Trace("Toolkit_RecordError\n");
     Record(code, text);
     return 0;
 }
 
-int RecordToolkitError(int code, const char* text)
-{
+int RecordToolkitError(int code, const char* text) {
     Record(code, text);
     return 0;
 }
 
-void ClearError()
-{
+void ClearError() {
     Toolkit_Trace("Toolkit_ClearError\n");
     Clear();
 }
 
-void KeepFirstError(const ErrorRecord& record)
-{
+void KeepFirstError(const ErrorRecord& record) {
     if (record.code == 0)
         return;
     std::lock_guard<std::mutex> lock(gErrorLock);
     KeepFirst(TakeEntry(), record.code, record.text);
 }
 
-ErrorCapture::ErrorCapture(ErrorRecord& into) : outer_(tCapture)
-{
-    tCapture = &into;
-}
+ErrorCapture::ErrorCapture(ErrorRecord& into) : outer_(tCapture) { tCapture = &into; }
 
-ErrorCapture::~ErrorCapture()
-{
-    tCapture = outer_;
-}
+ErrorCapture::~ErrorCapture() { tCapture = outer_; }
 
-void ReportLastError(const char* context)
-{
+void ReportLastError(const char* context) {
     Toolkit_Trace("Toolkit_");
     Toolkit_Trace("ReportLastError\n");
     TraceNesting nesting;
@@ -193,8 +172,7 @@ void ReportLastError(const char* context)
     Clear();
 }
 
-void ErrorBox(const char* message)
-{
+void ErrorBox(const char* message) {
     Toolkit_Trace("ErrorBox\nMsg: %s\n", message ? message : "");
     platform::MessageBoxRequest request;
     request.caption = kBoxCaption;

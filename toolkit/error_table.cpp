@@ -104,8 +104,7 @@ constexpr const char* kUnknownCodeFormat = "Unknown error: %s";
 
 }  // namespace
 
-const char* ErrorFormat(int code)
-{
+const char* ErrorFormat(int code) {
     if (code < 0 || code >= kErrorCodeCount)
         return kUnknownCodeFormat;
     return kFormats[code];

@@ -12,15 +12,16 @@ namespace {
 
 std::string fixed(double value, int decimals) {
     char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                   std::chars_format::fixed, decimals);
-    if (ec != std::errc()) return "?";
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (ec != std::errc())
+        return "?";
     return std::string(buffer, end);
 }
 
 // Pixels over dots per inch; a resolution of 0 has no inch size.
 std::string inches(int pixels, double dpi) {
-    if (dpi == 0) return "?";
+    if (dpi == 0)
+        return "?";
     return fixed(pixels / dpi, 2);
 }
 

@@ -198,8 +198,7 @@ int ReaderCountPages(const ImageReader& reader, const OpenedFile& file, const ch
     return reader.countPages(contents.Bytes(name), error);
 }
 
-HDIB ReaderLoadPage(const ImageReader& reader, const OpenedFile& file, const char* name, int page,
-                    ReaderError& error) {
+HDIB ReaderLoadPage(const ImageReader& reader, const OpenedFile& file, const char* name, int page, ReaderError& error) {
     if (reader.loadPageFromFile)
         return reader.loadPageFromFile(OpenFile{file.fd(), name}, page, error);
     FileContents contents;
@@ -250,8 +249,7 @@ int PagesInFile(const char* name) {
     if (!name || !*name)
         error.set(kErrFileNotFound, "");
     else
-        pages = readers::GuardReaderCall(error, kErrReadingFile, name,
-                                         [&] { return CountPages(name, error); });
+        pages = readers::GuardReaderCall(error, kErrReadingFile, name, [&] { return CountPages(name, error); });
     if (pages < 0) {
         RecordReaderError(error);
         return -1;
@@ -270,8 +268,7 @@ HDIB LoadPageA(const char* name, int page) {
         name = chosen;
     }
     ReaderError error;
-    HDIB dib = readers::GuardReaderCall(error, kErrReadingFile, name,
-                                        [&] { return LoadPage(name, page, error); });
+    HDIB dib = readers::GuardReaderCall(error, kErrReadingFile, name, [&] { return LoadPage(name, page, error); });
     if (!dib) {
         RecordReaderError(error);
         return nullptr;

@@ -18,15 +18,13 @@ std::atomic<int> gAttachCount{0};
 
 }  // namespace
 
-int Toolkit_Attach()
-{
+int Toolkit_Attach() {
     const int count = gAttachCount.fetch_add(1) + 1;
     Toolkit_Trace("Toolkit_Attach => %d\n", count);
     return count;
 }
 
-int Toolkit_Detach()
-{
+int Toolkit_Detach() {
     int count = gAttachCount.load();
     while (count > 0 && !gAttachCount.compare_exchange_weak(count, count - 1)) {
     }
@@ -38,7 +36,4 @@ int Toolkit_Detach()
     return count - 1;
 }
 
-int Toolkit_AttachCount()
-{
-    return gAttachCount.load();
-}
+int Toolkit_AttachCount() { return gAttachCount.load(); }

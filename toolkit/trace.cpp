@@ -41,8 +41,7 @@ std::atomic<bool> gTraceOn{false};
 std::atomic<int> gDepth{0};
 std::once_flag gConfigured;
 
-std::string ProgramFolder()
-{
+std::string ProgramFolder() {
     char path[4096];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
     if (n <= 0)
@@ -54,8 +53,7 @@ std::string ProgramFolder()
 }
 
 // Caller holds gTraceLock.
-void OpenTraceFile(const char* path)
-{
+void OpenTraceFile(const char* path) {
     if (gTraceFile)
         std::fclose(gTraceFile);
     gTraceFile = (path && *path) ? std::fopen(path, "a") : nullptr;
@@ -65,13 +63,11 @@ void OpenTraceFile(const char* path)
     gTraceOn.store(gTraceFile != nullptr);
 }
 
-void Configure()
-{
+void Configure() {
     std::call_once(gConfigured, [] {
         const char* fromEnvironment = std::getenv(kTraceEnvironment);
-        const std::string path = (fromEnvironment && *fromEnvironment)
-                                     ? std::string(fromEnvironment)
-                                     : TraceFileFromSettings(ProgramFolder());
+        const std::string path = (fromEnvironment && *fromEnvironment) ? std::string(fromEnvironment)
+                                                                       : TraceFileFromSettings(ProgramFolder());
         std::lock_guard<std::mutex> lock(gTraceLock);
         OpenTraceFile(path.c_str());
     });
@@ -79,8 +75,7 @@ void Configure()
 
 }  // namespace
 
-std::string TraceFileFromSettings(const std::string& folder)
-{
+std::string TraceFileFromSettings(const std::string& folder) {
     if (folder.empty())
         return {};
     std::FILE* settings = std::fopen((folder + "/" + kToolkitSettingsFileName).c_str(), "r");
@@ -101,14 +96,12 @@ std::string TraceFileFromSettings(const std::string& folder)
     return found;
 }
 
-bool Toolkit_TraceEnabled()
-{
+bool Toolkit_TraceEnabled() {
     Configure();
     return gTraceOn.load(std::memory_order_relaxed);
 }
 
-void Toolkit_Trace(const char* format, ...)
-{
+void Toolkit_Trace(const char* format, ...) {
     if (!format || !Toolkit_TraceEnabled())
         return;
     char line[kTraceLineMax + 1];
@@ -133,20 +126,15 @@ void Toolkit_Trace(const char* format, ...)
         gAtLineStart = line[length - 1] == '\n';
 }
 
-void Toolkit_TraceFlush()
-{
+void Toolkit_TraceFlush() {
     std::lock_guard<std::mutex> lock(gTraceLock);
     if (gTraceFile)
         std::fflush(gTraceFile);
 }
 
-void Toolkit_TraceIndent(int delta)
-{
-    gDepth.fetch_add(delta);
-}
+void Toolkit_TraceIndent(int delta) { gDepth.fetch_add(delta); }
 
-void Toolkit_SetTraceFile(const char* path)
-{
+void Toolkit_SetTraceFile(const char* path) {
     Configure();
     std::lock_guard<std::mutex> lock(gTraceLock);
     OpenTraceFile(path);

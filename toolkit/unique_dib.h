@@ -20,8 +20,7 @@ public:
     ~UniqueDib() { DIB_Free(dib_); }
 
     UniqueDib(UniqueDib&& other) noexcept : dib_(other.release()) {}
-    UniqueDib& operator=(UniqueDib&& other) noexcept
-    {
+    UniqueDib& operator=(UniqueDib&& other) noexcept {
         reset(other.release());
         return *this;
     }

@@ -36,24 +36,27 @@ struct LayoutRow {
 };
 
 constexpr LayoutRow kLayout[] = {
-    {IDC_PAGE_LABEL, Follow::RightEdge},    {IDC_PREV_PAGE, Follow::RightEdge},
-    {IDC_NEXT_PAGE, Follow::RightEdge},     {IDC_PAGE_CAPTION, Follow::RightEdge},
-    {IDC_CHOOSE, Follow::RightEdge},        {IDC_CLOSE, Follow::BottomRight},
-    {IDC_BEFORE_INFO, Follow::BottomEdge},  {IDC_FILE_LABEL, Follow::Width},
-    {IDC_SETTINGS, Follow::Width},          {IDC_PANE_AFTER, Follow::AfterPane},
-    {IDC_PANE_BEFORE, Follow::BeforePane},  {IDC_AFTER_INFO, Follow::UnderAfter},
+    {IDC_PAGE_LABEL, Follow::RightEdge},   {IDC_PREV_PAGE, Follow::RightEdge},    {IDC_NEXT_PAGE, Follow::RightEdge},
+    {IDC_PAGE_CAPTION, Follow::RightEdge}, {IDC_CHOOSE, Follow::RightEdge},       {IDC_CLOSE, Follow::BottomRight},
+    {IDC_BEFORE_INFO, Follow::BottomEdge}, {IDC_FILE_LABEL, Follow::Width},       {IDC_SETTINGS, Follow::Width},
+    {IDC_PANE_AFTER, Follow::AfterPane},   {IDC_PANE_BEFORE, Follow::BeforePane}, {IDC_AFTER_INFO, Follow::UnderAfter},
 };
 
 RECT Moved(const RECT& r, Follow follow, int dx, int dy, int half) {
     const int w = r.Width(), h = r.Height();
     switch (follow) {
-    case Follow::RightEdge: return RECT{r.left + dx, r.top, r.left + dx + w, r.bottom};
-    case Follow::BottomRight: return RECT{r.left + dx, r.top + dy, r.left + dx + w, r.top + dy + h};
-    case Follow::BottomEdge: return RECT{r.left, r.top + dy, r.right, r.top + dy + h};
-    case Follow::Width: return RECT{r.left, r.top, r.right + dx, r.bottom};
+    case Follow::RightEdge:
+        return RECT{r.left + dx, r.top, r.left + dx + w, r.bottom};
+    case Follow::BottomRight:
+        return RECT{r.left + dx, r.top + dy, r.left + dx + w, r.top + dy + h};
+    case Follow::BottomEdge:
+        return RECT{r.left, r.top + dy, r.right, r.top + dy + h};
+    case Follow::Width:
+        return RECT{r.left, r.top, r.right + dx, r.bottom};
     case Follow::AfterPane:
         return RECT{half + kAfterPaneOffset, r.top, 2 * half + kAfterPaneOffset, r.top + h + dy};
-    case Follow::BeforePane: return RECT{kBeforePaneLeft, r.top, kBeforePaneLeft + half, r.top + h + dy};
+    case Follow::BeforePane:
+        return RECT{kBeforePaneLeft, r.top, kBeforePaneLeft + half, r.top + h + dy};
     case Follow::UnderAfter:
         return RECT{half + kAfterPaneOffset, r.top + dy, half + kAfterPaneOffset + w, r.top + dy + h};
     }
@@ -107,13 +110,16 @@ BOOL CBeforeAfter::OnInitDialog() {
 
 void CBeforeAfter::OnGetMinMaxInfo(MINMAXINFO* info) {
     CDialog::OnGetMinMaxInfo(info);
-    if (info->ptMinTrackSize.x < m_minTrackSize.cx) info->ptMinTrackSize.x = m_minTrackSize.cx;
-    if (info->ptMinTrackSize.y < m_minTrackSize.cy) info->ptMinTrackSize.y = m_minTrackSize.cy;
+    if (info->ptMinTrackSize.x < m_minTrackSize.cx)
+        info->ptMinTrackSize.x = m_minTrackSize.cx;
+    if (info->ptMinTrackSize.y < m_minTrackSize.cy)
+        info->ptMinTrackSize.y = m_minTrackSize.cy;
 }
 
 void CBeforeAfter::OnSize(UINT type, int cx, int cy) {
     CDialog::OnSize(type, cx, cy);
-    if (type == SIZE_MINIMIZED) return;
+    if (type == SIZE_MINIMIZED)
+        return;
     const int dx = cx - m_lastClientSize.cx;
     const int dy = cy - m_lastClientSize.cy;
     if (dx != 0 || dy != 0) {
@@ -131,7 +137,8 @@ void CBeforeAfter::MoveControls(int dx, int dy) {
     const int half = (client.Width() - kPaneMargins) / 2;
     for (const LayoutRow& row : kLayout) {
         CWnd* control = GetDlgItem(row.id);
-        if (!control) continue;
+        if (!control)
+            continue;
         RECT r;
         control->GetWindowRect(&r);
         ScreenToClient(&r);
@@ -141,20 +148,20 @@ void CBeforeAfter::MoveControls(int dx, int dy) {
 }
 
 void CBeforeAfter::RedrawPanes() {
-    if (!m_hBefore || !m_hAfter) return;
+    if (!m_hBefore || !m_hAfter)
+        return;
     FillPane(&m_paneAfter, kAfterPaneColor);
     FillPane(&m_paneBefore, kBeforePaneColor);
     DrawBeforePane();
     DIB_DrawFitted(m_hAfter, &m_paneAfter);
 }
 
-void CBeforeAfter::DrawBeforePane() {
-    m_beforeDrawing.DrawFitted(m_hBefore, &m_paneBefore);
-}
+void CBeforeAfter::DrawBeforePane() { m_beforeDrawing.DrawFitted(m_hBefore, &m_paneBefore); }
 
 void CBeforeAfter::FillPane(CWnd* pane, COLORREF color) {
     CDC* dc = pane->GetDC();
-    if (!dc) return;
+    if (!dc)
+        return;
     RECT r;
     pane->GetClientRect(&r);
     r.InflateRect(1);

@@ -66,38 +66,50 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
-        case QEvent::KeyPress: return OnKey(static_cast<QKeyEvent*>(event));
-        case QEvent::DragEnter: return OnDragEnter(static_cast<QDragEnterEvent*>(event));
-        case QEvent::Drop: return OnDrop(static_cast<QDropEvent*>(event));
-        default: return QObject::eventFilter(watched, event);
+        case QEvent::KeyPress:
+            return OnKey(static_cast<QKeyEvent*>(event));
+        case QEvent::DragEnter:
+            return OnDragEnter(static_cast<QDragEnterEvent*>(event));
+        case QEvent::Drop:
+            return OnDrop(static_cast<QDropEvent*>(event));
+        default:
+            return QObject::eventFilter(watched, event);
         }
     }
 
 private:
     bool OnKey(QKeyEvent* key) {
-        if (key->modifiers() != Qt::NoModifier && key->modifiers() != Qt::KeypadModifier) return false;
-        if (key->key() == Qt::Key_PageUp) viewer_.OnPrevPage();
-        else if (key->key() == Qt::Key_PageDown) viewer_.OnNextPage();
-        else return false;
+        if (key->modifiers() != Qt::NoModifier && key->modifiers() != Qt::KeypadModifier)
+            return false;
+        if (key->key() == Qt::Key_PageUp)
+            viewer_.OnPrevPage();
+        else if (key->key() == Qt::Key_PageDown)
+            viewer_.OnNextPage();
+        else
+            return false;
         return true;
     }
 
     static QString DroppedFile(const QMimeData* data) {
-        if (!data || !data->hasUrls()) return {};
+        if (!data || !data->hasUrls())
+            return {};
         for (const QUrl& url : data->urls())
-            if (url.isLocalFile()) return url.toLocalFile();
+            if (url.isLocalFile())
+                return url.toLocalFile();
         return {};
     }
 
     bool OnDragEnter(QDragEnterEvent* drag) {
-        if (DroppedFile(drag->mimeData()).isEmpty()) return false;
+        if (DroppedFile(drag->mimeData()).isEmpty())
+            return false;
         drag->acceptProposedAction();
         return true;
     }
 
     bool OnDrop(QDropEvent* drop) {
         const QString path = DroppedFile(drop->mimeData());
-        if (path.isEmpty()) return false;
+        if (path.isEmpty())
+            return false;
         drop->acceptProposedAction();
         viewer_.OpenFile(path.toStdString());
         return true;
@@ -112,32 +124,38 @@ private:
 // would, because Qt would join two surrogates of a wide string into one character.
 std::string SettingsText(const std::wstring& line) {
     std::wstring scalars = line;
-    std::replace_if(scalars.begin(), scalars.end(), [](wchar_t c) { return !IsScalarValue(c); }, L'?');
+    std::replace_if(
+        scalars.begin(), scalars.end(), [](wchar_t c) { return !IsScalarValue(c); }, L'?');
     return QString::fromStdWString(scalars).toUtf8().toStdString();
 }
 
 std::wstring PageLabelText(int pageNumber, int pageCount) {
     wchar_t full[32];
     std::swprintf(full, 32, L"%d/%d", pageNumber, pageCount);
-    if (std::wcslen(full) <= kPageLabelMax) return full;
+    if (std::wcslen(full) <= kPageLabelMax)
+        return full;
     // Too long: the page number stays exact and the count is elided.
     wchar_t page[16];
     std::swprintf(page, 16, L"%d", pageNumber);
     const std::wstring number = page;
-    if (number.size() + 2 <= kPageLabelMax) return number + L"/\u2026";
-    if (number.size() <= kPageLabelMax) return number;
+    if (number.size() + 2 <= kPageLabelMax)
+        return number + L"/\u2026";
+    if (number.size() <= kPageLabelMax)
+        return number;
     return L"\u2026" + number.substr(number.size() - (kPageLabelMax - 1));
 }
 
 void CBeforeAfter::SetStartupFile(std::string path) { StartupFile() = std::move(path); }
 
 void CBeforeAfter::OnChoose() {
-    if (!PromptForOpenFilename(m_szFile)) return;
+    if (!PromptForOpenFilename(m_szFile))
+        return;
     ShowChosenFile();
 }
 
 void CBeforeAfter::OpenFile(const std::string& path) {
-    if (path.empty() || path.size() > std::size_t(kOpenFileNameMax)) return;
+    if (path.empty() || path.size() > std::size_t(kOpenFileNameMax))
+        return;
     std::memcpy(m_szFile, path.c_str(), path.size() + 1);
     ShowChosenFile();
 }
@@ -149,11 +167,13 @@ void CBeforeAfter::ShowChosenFile() {
 }
 
 void CBeforeAfter::OnNextPage() {
-    if (m_nPage + 1 < m_nPageCount) ShowPage(m_nPage + 1);
+    if (m_nPage + 1 < m_nPageCount)
+        ShowPage(m_nPage + 1);
 }
 
 void CBeforeAfter::OnPrevPage() {
-    if (m_nPage > 0) ShowPage(m_nPage - 1);
+    if (m_nPage > 0)
+        ShowPage(m_nPage - 1);
 }
 
 void CBeforeAfter::ShowPage(int page) {
@@ -171,7 +191,8 @@ void CBeforeAfter::OnSettingsChange() {
 
 void CBeforeAfter::ProcessAndShow(HDIB page) {
     WaitCursor waitCursor;
-    if (m_bench) m_bench->CycleStarting();
+    if (m_bench)
+        m_bench->CycleStarting();
     DIB_Free(m_hBefore);
     DIB_Free(m_hAfter);
     m_hBefore = page;
@@ -193,13 +214,15 @@ void CBeforeAfter::ProcessAndShow(HDIB page) {
     const int processed = Quill_Process(&m_hAfter);
     // Read before any report: the time the box stays open is not processing time.
     const std::uint32_t t1 = GetTickCount();
-    if (!processed) ReportLastError("during Quill_Process");
+    if (!processed)
+        ReportLastError("during Quill_Process");
     const auto elapsed = static_cast<std::int32_t>(t1 - t0);
 
     // A cycle run while the report was open may have replaced m_hAfter: read it again.
     DIB_DrawFitted(m_hAfter, &m_paneAfter);
     ShowImageInfo(m_hAfter, m_afterInfo, elapsed);
-    if (m_bench) m_bench->CycleFinished(Quill_GetResultText());
+    if (m_bench)
+        m_bench->CycleFinished(Quill_GetResultText());
 }
 
 void CBeforeAfter::ShowImageInfo(HDIB dib, CStatic& label, int milliseconds) {
@@ -208,12 +231,15 @@ void CBeforeAfter::ShowImageInfo(HDIB dib, CStatic& label, int milliseconds) {
 
 void CBeforeAfter::InstallConveniences() {
     QWidget* window = GetWidget();
-    if (!window) return;
+    if (!window)
+        return;
     auto* conveniences = new ViewerConveniences(*this, window);
     window->setAcceptDrops(true);
     window->installEventFilter(conveniences);
-    for (QWidget* child : window->findChildren<QWidget*>()) child->installEventFilter(conveniences);
-    if (StartupFile().empty()) return;
+    for (QWidget* child : window->findChildren<QWidget*>())
+        child->installEventFilter(conveniences);
+    if (StartupFile().empty())
+        return;
     // Once the window is on screen, so the first cycle paints into a visible viewer.
     QTimer::singleShot(0, window, [this, path = StartupFile()] { OpenFile(path); });
     StartupFile().clear();

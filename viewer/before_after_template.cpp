@@ -9,15 +9,18 @@ const DialogTemplate& BeforeAfterTemplate() {
     static const DialogTemplate kTemplate{
         IDD_BEFORE_AFTER,
         L"Before and After",
-        597, 404,
-        L"MS Shell Dlg", 8,
-        kDialogPopup | kDialogCaption | kDialogSysMenu | kDialogResizable | kDialogMinimizeBox |
-            kDialogMaximizeBox | kDialogSetForeground | kDialogAppWindow,
+        597,
+        404,
+        L"MS Shell Dlg",
+        8,
+        kDialogPopup | kDialogCaption | kDialogSysMenu | kDialogResizable | kDialogMinimizeBox | kDialogMaximizeBox |
+            kDialogSetForeground | kDialogAppWindow,
         {
             {IDC_PANE_BEFORE, ControlKind::StaticFrame, L"", 7, 41, 290, 315, kStyleNone},
             {IDC_PANE_AFTER, ControlKind::StaticFrame, L"", 300, 41, 290, 315, kStyleNone},
             {kNoControlId, ControlKind::StaticText, L"File:", 7, 8, 17, 12, kStyleNone},
-            {IDC_FILE_LABEL, ControlKind::StaticText, L"Click Choose... to select a file", 29, 7, 344, 12, kStyleSunken},
+            {IDC_FILE_LABEL, ControlKind::StaticText, L"Click Choose... to select a file", 29, 7, 344, 12,
+             kStyleSunken},
             {IDC_CHOOSE, ControlKind::PushButton, L"Choose...", 381, 6, 46, 14, kStyleTabStop},
             {IDC_PAGE_CAPTION, ControlKind::StaticText, L"Page:", 431, 8, 19, 12, kStyleNone},
             {IDC_PAGE_LABEL, ControlKind::StaticText, L"", 468, 7, 28, 12, kStyleCentered | kStyleSunken},

@@ -42,9 +42,11 @@ struct BandLine {
 // The findings line, then the warnings, at most kWarningsShown of them when `cut`.
 std::vector<BandLine> BandLines(const PageFindings& findings, bool cut) {
     std::vector<BandLine> lines;
-    if (const std::string line = FindingsLine(findings); !line.empty()) lines.push_back({FromUtf8(line), false});
+    if (const std::string line = FindingsLine(findings); !line.empty())
+        lines.push_back({FromUtf8(line), false});
     const std::size_t shown = cut ? std::min(findings.warnings.size(), kWarningsShown) : findings.warnings.size();
-    for (std::size_t i = 0; i < shown; ++i) lines.push_back({"\u26A0 " + FromUtf8(findings.warnings[i]), true});
+    for (std::size_t i = 0; i < shown; ++i)
+        lines.push_back({"\u26A0 " + FromUtf8(findings.warnings[i]), true});
     if (shown < findings.warnings.size())
         lines.push_back({QString("\u2026 and %1 more warnings").arg(findings.warnings.size() - shown), true});
     return lines;
@@ -52,13 +54,15 @@ std::vector<BandLine> BandLines(const PageFindings& findings, bool cut) {
 
 QString Joined(const std::vector<BandLine>& lines) {
     QStringList texts;
-    for (const BandLine& line : lines) texts << line.text;
+    for (const BandLine& line : lines)
+        texts << line.text;
     return texts.join('\n');
 }
 
 QString CodeLabels(const PageFindings& findings) {
     QStringList labels;
-    for (const CodeFinding& code : findings.codes) labels << FromUtf8(CodeLabel(code));
+    for (const CodeFinding& code : findings.codes)
+        labels << FromUtf8(CodeLabel(code));
     return labels.join('\n');
 }
 
@@ -79,7 +83,8 @@ InspectionBench::InspectionBench(CBeforeAfter& viewer) : viewer_(viewer) {
     overlays_[0] = new PaneOverlay(viewer.m_paneBefore.GetWidget(), PaneSide::Before, *this);
     overlays_[1] = new PaneOverlay(viewer.m_paneAfter.GetWidget(), PaneSide::After, *this);
     settings_ = qobject_cast<QLineEdit*>(viewer.m_settingsEdit.GetWidget());
-    if (!settings_) return;
+    if (!settings_)
+        return;
     settingsPalette_ = settings_->palette();
     new SettingsCompletion(settings_, viewer.GetWidget(), quill::EngineProperties());
 }
@@ -87,7 +92,8 @@ InspectionBench::InspectionBench(CBeforeAfter& viewer) : viewer_(viewer) {
 // The overlays call back into the bench, so they go with it; the completion belongs to the
 // settings box and goes with the window.
 InspectionBench::~InspectionBench() {
-    for (QPointer<PaneOverlay>& overlay : overlays_) delete overlay.data();
+    for (QPointer<PaneOverlay>& overlay : overlays_)
+        delete overlay.data();
 }
 
 HDIB InspectionBench::Page(PaneSide side) const {
@@ -121,33 +127,42 @@ void InspectionBench::Describe() {
 // is to show now needs painting.
 void InspectionBench::ShowFindings() {
     Describe();
-    if (Overlay(PaneSide::Before) && !findings_.codes.empty()) Overlay(PaneSide::Before)->update();
-    if (Overlay(PaneSide::After) && !BandLines(findings_, true).empty()) Overlay(PaneSide::After)->update();
+    if (Overlay(PaneSide::Before) && !findings_.codes.empty())
+        Overlay(PaneSide::Before)->update();
+    if (Overlay(PaneSide::After) && !BandLines(findings_, true).empty())
+        Overlay(PaneSide::After)->update();
 }
 
 // Changed only when the warnings change: a new palette restyles and repaints the box.
 void InspectionBench::MarkSettingsBox() {
-    if (!settings_) return;
+    if (!settings_)
+        return;
     QStringList warnings;
-    for (const std::string& w : findings_.warnings) warnings << FromUtf8(w);
+    for (const std::string& w : findings_.warnings)
+        warnings << FromUtf8(w);
     const QString tip = warnings.join('\n');
-    if (tip == settings_->toolTip()) return;
+    if (tip == settings_->toolTip())
+        return;
     QPalette palette = settingsPalette_;
-    if (!warnings.isEmpty()) palette.setColor(QPalette::Base, QColor(kSettingsProblemColour));
+    if (!warnings.isEmpty())
+        palette.setColor(QPalette::Base, QColor(kSettingsProblemColour));
     settings_->setPalette(palette);
     settings_->setToolTip(tip);
 }
 
 void InspectionBench::PaintOver(PaneSide side, QPainter& painter, QSize pane) {
-    if (side == PaneSide::Before) PaintCodeBoxes(painter, pane);
-    else PaintFindingsBand(painter, pane);
+    if (side == PaneSide::Before)
+        PaintCodeBoxes(painter, pane);
+    else
+        PaintFindingsBand(painter, pane);
     PaintLens(side, painter, pane);
 }
 
 void InspectionBench::PaintCodeBoxes(QPainter& painter, QSize pane) const {
     HDIB page = Page(PaneSide::Before);
     const int width = DIB_Width(page), height = DIB_Height(page);
-    if (findings_.codes.empty() || width <= 0 || height <= 0) return;
+    if (findings_.codes.empty() || width <= 0 || height <= 0)
+        return;
     const platform::SIZE drawn = DIB_FittedSize(page, pane.width(), pane.height());
     const double sx = static_cast<double>(drawn.cx) / width, sy = static_cast<double>(drawn.cy) / height;
     for (const CodeFinding& code : findings_.codes) {
@@ -162,13 +177,15 @@ void InspectionBench::PaintCodeBoxes(QPainter& painter, QSize pane) const {
 
 void InspectionBench::PaintFindingsBand(QPainter& painter, QSize pane) const {
     const std::vector<BandLine> lines = BandLines(findings_, true);
-    if (lines.empty()) return;
+    if (lines.empty())
+        return;
     QFont font = painter.font();
     font.setBold(true);
     painter.setFont(font);
     const QFontMetrics metrics = painter.fontMetrics();
     int textWidth = 0;
-    for (const BandLine& line : lines) textWidth = std::max(textWidth, metrics.horizontalAdvance(line.text));
+    for (const BandLine& line : lines)
+        textWidth = std::max(textWidth, metrics.horizontalAdvance(line.text));
     const int width = std::min(textWidth + 2 * kBandPadding, pane.width() - 2 * kBandMargin);
     const int height = int(lines.size()) * metrics.height() + 2 * kBandPadding;
     const QRect band(kBandMargin, pane.height() - kBandMargin - height, width, height);
@@ -189,14 +206,16 @@ void InspectionBench::PaintLens(PaneSide side, QPainter& painter, QSize pane) {
     const PaneOverlay* overlay = Overlay(side);
     const LensPicture lens = loupe_.Lens(side, Page(side), pane, overlay ? overlay->devicePixelRatioF() : 1.0);
     lensShown_[SideIndex(side)] = lens.place;
-    if (lens.place.isEmpty()) return;
+    if (lens.place.isEmpty())
+        return;
     painter.drawImage(lens.place.topLeft(), lens.image);
     painter.setPen(QColor(kLensFrameColour));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(lens.place.adjusted(0, 0, -1, -1));
     const QString scale = QString("%1:1").arg(loupe_.Scale());
-    const QRect plate(lens.place.topLeft() + QPoint(1, 1),
-                      QSize(painter.fontMetrics().horizontalAdvance(scale) + 2 * kBandPadding, painter.fontMetrics().height()));
+    const QRect plate(
+        lens.place.topLeft() + QPoint(1, 1),
+        QSize(painter.fontMetrics().horizontalAdvance(scale) + 2 * kBandPadding, painter.fontMetrics().height()));
     painter.fillRect(plate, QColor::fromRgba(kBandColour));
     painter.setPen(QColor(kFindingsTextColour));
     painter.drawText(plate, Qt::AlignCenter, scale);
@@ -206,28 +225,34 @@ bool InspectionBench::MouseEvent(PaneSide side, QMouseEvent* event) {
     // The spot is taken from the page under the mouse, or the other one when that pane is empty.
     const PaneSide from = Page(side) ? side : Other(side);
     HDIB page = Page(from);
-    if (!Overlay(from)) return false;
+    if (!Overlay(from))
+        return false;
     const QSize pane = Overlay(from)->size();
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         const bool holds = event->button() == Qt::MiddleButton ||
                            (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier));
-        if (!holds || loupe_.Active() || !page) return loupe_.Active();
+        if (!holds || loupe_.Active() || !page)
+            return loupe_.Active();
         loupeButton_ = event->button();
         loupe_.Begin(SpotAt(page, pane, event->position().toPoint()));
         for (PaneOverlay* overlay : overlays_)
-            if (overlay) overlay->setCursor(Qt::CrossCursor);
+            if (overlay)
+                overlay->setCursor(Qt::CrossCursor);
         break;
     }
     case QEvent::MouseMove:
-        if (!loupe_.Active() || !page) return false;
+        if (!loupe_.Active() || !page)
+            return false;
         loupe_.MoveTo(SpotAt(page, pane, event->position().toPoint()));
         break;
     case QEvent::MouseButtonRelease:
-        if (!loupe_.Active() || event->button() != loupeButton_) return loupe_.Active();
+        if (!loupe_.Active() || event->button() != loupeButton_)
+            return loupe_.Active();
         loupe_.End();
         for (PaneOverlay* overlay : overlays_)
-            if (overlay) overlay->unsetCursor();
+            if (overlay)
+                overlay->unsetCursor();
         break;
     default:
         return false;
@@ -237,7 +262,8 @@ bool InspectionBench::MouseEvent(PaneSide side, QMouseEvent* event) {
 }
 
 bool InspectionBench::WheelEvent(PaneSide, QWheelEvent* event) {
-    if (!loupe_.Active()) return false;
+    if (!loupe_.Active())
+        return false;
     wheelTurn_ += event->angleDelta().y();
     const int steps = wheelTurn_ / kWheelNotch;
     wheelTurn_ -= steps * kWheelNotch;
@@ -251,7 +277,8 @@ bool InspectionBench::WheelEvent(PaneSide, QWheelEvent* event) {
 void InspectionBench::LoupeChanged() {
     for (PaneSide side : {PaneSide::Before, PaneSide::After}) {
         PaneOverlay* overlay = Overlay(side);
-        if (!overlay) continue;
+        if (!overlay)
+            continue;
         const QRect now = loupe_.LensPlace(Page(side), overlay->size());
         overlay->update(lensShown_[SideIndex(side)].united(now));
     }

@@ -17,9 +17,7 @@ namespace {
 
 constexpr int kDirectDepths[] = {1, 2, 4, 8};
 
-int FloorDiv(int value, int divisor) {
-    return value >= 0 ? value / divisor : -((-value + divisor - 1) / divisor);
-}
+int FloorDiv(int value, int divisor) { return value >= 0 ? value / divisor : -((-value + divisor - 1) / divisor); }
 
 // For each lens pixel along one axis, the page index it shows, or -1 off the page.
 std::vector<int> PageIndices(int lensLength, int spotInLens, int spot, int pageLength, int scale) {
@@ -31,9 +29,7 @@ std::vector<int> PageIndices(int lensLength, int spotInLens, int spot, int pageL
     return indices;
 }
 
-int SpotIndex(double fraction, int length) {
-    return std::clamp(static_cast<int>(fraction * length), 0, length - 1);
-}
+int SpotIndex(double fraction, int length) { return std::clamp(static_cast<int>(fraction * length), 0, length - 1); }
 
 bool IsPaletted(HDIB dib) {
     const int depth = DIB_Depth(dib);
@@ -95,7 +91,8 @@ QPoint Loupe::SpotPlace(HDIB dib, QSize pane) const {
 }
 
 QRect Loupe::LensPlace(HDIB dib, QSize pane) const {
-    if (!active_ || !dib || pane.isEmpty()) return {};
+    if (!active_ || !dib || pane.isEmpty())
+        return {};
     const int side = std::min({kLoupeLensSide, pane.width(), pane.height()});
     const QPoint centre = SpotPlace(dib, pane);
     const int left = std::clamp(centre.x() - side / 2, 0, pane.width() - side);
@@ -105,17 +102,20 @@ QRect Loupe::LensPlace(HDIB dib, QSize pane) const {
 
 LensPicture Loupe::Lens(PaneSide side, HDIB dib, QSize pane, qreal ratio) {
     LensPicture lens{LensPlace(dib, pane), {}};
-    if (lens.place.isEmpty()) return lens;
+    if (lens.place.isEmpty())
+        return lens;
     lens.image = QImage((QSizeF(lens.place.size()) * ratio).toSize(), QImage::Format_RGB32);
     lens.image.fill(kLoupeOutsidePage);
     const QPoint spotInLens = ((SpotPlace(dib, pane) - lens.place.topLeft()) * ratio);
-    if (HDIB readable = Readable(side, dib)) RenderLens(readable, spot_, Scale(), spotInLens, lens.image);
+    if (HDIB readable = Readable(side, dib))
+        RenderLens(readable, spot_, Scale(), spotInLens, lens.image);
     lens.image.setDevicePixelRatio(ratio);
     return lens;
 }
 
 HDIB Loupe::Readable(PaneSide side, HDIB dib) {
-    if (ReadsDirectly(dib)) return dib;
+    if (ReadsDirectly(dib))
+        return dib;
     Converted& slot = converted_[side == PaneSide::Before ? 0 : 1];
     if (slot.source != dib) {
         DIB_Free(slot.copy);
@@ -126,19 +126,23 @@ HDIB Loupe::Readable(PaneSide side, HDIB dib) {
 
 LoupeSpot SpotAt(HDIB dib, QSize pane, QPoint point) {
     const platform::SIZE drawn = DIB_FittedSize(dib, pane.width(), pane.height());
-    if (drawn.cx <= 0 || drawn.cy <= 0) return {};
+    if (drawn.cx <= 0 || drawn.cy <= 0)
+        return {};
     return LoupeSpot{std::clamp(static_cast<double>(point.x()) / drawn.cx, 0.0, 1.0),
                      std::clamp(static_cast<double>(point.y()) / drawn.cy, 0.0, 1.0)};
 }
 
 bool RenderLens(HDIB dib, LoupeSpot spot, int scale, QPoint spotInLens, QImage& lens) {
     const int width = DIB_Width(dib), height = DIB_Height(dib), depth = DIB_Depth(dib);
-    if (width <= 0 || height <= 0 || scale < 1 || lens.format() != QImage::Format_RGB32) return false;
+    if (width <= 0 || height <= 0 || scale < 1 || lens.format() != QImage::Format_RGB32)
+        return false;
     platform::LockedBlock block(dib);
     const auto* header = static_cast<const DibInfoHeader*>(block.data());
-    if (!header) return false;
+    if (!header)
+        return false;
     const bool paletted = IsPaletted(dib);
-    if (!paletted && !IsPlainRgb(dib, *header)) return false;
+    if (!paletted && !IsPlainRgb(dib, *header))
+        return false;
 
     const std::vector<int> columns = PageIndices(lens.width(), spotInLens.x(), SpotIndex(spot.x, width), width, scale);
     const std::vector<int> rows = PageIndices(lens.height(), spotInLens.y(), SpotIndex(spot.y, height), height, scale);
@@ -147,12 +151,14 @@ bool RenderLens(HDIB dib, LoupeSpot spot, int scale, QPoint spotInLens, QImage& 
     const int mask = (1 << depth) - 1;
     for (int y = 0; y < lens.height(); ++y) {
         const int row = rows[static_cast<std::size_t>(y)];
-        if (row < 0) continue;
+        if (row < 0)
+            continue;
         const std::uint8_t* in = DIB_RowPointer(dib, row);
         auto* out = reinterpret_cast<std::uint32_t*>(lens.scanLine(y));
         for (int x = 0; x < lens.width(); ++x) {
             const int column = columns[static_cast<std::size_t>(x)];
-            if (column < 0) continue;
+            if (column < 0)
+                continue;
             if (paletted) {
                 const int bit = column * depth;
                 const int index = (in[bit / 8] >> (8 - depth - bit % 8)) & mask;

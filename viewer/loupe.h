@@ -41,7 +41,7 @@ constexpr int kLoupeScales[] = {1, 2, 4};
 constexpr std::uint32_t kLoupeOutsidePage = 0xFF808080;  // around the page's edges
 
 struct LensPicture {
-    QRect place;  // in the pane's client coordinates; empty when nothing is shown
+    QRect place;   // in the pane's client coordinates; empty when nothing is shown
     QImage image;  // its device pixel ratio set, so it is drawn to fill `place`
 };
 

@@ -34,25 +34,28 @@ std::string StringOr(const cJSON* object, const char* name) {
 
 void ReadCodes(const cJSON* side, PageFindings& findings) {
     const cJSON* list = Member(Member(side, "Barcodes"), "Barcode");
-    if (!cJSON_IsArray(list)) return;
+    if (!cJSON_IsArray(list))
+        return;
     const cJSON* entry = nullptr;
     cJSON_ArrayForEach(entry, list) {
         const std::string type = StringOr(entry, "Type");
-        if (type.empty()) continue;
-        findings.codes.push_back(CodeFinding{type, StringOr(entry, "Value"),
-                                             static_cast<int>(NumberOr(entry, "Left", 0)),
-                                             static_cast<int>(NumberOr(entry, "Top", 0)),
-                                             static_cast<int>(NumberOr(entry, "Width", 0)),
-                                             static_cast<int>(NumberOr(entry, "Height", 0))});
+        if (type.empty())
+            continue;
+        findings.codes.push_back(
+            CodeFinding{type, StringOr(entry, "Value"), static_cast<int>(NumberOr(entry, "Left", 0)),
+                        static_cast<int>(NumberOr(entry, "Top", 0)), static_cast<int>(NumberOr(entry, "Width", 0)),
+                        static_cast<int>(NumberOr(entry, "Height", 0))});
     }
 }
 
 void ReadWarnings(const cJSON* side, PageFindings& findings) {
     const cJSON* list = Member(side, "Warnings");
-    if (!cJSON_IsArray(list)) return;
+    if (!cJSON_IsArray(list))
+        return;
     const cJSON* entry = nullptr;
     cJSON_ArrayForEach(entry, list) {
-        if (cJSON_IsString(entry) && entry->valuestring) findings.warnings.emplace_back(entry->valuestring);
+        if (cJSON_IsString(entry) && entry->valuestring)
+            findings.warnings.emplace_back(entry->valuestring);
     }
 }
 
@@ -70,8 +73,10 @@ std::string Degrees(double angle) {
 
 std::string CodesPart(const std::vector<CodeFinding>& codes) {
     std::string part = codes.size() == 1 ? "Code: " : "Codes: ";
-    for (std::size_t i = 0; i < codes.size() && i < kCodesNamed; ++i) part += (i ? ", " : "") + CodeLabel(codes[i]);
-    if (codes.size() > kCodesNamed) part += " and " + std::to_string(codes.size() - kCodesNamed) + " more";
+    for (std::size_t i = 0; i < codes.size() && i < kCodesNamed; ++i)
+        part += (i ? ", " : "") + CodeLabel(codes[i]);
+    if (codes.size() > kCodesNamed)
+        part += " and " + std::to_string(codes.size() - kCodesNamed) + " more";
     return part;
 }
 
@@ -106,16 +111,20 @@ std::string CodeLabel(const CodeFinding& code) {
 std::string FindingsLine(const PageFindings& findings) {
     std::vector<std::string> parts;
     if (findings.skew)
-        parts.push_back("Skew " + Degrees(findings.skew->angle) + (findings.skew->corrected ? " corrected" : " not corrected"));
+        parts.push_back("Skew " + Degrees(findings.skew->angle) +
+                        (findings.skew->corrected ? " corrected" : " not corrected"));
     if (findings.blank)
         parts.push_back((findings.blank->blank ? "Blank, content " : "Not blank, content ") +
                         Format("%.2f %%", findings.blank->contentPercent));
     if (findings.turn)
         parts.push_back(findings.turn->corrected ? "Turn " + std::to_string(findings.turn->turn) + "\u00B0"
                                                  : std::string("Turn undecided"));
-    if (!findings.codes.empty()) parts.push_back(CodesPart(findings.codes));
-    if (findings.truncated) parts.push_back("Truncated");
+    if (!findings.codes.empty())
+        parts.push_back(CodesPart(findings.codes));
+    if (findings.truncated)
+        parts.push_back("Truncated");
     std::string line;
-    for (const std::string& part : parts) line += (line.empty() ? "" : kSeparator) + part;
+    for (const std::string& part : parts)
+        line += (line.empty() ? "" : kSeparator) + part;
     return line;
 }

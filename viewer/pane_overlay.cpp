@@ -5,8 +5,7 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
-PaneOverlay::PaneOverlay(QWidget* pane, PaneSide side, OverlayHost& host)
-    : QWidget(pane), side_(side), host_(host) {
+PaneOverlay::PaneOverlay(QWidget* pane, PaneSide side, OverlayHost& host) : QWidget(pane), side_(side), host_(host) {
     // Transparent: the pane below shows wherever nothing is drawn.
     setAttribute(Qt::WA_NoSystemBackground);
     setAutoFillBackground(false);
@@ -17,7 +16,8 @@ PaneOverlay::PaneOverlay(QWidget* pane, PaneSide side, OverlayHost& host)
 }
 
 bool PaneOverlay::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parent() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    if (watched == parent() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
     return false;
 }
 
@@ -27,7 +27,8 @@ void PaneOverlay::paintEvent(QPaintEvent*) {
 }
 
 void PaneOverlay::Mouse(QMouseEvent* event) {
-    if (!host_.MouseEvent(side_, event)) event->ignore();
+    if (!host_.MouseEvent(side_, event))
+        event->ignore();
 }
 
 void PaneOverlay::mousePressEvent(QMouseEvent* event) { Mouse(event); }
@@ -35,5 +36,6 @@ void PaneOverlay::mouseMoveEvent(QMouseEvent* event) { Mouse(event); }
 void PaneOverlay::mouseReleaseEvent(QMouseEvent* event) { Mouse(event); }
 
 void PaneOverlay::wheelEvent(QWheelEvent* event) {
-    if (!host_.WheelEvent(side_, event)) event->ignore();
+    if (!host_.WheelEvent(side_, event))
+        event->ignore();
 }

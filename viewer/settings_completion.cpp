@@ -24,7 +24,8 @@ QString Detail(const quill::PropertyInfo& p) {
 
 const quill::PropertyInfo* Named(const QString& name, const std::vector<quill::PropertyInfo>& properties) {
     for (const quill::PropertyInfo& p : properties)
-        if (name.compare(FromUtf8(p.name), Qt::CaseInsensitive) == 0) return &p;
+        if (name.compare(FromUtf8(p.name), Qt::CaseInsensitive) == 0)
+            return &p;
     return nullptr;
 }
 
@@ -32,7 +33,8 @@ std::vector<Completion> NameEntries(const QString& prefix, const std::vector<qui
     std::vector<Completion> entries;
     for (const quill::PropertyInfo& p : properties) {
         const QString name = FromUtf8(p.name);
-        if (name.startsWith(prefix, Qt::CaseInsensitive)) entries.push_back({name + '=', name, Detail(p)});
+        if (name.startsWith(prefix, Qt::CaseInsensitive))
+            entries.push_back({name + '=', name, Detail(p)});
     }
     return entries;
 }
@@ -44,7 +46,8 @@ std::vector<Completion> ValueEntries(const QString& typedName, const QString& pr
         if (choice.startsWith(prefix, Qt::CaseInsensitive))
             entries.push_back({typedName + '=' + choice, choice, FromUtf8(p.name) + ": " + Detail(p)});
     }
-    if (entries.empty()) entries.push_back({QString(), FromUtf8(p.name), Detail(p)});
+    if (entries.empty())
+        entries.push_back({QString(), FromUtf8(p.name), Detail(p)});
     return entries;
 }
 
@@ -54,11 +57,13 @@ CompletionList CompletionsAt(const QString& text, int cursor, const std::vector<
     CompletionList list;
     cursor = std::clamp(cursor, 0, int(text.size()));
     int start = cursor;
-    while (start > 0 && !IsItemSeparator(text[start - 1])) --start;
+    while (start > 0 && !IsItemSeparator(text[start - 1]))
+        --start;
     list.itemStart = start;
     const QString item = text.mid(start, cursor - start);
     // Elements and quoted values are not completed.
-    if (item.isEmpty() || item.contains('<') || item.contains('"') || item.contains('\'')) return list;
+    if (item.isEmpty() || item.contains('<') || item.contains('"') || item.contains('\''))
+        return list;
     const int equals = int(item.indexOf('='));
     if (equals < 0) {
         list.entries = NameEntries(item, properties);
@@ -78,16 +83,19 @@ SettingsCompletion::SettingsCompletion(QLineEdit* edit, QWidget* parent, std::ve
     edit_->installEventFilter(this);
     connect(edit_, &QLineEdit::textEdited, this, [this] { Refresh(); });
     connect(edit_, &QLineEdit::cursorPositionChanged, this, [this] {
-        if (list_->isVisible()) Refresh();
+        if (list_->isVisible())
+            Refresh();
     });
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { Accept(list_->row(item)); });
 }
 
 void SettingsCompletion::Refresh() {
     shown_ = CompletionsAt(edit_->text(), edit_->cursorPosition(), properties_);
-    if (shown_.entries.empty()) return Hide();
+    if (shown_.entries.empty())
+        return Hide();
     list_->clear();
-    for (const Completion& c : shown_.entries) list_->addItem(c.title + "   " + QString(c.detail).replace('\n', "\n    "));
+    for (const Completion& c : shown_.entries)
+        list_->addItem(c.title + "   " + QString(c.detail).replace('\n', "\n    "));
     list_->setCurrentRow(0);
     Place(shown_.itemStart);
     list_->show();
@@ -102,19 +110,24 @@ void SettingsCompletion::Hide() {
 // Under the settings box, starting where the item starts, inside the window.
 void SettingsCompletion::Place(int itemStart) {
     QWidget* window = list_->parentWidget();
-    const int itemWidth = edit_->fontMetrics().horizontalAdvance(edit_->text().mid(itemStart, edit_->cursorPosition() - itemStart));
-    const QPoint below = edit_->mapTo(window, QPoint(edit_->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() - itemWidth, edit_->height()));
+    const int itemWidth =
+        edit_->fontMetrics().horizontalAdvance(edit_->text().mid(itemStart, edit_->cursorPosition() - itemStart));
+    const QPoint below = edit_->mapTo(
+        window, QPoint(edit_->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() - itemWidth, edit_->height()));
     const int width = std::min({kListMaxWidth, edit_->width(), window->width()});
     int height = 2 * list_->frameWidth();
-    for (int row = 0; row < list_->count() && row < kVisibleEntries; ++row) height += list_->sizeHintForRow(row);
+    for (int row = 0; row < list_->count() && row < kVisibleEntries; ++row)
+        height += list_->sizeHintForRow(row);
     const int left = std::clamp(below.x(), 0, std::max(window->width() - width, 0));
     list_->setGeometry(left, below.y(), width, height);
 }
 
 bool SettingsCompletion::Accept(int row) {
-    if (row < 0 || row >= int(shown_.entries.size())) return false;
+    if (row < 0 || row >= int(shown_.entries.size()))
+        return false;
     const QString insert = shown_.entries[std::size_t(row)].insert;
-    if (insert.isEmpty()) return false;
+    if (insert.isEmpty())
+        return false;
     edit_->setSelection(shown_.itemStart, edit_->cursorPosition() - shown_.itemStart);
     edit_->insert(insert);
     Refresh();
@@ -123,7 +136,8 @@ bool SettingsCompletion::Accept(int row) {
 
 void SettingsCompletion::MoveSelection(int step) {
     const int rows = list_->count();
-    if (rows > 0) list_->setCurrentRow((list_->currentRow() + step + rows) % rows);
+    if (rows > 0)
+        list_->setCurrentRow((list_->currentRow() + step + rows) % rows);
 }
 
 bool SettingsCompletion::eventFilter(QObject*, QEvent* event) {
@@ -131,13 +145,21 @@ bool SettingsCompletion::eventFilter(QObject*, QEvent* event) {
         Hide();
         return false;
     }
-    if (event->type() != QEvent::KeyPress || !list_->isVisible()) return false;
+    if (event->type() != QEvent::KeyPress || !list_->isVisible())
+        return false;
     const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)) return false;
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))
+        return false;
     switch (key->key()) {
-    case Qt::Key_Tab: return Accept(list_->currentRow());
-    case Qt::Key_Up: MoveSelection(-1); return true;
-    case Qt::Key_Down: MoveSelection(+1); return true;
-    default: return false;
+    case Qt::Key_Tab:
+        return Accept(list_->currentRow());
+    case Qt::Key_Up:
+        MoveSelection(-1);
+        return true;
+    case Qt::Key_Down:
+        MoveSelection(+1);
+        return true;
+    default:
+        return false;
     }
 }

@@ -82,10 +82,11 @@ std::string writeDocument(const std::filesystem::path& folder) {
     TiffOutput* out = TiffOutput_Open(path.c_str(), kSaveOverwrite);
     for (int k = 0; out && k < kPages; ++k) {
         const int shift = k * kRowShiftPerPage;
-        UniqueDib dib(MakeGreyDib(page.width, page.height,
-                                  [&](int x, int y) { return page.grey(x, (y + shift) % page.height); },
-                                  page.dpi, page.dpi));
-        if (!TiffOutput_AddPage(out, dib.get())) return {};
+        UniqueDib dib(MakeGreyDib(
+            page.width, page.height, [&](int x, int y) { return page.grey(x, (y + shift) % page.height); }, page.dpi,
+            page.dpi));
+        if (!TiffOutput_AddPage(out, dib.get()))
+            return {};
     }
     return out && TiffOutput_Close(out) ? path : std::string();
 }
@@ -93,7 +94,8 @@ std::string writeDocument(const std::filesystem::path& folder) {
 bool runTool(int jobs, const std::string& document, Measure& measure) {
     std::vector<std::string> args{TAMBLIN_CLI, "-j", std::to_string(jobs), "-s", kLine, document};
     std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
+    for (auto& a : args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -105,9 +107,10 @@ bool runTool(int jobs, const std::string& document, Measure& measure) {
     pid_t pid = 0;
     const bool started = posix_spawn(&pid, TAMBLIN_CLI, &actions, nullptr, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
-    if (!started) return false;
+    if (!started)
+        return false;
     int status = 0;
-    rusage usage {};
+    rusage usage{};
     wait4(pid, &status, 0, &usage);
     const auto stop = std::chrono::steady_clock::now();
     const MachineTimes after = machineTimes();
@@ -116,8 +119,7 @@ bool runTool(int jobs, const std::string& document, Measure& measure) {
     measure.wallSeconds = std::chrono::duration<double>(stop - start).count();
     measure.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     measure.peakMiB = usage.ru_maxrss / 1024.0;
-    measure.othersCores =
-        std::max(0.0, (after.busy - before.busy - measure.cpuSeconds) / measure.wallSeconds);
+    measure.othersCores = std::max(0.0, (after.busy - before.busy - measure.cpuSeconds) / measure.wallSeconds);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -140,7 +142,8 @@ struct Column {
 private:
     std::vector<double> pick(double Measure::*field) const {
         std::vector<double> values;
-        for (const Measure& m : runs) values.push_back(m.*field);
+        for (const Measure& m : runs)
+            values.push_back(m.*field);
         return values;
     }
 };
@@ -172,21 +175,20 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(folder);
     Toolkit_Detach();
 
-    std::printf("tamblin-cli -s \"%s\", %d A4 grey pages at 300 dpi, %d repetitions (medians)\n\n",
-                kLine, kPages, repetitions);
-    std::printf("%-6s %10s %10s %10s %10s %12s %14s\n", "jobs", "wall s", "best s", "CPU s",
-                "CPU/wall", "peak MiB", "others' cores");
+    std::printf("tamblin-cli -s \"%s\", %d A4 grey pages at 300 dpi, %d repetitions (medians)\n\n", kLine, kPages,
+                repetitions);
+    std::printf("%-6s %10s %10s %10s %10s %12s %14s\n", "jobs", "wall s", "best s", "CPU s", "CPU/wall", "peak MiB",
+                "others' cores");
     for (int k = 0; k < 2; ++k) {
         const Column& c = columns[k];
-        std::printf("-j %-3d %10.2f %10.2f %10.2f %10.2f %12.1f %14.2f\n", kJobs[k], c.wall(),
-                    c.bestWall(), c.cpu(), c.cpu() / c.wall(), c.peak(), c.others());
+        std::printf("-j %-3d %10.2f %10.2f %10.2f %10.2f %12.1f %14.2f\n", kJobs[k], c.wall(), c.bestWall(), c.cpu(),
+                    c.cpu() / c.wall(), c.peak(), c.others());
     }
     const double speedUp = columns[0].wall() / columns[1].wall();
     const double workBound = 2 * columns[0].cpu() / columns[1].cpu();
-    std::printf("\nspeed-up, wall (-j 1 / -j 2):            %.2f  (goal %.1f on 2 free cores)\n",
-                speedUp, kGoalSpeedUp);
-    std::printf("speed-up, best walls:                    %.2f\n",
-                columns[0].bestWall() / columns[1].bestWall());
+    std::printf("\nspeed-up, wall (-j 1 / -j 2):            %.2f  (goal %.1f on 2 free cores)\n", speedUp,
+                kGoalSpeedUp);
+    std::printf("speed-up, best walls:                    %.2f\n", columns[0].bestWall() / columns[1].bestWall());
     std::printf("speed-up the work allows (2 CPU1 / CPU2): %.2f\n", workBound);
     return 0;
 }

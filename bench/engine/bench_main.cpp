@@ -44,8 +44,8 @@ double peer(const std::map<std::string, double>& row, const char* who) {
 }
 
 void printTable(const Collector& c) {
-    std::printf("\n%-28s %10s %10s %10s %10s %8s\n", "task (A4, 300 dpi, 1 thread)", "quillon", "opencv",
-                "leptonica", "memcpy", "ratio");
+    std::printf("\n%-28s %10s %10s %10s %10s %8s\n", "task (A4, 300 dpi, 1 thread)", "quillon", "opencv", "leptonica",
+                "memcpy", "ratio");
     for (const auto& task : c.order) {
         const auto& row = c.times.at(task);
         const double ours = peer(row, "quillon"), cv = peer(row, "opencv"), lept = peer(row, "leptonica"),

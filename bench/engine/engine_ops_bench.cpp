@@ -39,7 +39,8 @@ struct OpCase {
 
 void addOp(const std::string& task, const Page& (*source)(), const char* ops, const quillon::Operation& op) {
     auto c = std::make_shared<OpCase>();
-    add(task + "/quillon",
+    add(
+        task + "/quillon",
         [c, source, ops] {
             c->page = pages::copyOf(source());
             c->settings = quillon::defaultSettings();
@@ -62,7 +63,8 @@ struct Call {
 
 void addCall(const std::string& task, const Page& (*source)(), const char* ops) {
     auto c = std::make_shared<Call>();
-    add(task + "/quillon",
+    add(
+        task + "/quillon",
         [c, source] {
             quillon::releaseImage(c->out);
             const Page& page = source();
@@ -83,7 +85,8 @@ void addCall(const std::string& task, const Page& (*source)(), const char* ops) 
 
 void addMemcpy(const std::string& task, const Page& (*source)()) {
     auto target = std::make_shared<std::vector<std::uint8_t>>();
-    add(task + "/memcpy", [target, source] { target->resize(source().bytes()); },
+    add(
+        task + "/memcpy", [target, source] { target->resize(source().bytes()); },
         [target, source] { std::memcpy(target->data(), source().pixels.get(), source().bytes()); });
 }
 
@@ -96,8 +99,7 @@ void registerEngine() {
     addMemcpy("copy colour", a4Colour);
     addOp("otsu grey", a4Grey, "output=bw CBinarize.Do_Adv_Clarity.Bool=0 binarize.method=otsu", quillon::kOutputKind);
     addOp("local mean-var grey w31", a4Grey,
-          "output=bw CBinarize.Do_Adv_Clarity.Bool=0 binarize.method=sauvola binarize.window=31",
-          quillon::kOutputKind);
+          "output=bw CBinarize.Do_Adv_Clarity.Bool=0 binarize.method=sauvola binarize.window=31", quillon::kOutputKind);
     addOp("clarity grey", a4Grey, "output=bw", quillon::kOutputKind);
     addOp("adaptive grey", a4Grey, kAdaptiveLine, quillon::kOutputKind);
     if (sampleStainedGrey().pixels) {

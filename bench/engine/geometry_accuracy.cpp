@@ -44,7 +44,8 @@ struct Errors {
         std::vector<double> v = values;
         std::sort(v.begin(), v.end());
         double sum = 0;
-        for (double e : v) sum += e;
+        for (double e : v)
+            sum += e;
         const auto within = std::count_if(v.begin(), v.end(), [](double e) { return e <= 0.1; });
         const double p80 = v.empty() ? 0 : v[std::min(v.size() - 1, static_cast<std::size_t>(0.8 * v.size()))];
         std::printf("  %-22s %5zu  %8.4f  %8.4f  %8.4f  %5ld/%-5zu  %4d  %4d\n", name, v.size(),
@@ -59,24 +60,30 @@ void deskewAccuracy() {
         double points;
         std::uint32_t seed;
     };
-    const Kind kinds[] = {{Layout::OneColumn, 9, 1},  {Layout::OneColumn, 12, 2}, {Layout::TwoColumns, 10, 3},
-                          {Layout::Photo, 11, 4},     {Layout::ThreeLines, 11, 5}};
+    const Kind kinds[] = {{Layout::OneColumn, 9, 1},
+                          {Layout::OneColumn, 12, 2},
+                          {Layout::TwoColumns, 10, 3},
+                          {Layout::Photo, 11, 4},
+                          {Layout::ThreeLines, 11, 5}};
     const double angles[] = {0, -9.7, -6.3, -2.1, 0.35, 3.9, 7.2, 9.95};
     std::map<std::string, Errors> table;
     for (int dpi : {150, 300, 600})
         for (const Kind& kind : kinds)
             for (double angle : angles) {
-                const Page grey = textPage(TextPageOptions{kind.layout, kind.points, dpi, angle, 8.27, 11.69, kind.seed});
+                const Page grey =
+                    textPage(TextPageOptions{kind.layout, kind.points, dpi, angle, 8.27, 11.69, kind.seed});
                 for (int bpp : {1, 8, 24}) {
                     const Page page = toDepth(grey, bpp);
                     const geometry::Skew skew = geometry::findSkew(page, 10);
-                    for (const std::string& key : {std::to_string(bpp) + " bpp", std::to_string(dpi) + " dpi", std::string("all")}) {
+                    for (const std::string& key :
+                         {std::to_string(bpp) + " bpp", std::to_string(dpi) + " dpi", std::string("all")}) {
                         Errors& e = table[key];
                         e.values.push_back(std::abs(skew.angle - angle));
                         e.notFound += !skew.found;
                         e.straightCorrected += angle == 0 && geometry::worthCorrecting(skew);
                     }
-                    if (bpp != 1) continue;
+                    if (bpp != 1)
+                        continue;
                     PIX* pix = geometry_bench::toPix(page);
                     l_float32 found = 0, confidence = 0;
                     const bool failed = pixFindSkew(pix, &found, &confidence) != 0 || confidence <= 0;
@@ -116,19 +123,23 @@ void patchAccuracy() {
                         const auto codes = geometry::detectPatchCodes(toDepth(sheet, bpp), 10);
                         auto& row = byDpi[dpi];
                         ++row[3];
-                        if (codes.size() == 1 && codes[0].type == type) ++row[0];
-                        else if (codes.empty()) ++row[2];
-                        else ++row[1];
+                        if (codes.size() == 1 && codes[0].type == type)
+                            ++row[0];
+                        else if (codes.empty())
+                            ++row[2];
+                        else
+                            ++row[1];
                     }
                 }
     std::printf("Patch codes: every code, skew -5..5 degrees, speckle, bar width error -0.02/0/+0.02 in\n");
     std::printf("  %8s  %7s  %6s  %6s  %6s\n", "dpi", "sheets", "right", "wrong", "missed");
-    for (const auto& [dpi, row] : byDpi) std::printf("  %8d  %7d  %6d  %6d  %6d\n", dpi, row[3], row[0], row[1], row[2]);
+    for (const auto& [dpi, row] : byDpi)
+        std::printf("  %8d  %7d  %6d  %6d  %6d\n", dpi, row[3], row[0], row[1], row[2]);
 
     int decoys = 0, falseCodes = 0;
     for (int dpi : {150, 200, 300, 600})
-        for (Decoy decoy : {Decoy::Table, Decoy::RuledLines, Decoy::Barcode, Decoy::SidewaysBarcode, Decoy::Text,
-                            Decoy::ThickRules})
+        for (Decoy decoy :
+             {Decoy::Table, Decoy::RuledLines, Decoy::Barcode, Decoy::SidewaysBarcode, Decoy::Text, Decoy::ThickRules})
             for (std::uint32_t s = 1; s <= 2; ++s) {
                 const Page page = decoyPage(decoy, dpi, s);
                 for (int bpp : {1, 8, 24}) {
@@ -147,8 +158,10 @@ void patchAccuracy() {
 
 void cropAccuracy() {
     const Page paper = textPage(TextPageOptions{Layout::TwoColumns, 10, 300, 0, 6.0, 8.0, 9});
-    const PaperBox boxes[] = {{150, 120, paper.width, paper.height}, {30, 300, paper.width, paper.height},
-                              {400, 40, paper.width, paper.height}, {220, 220, paper.width, paper.height}};
+    const PaperBox boxes[] = {{150, 120, paper.width, paper.height},
+                              {30, 300, paper.width, paper.height},
+                              {400, 40, paper.width, paper.height},
+                              {220, 220, paper.width, paper.height}};
     int pages = 0, worst = 0;
     for (const PaperBox& box : boxes)
         for (int dark : {12, 35}) {

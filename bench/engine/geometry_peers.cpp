@@ -11,7 +11,8 @@ PIX* toPix(const quillon::Page& page) {
         l_uint32* line = pixGetData(pix) + static_cast<std::size_t>(y) * pixGetWpl(pix);
         for (int x = 0; x < page.width; ++x) {
             if (page.bpp == 1) {
-                if (!((src[x >> 3] >> (7 - (x & 7))) & 1)) SET_DATA_BIT(line, x);
+                if (!((src[x >> 3] >> (7 - (x & 7))) & 1))
+                    SET_DATA_BIT(line, x);
             } else if (page.bpp == 8) {
                 SET_DATA_BYTE(line, x, src[x]);
             } else {

@@ -39,7 +39,8 @@ const Page& a4(int bpp) {
     static std::map<int, Page> pages;
     auto found = pages.find(bpp);
     if (found == pages.end()) {
-        static const Page grey = testing::textPage(testing::TextPageOptions{testing::Layout::OneColumn, 11, 300, kAngle});
+        static const Page grey =
+            testing::textPage(testing::TextPageOptions{testing::Layout::OneColumn, 11, 300, kAngle});
         found = pages.emplace(bpp, testing::toDepth(grey, bpp)).first;
     }
     return found->second;
@@ -73,7 +74,8 @@ BENCHMARK(BM_Copy)->Apply(setDepths);
 
 void BM_FindSkew(benchmark::State& state) {
     const Page& page = a4(static_cast<int>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(geometry::findSkew(page, 10));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(geometry::findSkew(page, 10));
 }
 BENCHMARK(BM_FindSkew)->Apply(setDepths);
 
@@ -91,7 +93,8 @@ BENCHMARK(BM_LeptonicaFindSkew)->Apply(timing);
 void BM_Rotate(benchmark::State& state) {
     const Page& page = a4(static_cast<int>(state.range(0)));
     const PaperColour paper = paperColour(page, paperLevel(levelHistogram(page)));
-    for (auto _ : state) benchmark::DoNotOptimize(geometry::rotatePage(page, -kAngle, paper).pixels.get());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(geometry::rotatePage(page, -kAngle, paper).pixels.get());
 }
 BENCHMARK(BM_Rotate)->Apply(setDepths);
 
@@ -99,7 +102,8 @@ void BM_Deskew(benchmark::State& state) {
     const Page& page = a4(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         const geometry::Skew skew = geometry::findSkew(page, 10);
-        benchmark::DoNotOptimize(geometry::rotatePage(page, -skew.angle, paperColour(page, paperLevel(levelHistogram(page)))).pixels.get());
+        benchmark::DoNotOptimize(
+            geometry::rotatePage(page, -skew.angle, paperColour(page, paperLevel(levelHistogram(page)))).pixels.get());
     }
 }
 BENCHMARK(BM_Deskew)->Apply(setDepths);
@@ -108,8 +112,8 @@ void BM_LeptonicaRotate(benchmark::State& state) {
     PIX* pix = geometry_bench::toPix(a4(static_cast<int>(state.range(0))));
     const float radians = static_cast<float>(-kAngle * 3.14159265358979 / 180);
     for (auto _ : state) {
-        PIX* turned = pixRotate(pix, radians, pixGetDepth(pix) == 1 ? L_ROTATE_SHEAR : L_ROTATE_AREA_MAP,
-                                L_BRING_IN_WHITE, 0, 0);
+        PIX* turned =
+            pixRotate(pix, radians, pixGetDepth(pix) == 1 ? L_ROTATE_SHEAR : L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0);
         pixDestroy(&turned);
     }
     pixDestroy(&pix);
@@ -120,7 +124,8 @@ void BM_OpenCVWarpAffine(benchmark::State& state) {
     cv::setNumThreads(1);
     Page page = testing::toDepth(a4(8), static_cast<int>(state.range(0)));
     const cv::Mat source = geometry_bench::toMat(page);
-    const cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f((page.width - 1) / 2.0f, (page.height - 1) / 2.0f), -kAngle, 1.0);
+    const cv::Mat turn =
+        cv::getRotationMatrix2D(cv::Point2f((page.width - 1) / 2.0f, (page.height - 1) / 2.0f), -kAngle, 1.0);
     cv::Mat out;
     for (auto _ : state) {
         cv::warpAffine(source, out, turn, source.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(255));
@@ -142,26 +147,30 @@ BENCHMARK(BM_Crop)->Apply(setDepths);
 void BM_CropCut(benchmark::State& state) {
     const Page& page = a4(static_cast<int>(state.range(0)));
     const quillon::Box box = geometry::findCropBox(page, 0);
-    for (auto _ : state) benchmark::DoNotOptimize(geometry::cropPage(page, box).pixels.get());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(geometry::cropPage(page, box).pixels.get());
 }
 BENCHMARK(BM_CropCut)->Apply(setDepths);
 
 void BM_Turn90(benchmark::State& state) {
     const Page& page = a4(static_cast<int>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(geometry::turnPage(page, 90).pixels.get());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(geometry::turnPage(page, 90).pixels.get());
 }
 BENCHMARK(BM_Turn90)->Apply(setDepths);
 
 void BM_Turn180(benchmark::State& state) {
     const Page& page = a4(static_cast<int>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(geometry::turnPage(page, 180).pixels.get());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(geometry::turnPage(page, 180).pixels.get());
 }
 BENCHMARK(BM_Turn180)->Apply(setDepths);
 
 // A page that holds no patch code: the cost every page pays with the default settings.
 void BM_PatchDetectNone(benchmark::State& state) {
     const Page& page = a4(static_cast<int>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(geometry::detectPatchCodes(page, 10).size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(geometry::detectPatchCodes(page, 10).size());
 }
 BENCHMARK(BM_PatchDetectNone)->Apply(setDepths);
 
@@ -172,9 +181,11 @@ public:
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
-            if (run.aggregate_name != "min") continue;
+            if (run.aggregate_name != "min")
+                continue;
             std::string name = run.run_name.function_name;
-            if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
+            if (!run.run_name.args.empty())
+                name += "/" + run.run_name.args;
             best[name] = run.GetAdjustedCPUTime();
         }
         ConsoleReporter::ReportRuns(runs);
@@ -216,10 +227,13 @@ void printTable(const Collector& c) {
                 "ratio");
     for (const TableRow& row : kTable) {
         const double ours = ms(row.ours), peer = ms(row.peer);
-        if (ours <= 0) continue;  // filtered out of this run
+        if (ours <= 0)
+            continue;  // filtered out of this run
         std::printf("%-28s %10.2f ", row.step, ours);
-        if (peer > 0) std::printf("%10.2f  %-26s %8.2f\n", peer, row.peerName, ours / peer);
-        else std::printf("%10s  %-26s %8s\n", "-", row.peerName, "-");
+        if (peer > 0)
+            std::printf("%10.2f  %-26s %8.2f\n", peer, row.peerName, ours / peer);
+        else
+            std::printf("%10s  %-26s %8s\n", "-", row.peerName, "-");
     }
     std::printf("ratio: quillon / peer (processor ms of this thread, best of %d)\n", kRepetitions);
 }

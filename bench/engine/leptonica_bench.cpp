@@ -41,7 +41,8 @@ PIX* pixOf(const quillon::Page& (*source)()) {
 }
 
 void addLept(const std::string& task, const quillon::Page& (*source)(), PIX* (*run)(PIX* in)) {
-    add(task + "/leptonica", [] {},
+    add(
+        task + "/leptonica", [] {},
         [source, run] {
             PIX* out = run(pixOf(source));
             pixDestroy(&out);
@@ -77,9 +78,8 @@ void registerLeptonica() {
     }
     addLept("sharpen grey", a4Grey, [](PIX* in) { return pixUnsharpMasking(in, 2, 0.5f); });
     addLept("sharpen colour", a4Colour, [](PIX* in) { return pixUnsharpMasking(in, 2, 0.5f); });
-    addLept("despeckle bits", a4Bits, [](PIX* in) {
-        return pixSelectBySize(in, 5, 5, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GT, nullptr);
-    });
+    addLept("despeckle bits", a4Bits,
+            [](PIX* in) { return pixSelectBySize(in, 5, 5, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GT, nullptr); });
 }
 
 }  // namespace bench

@@ -22,26 +22,25 @@ cv::Mat wrap(const quillon::Page& page) {
         }
         return bytes;
     }
-    return cv::Mat(page.height, page.width, page.bpp == 8 ? CV_8UC1 : CV_8UC3,
-                   const_cast<std::uint8_t*>(page.row(0)), page.stride);
+    return cv::Mat(page.height, page.width, page.bpp == 8 ? CV_8UC1 : CV_8UC3, const_cast<std::uint8_t*>(page.row(0)),
+                   page.stride);
 }
 
 struct Buffers {
     cv::Mat a, b, c, d;
 };
 
-void addCv(const std::string& task, const quillon::Page& (*source)(),
-           void (*run)(const cv::Mat& in, Buffers& out)) {
+void addCv(const std::string& task, const quillon::Page& (*source)(), void (*run)(const cv::Mat& in, Buffers& out)) {
     auto buffers = std::make_shared<Buffers>();
-    add(task + "/opencv", [] {}, [buffers, source, run] { run(wrap(source()), *buffers); });
+    add(
+        task + "/opencv", [] {}, [buffers, source, run] { run(wrap(source()), *buffers); });
 }
 
 }  // namespace
 
 void registerOpenCv() {
-    addCv("otsu grey", a4Grey, [](const cv::Mat& in, Buffers& o) {
-        cv::threshold(in, o.a, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
-    });
+    addCv("otsu grey", a4Grey,
+          [](const cv::Mat& in, Buffers& o) { cv::threshold(in, o.a, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU); });
     const auto localMean = [](const cv::Mat& in, Buffers& o) {
         cv::adaptiveThreshold(in, o.a, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 31, 10);
     };
@@ -69,16 +68,14 @@ void registerOpenCv() {
     };
     addCv("levels grey (LUT)", a4Grey, lut);
     addCv("levels colour (LUT)", a4Colour, lut);
-    addCv("auto levels grey", a4Grey, [](const cv::Mat& in, Buffers& o) {
-        cv::normalize(in, o.a, 0, 255, cv::NORM_MINMAX);
-    });
+    addCv("auto levels grey", a4Grey,
+          [](const cv::Mat& in, Buffers& o) { cv::normalize(in, o.a, 0, 255, cv::NORM_MINMAX); });
     const auto components = [](const cv::Mat& in, Buffers& o) {
         cv::connectedComponentsWithStats(in, o.a, o.b, o.c, 8, CV_32S);
     };
     addCv("despeckle bits", a4Bits, components);
-    addCv("to grey from colour", a4Colour, [](const cv::Mat& in, Buffers& o) {
-        cv::cvtColor(in, o.a, cv::COLOR_BGR2GRAY);
-    });
+    addCv("to grey from colour", a4Colour,
+          [](const cv::Mat& in, Buffers& o) { cv::cvtColor(in, o.a, cv::COLOR_BGR2GRAY); });
 }
 
 }  // namespace bench

@@ -97,17 +97,22 @@ void textPages(std::map<std::string, Tally>& table, const std::vector<int>& dpis
             for (int f = 0; f < kFontFileCount; f += 4, ++n) {
                 const int font = (f + n) % kFontFileCount;
                 const bool scanned = n % 2 == 1;
-                const FontPageOptions options{layout.layout, kFontFiles[font], kPoints[n % 4], dpi,
-                                              kAngles[n % std::size(kAngles)], static_cast<std::uint32_t>(n + 1), scanned};
+                const FontPageOptions options{layout.layout,
+                                              kFontFiles[font],
+                                              kPoints[n % 4],
+                                              dpi,
+                                              kAngles[n % std::size(kAngles)],
+                                              static_cast<std::uint32_t>(n + 1),
+                                              scanned};
                 const Page grey = fontPage(options);
                 for (int bpp : {1, 8, 24}) {
                     const Page page = toDepth(grey, bpp);
                     for (int turn : kTurns) {
                         const Page turned = quarterTurned(page, turn);
                         const geometry::Orientation found = geometry::findOrientation(turned);
-                        for (const std::string& key : {std::to_string(bpp) + " bpp", std::to_string(dpi) + " dpi",
-                                                       std::string(layout.name), std::string(scanned ? "scanner's look" : "clean print"),
-                                                       std::string("all text pages")})
+                        for (const std::string& key :
+                             {std::to_string(bpp) + " bpp", std::to_string(dpi) + " dpi", std::string(layout.name),
+                              std::string(scanned ? "scanner's look" : "clean print"), std::string("all text pages")})
                             table[key].add(found.decided, found.turn, undoing(turn));
                         if (bpp == 1) {
                             const int lept = leptonicaTurn(turned);
@@ -159,8 +164,8 @@ void samplePages(std::map<std::string, Tally>& table) {
             const bool text = sheet.title != "Nearly blank" && sheet.title != "Patch sheet";
             for (int turn : kTurns) {
                 const geometry::Orientation found = geometry::findOrientation(quarterTurned(upright, turn));
-                table[text ? "sample document, text" : "sample document, no text"].add(found.decided,
-                                                                                      text ? found.turn : -1, undoing(turn));
+                table[text ? "sample document, text" : "sample document, no text"].add(
+                    found.decided, text ? found.turn : -1, undoing(turn));
             }
         }
 }
@@ -188,7 +193,8 @@ void timings() {
         std::printf("  %2d bpp  ours %6.2f / %6.2f ms", bpp, ours.median, ours.fastest);
         if (bpp == 1) {
             const Times lept = timesOf([&] { leptonicaTurn(page); });
-            std::printf("   Leptonica pixOrientDetect + makeOrientDecision %6.2f / %6.2f ms", lept.median, lept.fastest);
+            std::printf("   Leptonica pixOrientDetect + makeOrientDecision %6.2f / %6.2f ms", lept.median,
+                        lept.fastest);
         }
         std::printf("\n");
     }
@@ -204,11 +210,29 @@ void orientationAccuracy(bool quick) {
     samplePages(table);
     std::printf("Orientation (rotate=auto): text pages in real fonts, skew up to 5 degrees, four turns each\n");
     std::printf("  %-26s %6s  %6s  %8s  %5s\n", "", "pages", "right", "declined", "wrong");
-    const char* const order[] = {"1 bpp",   "8 bpp",   "24 bpp",  "150 dpi", "200 dpi", "300 dpi", "400 dpi",
-                                 "600 dpi", "letter",  "columns", "table",   "form", "clean print", "scanner's look", "all text pages",
-                                 "Leptonica, 1 bpp text", "sample document, text",
-                                 "sample document, no text", "decoy: photograph", "decoy: blank",
-                                 "decoy: lone heading", "decoy: all capitals", "decoy: table of digits",
+    const char* const order[] = {"1 bpp",
+                                 "8 bpp",
+                                 "24 bpp",
+                                 "150 dpi",
+                                 "200 dpi",
+                                 "300 dpi",
+                                 "400 dpi",
+                                 "600 dpi",
+                                 "letter",
+                                 "columns",
+                                 "table",
+                                 "form",
+                                 "clean print",
+                                 "scanner's look",
+                                 "all text pages",
+                                 "Leptonica, 1 bpp text",
+                                 "sample document, text",
+                                 "sample document, no text",
+                                 "decoy: photograph",
+                                 "decoy: blank",
+                                 "decoy: lone heading",
+                                 "decoy: all capitals",
+                                 "decoy: table of digits",
                                  "Leptonica, 1 bpp decoys"};
     for (const char* name : order)
         if (table.count(name))

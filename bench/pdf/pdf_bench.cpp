@@ -39,16 +39,14 @@ constexpr int kPages = 20;
 constexpr double kA4WidthPoints = 595.3, kA4HeightPoints = 841.9;
 
 // Deterministic scan-like noise.
-std::uint32_t Noise(std::uint32_t x, std::uint32_t y)
-{
+std::uint32_t Noise(std::uint32_t x, std::uint32_t y) {
     std::uint32_t h = x * 374761393u + y * 668265263u;
     h = (h ^ (h >> 13)) * 1274126177u;
     return h ^ (h >> 16);
 }
 
 // Lines of "words": dark blocks on paper, the way a page of text looks to a codec.
-bool IsInk(int x, int y)
-{
+bool IsInk(int x, int y) {
     const int line = y / 70, inLine = y % 70;
     if (inLine < 20 || inLine > 52 || x < 200 || x > kWidth - 200)
         return false;
@@ -61,8 +59,7 @@ struct Document {
     std::string jpeg, flate, fax;  // the image data of each kind of page
 };
 
-std::string GrayPage()
-{
+std::string GrayPage() {
     std::string pixels(static_cast<std::size_t>(kWidth) * kHeight, '\0');
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
@@ -71,8 +68,7 @@ std::string GrayPage()
     return pixels;
 }
 
-std::vector<std::uint8_t> ColourPage()
-{
+std::vector<std::uint8_t> ColourPage() {
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 3);
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
@@ -87,8 +83,7 @@ std::vector<std::uint8_t> ColourPage()
     return pixels;
 }
 
-std::vector<std::uint8_t> BilevelPage()
-{
+std::vector<std::uint8_t> BilevelPage() {
     const std::size_t rowBytes = (kWidth + 7) / 8;
     std::vector<std::uint8_t> rows(rowBytes * kHeight, 0);
     for (int y = 0; y < kHeight; ++y)
@@ -98,8 +93,7 @@ std::vector<std::uint8_t> BilevelPage()
     return rows;
 }
 
-const Document& TheDocument()
-{
+const Document& TheDocument() {
     static const Document document = [] {
         Document d;
         d.jpeg = EncodeJpeg(ColourPage(), kWidth, kHeight, JpegKind::kRgb);
@@ -107,10 +101,10 @@ const Document& TheDocument()
         d.fax = EncodeFax(BilevelPage(), kWidth, kHeight, FaxKind::kGroup4);
         const std::string size = "/Width " + std::to_string(kWidth) + " /Height " + std::to_string(kHeight);
         const std::string image = "<< /Type /XObject /Subtype /Image " + size;
-        const std::string content = "q " + std::to_string(kA4WidthPoints) + " 0 0 " + std::to_string(kA4HeightPoints) +
-                                    " 0 0 cm /Im0 Do Q";
-        const std::string page = "<< /MediaBox [0 0 " + std::to_string(kA4WidthPoints) + " " +
-                                 std::to_string(kA4HeightPoints) + "] >>";
+        const std::string content =
+            "q " + std::to_string(kA4WidthPoints) + " 0 0 " + std::to_string(kA4HeightPoints) + " 0 0 cm /Im0 Do Q";
+        const std::string page =
+            "<< /MediaBox [0 0 " + std::to_string(kA4WidthPoints) + " " + std::to_string(kA4HeightPoints) + "] >>";
         PdfBuilder b;
         for (int i = 0; i < kPages; ++i) {
             QPDFObjectHandle x;
@@ -119,21 +113,22 @@ const Document& TheDocument()
             else if (i % 3 == 1)
                 x = b.stream(image + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode >>", d.flate);
             else
-                x = b.stream(image + " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode "
-                                     "/DecodeParms << /K -1 /Columns " + std::to_string(kWidth) + " >> >>",
+                x = b.stream(image +
+                                 " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode "
+                                 "/DecodeParms << /K -1 /Columns " +
+                                 std::to_string(kWidth) + " >> >>",
                              d.fax);
             b.addPage(page, content, {x});
         }
-        d.path = (std::filesystem::temp_directory_path() / ("tamblin-bench-" + std::to_string(getpid()) + ".pdf"))
-                     .string();
+        d.path =
+            (std::filesystem::temp_directory_path() / ("tamblin-bench-" + std::to_string(getpid()) + ".pdf")).string();
         std::ofstream(d.path, std::ios::binary) << b.write();
         return d;
     }();
     return document;
 }
 
-void LoadPage(benchmark::State& state, int page)
-{
+void LoadPage(benchmark::State& state, int page) {
     const Document& d = TheDocument();
     for (auto _ : state) {
         const int pages = PagesInFile(d.path.c_str());
@@ -144,8 +139,7 @@ void LoadPage(benchmark::State& state, int page)
     }
 }
 
-void ReaderOnMappedFile(benchmark::State& state, int page)
-{
+void ReaderOnMappedFile(benchmark::State& state, int page) {
     const Document& d = TheDocument();
     for (auto _ : state) {
         const int fd = open(d.path.c_str(), O_RDONLY);
@@ -166,8 +160,7 @@ void ReaderOnMappedFile(benchmark::State& state, int page)
     state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(d.path)) / 1e6;
 }
 
-void DecodeJpeg(benchmark::State& state)
-{
+void DecodeJpeg(benchmark::State& state) {
     const std::string& jpeg = TheDocument().jpeg;
     for (auto _ : state) {
         ReaderError error;
@@ -178,8 +171,7 @@ void DecodeJpeg(benchmark::State& state)
     }
 }
 
-void DecodeFlate(benchmark::State& state)
-{
+void DecodeFlate(benchmark::State& state) {
     const std::string& flate = TheDocument().flate;
     for (auto _ : state) {
         // A fresh buffer each time, as a decoder hands back a new page.
@@ -191,8 +183,7 @@ void DecodeFlate(benchmark::State& state)
     }
 }
 
-void DecodeFax(benchmark::State& state)
-{
+void DecodeFax(benchmark::State& state) {
     const std::string& fax = TheDocument().fax;
     CcittParams params;
     params.k = -1;
@@ -219,8 +210,7 @@ BENCHMARK_CAPTURE(LoadPage, page18_ccitt_g4, 17)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ReaderOnMappedFile, page18_ccitt_g4, 17)->Unit(benchmark::kMillisecond);
 BENCHMARK(DecodeFax)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

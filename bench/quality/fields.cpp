@@ -11,12 +11,12 @@ namespace quality {
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-constexpr int kEdgeHarmonics = 6;  // a stain's edge: a sum of this many waves around it
-constexpr double kFibreCell = 3;     // pixels: the paper's fibres take a stain unevenly
-constexpr double kThinnestRim = 2;   // pixels
-constexpr double kRimShare = 0.012;  // the tide line's width as a share of the radius
-constexpr double kPatchLevel = 0.58; // where the slow unevenness crosses this, a dried patch begins
-constexpr double kPatchEdge = 0.006; // how sharply, in units of the unevenness
+constexpr int kEdgeHarmonics = 6;     // a stain's edge: a sum of this many waves around it
+constexpr double kFibreCell = 3;      // pixels: the paper's fibres take a stain unevenly
+constexpr double kThinnestRim = 2;    // pixels
+constexpr double kRimShare = 0.012;   // the tide line's width as a share of the radius
+constexpr double kPatchLevel = 0.58;  // where the slow unevenness crosses this, a dried patch begins
+constexpr double kPatchEdge = 0.006;  // how sharply, in units of the unevenness
 
 double smoothStep(double t) { return t * t * t * (t * (t * 6 - 15) + 10); }
 
@@ -131,8 +131,10 @@ void addStain(Layer& density, const Stain& stain) {
     Random random(stain.seed);
     const RaggedEdge edge(stain.roughness, random);
     const double reach = stain.radius * (1 + 2 * stain.roughness) + 8;
-    const int x0 = std::max(0, static_cast<int>(stain.x - reach)), x1 = std::min(density.width, static_cast<int>(stain.x + reach));
-    const int y0 = std::max(0, static_cast<int>(stain.y - reach)), y1 = std::min(density.height, static_cast<int>(stain.y + reach));
+    const int x0 = std::max(0, static_cast<int>(stain.x - reach)),
+              x1 = std::min(density.width, static_cast<int>(stain.x + reach));
+    const int y0 = std::max(0, static_cast<int>(stain.y - reach)),
+              y1 = std::min(density.height, static_cast<int>(stain.y + reach));
     if (x0 >= x1 || y0 >= y1)
         return;
     const Layer mottle = fractalNoise(x1 - x0, y1 - y0, std::max(4.0, stain.radius / 4), 4, stain.seed + 1);
@@ -175,8 +177,10 @@ Layer creaseLight(int width, int height, int creases, std::uint32_t seed) {
         const double fold = random.uniform(0.03, 0.14);
         const double band = 5 * spread;
         const double reachX = std::abs(ux) * halfLength + band, reachY = std::abs(uy) * halfLength + band;
-        const int x0 = std::max(0, static_cast<int>(px - reachX)), x1 = std::min(width, static_cast<int>(px + reachX) + 1);
-        const int y0 = std::max(0, static_cast<int>(py - reachY)), y1 = std::min(height, static_cast<int>(py + reachY) + 1);
+        const int x0 = std::max(0, static_cast<int>(px - reachX)),
+                  x1 = std::min(width, static_cast<int>(px + reachX) + 1);
+        const int y0 = std::max(0, static_cast<int>(py - reachY)),
+                  y1 = std::min(height, static_cast<int>(py + reachY) + 1);
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) {
                 const double along = (x - px) * ux + (y - py) * uy;

@@ -25,15 +25,15 @@ Layer blur(const Layer& layer, double sigma);
 Layer mirrored(const Layer& layer);
 
 struct Stain {
-    double x = 0, y = 0;     // centre, pixels
-    double radius = 100;     // pixels
-    float density = 0.3f;    // inside, 0..1
-    float rim = 0.2f;        // extra density along the edge, where a drying drop leaves more
-    double rimWidth = 0;     // pixels; 0: a thin tide line, in proportion to the radius
-    float roughness = 0.15f; // how far the edge wanders, as a share of the radius
-    float mottle = 0.2f;     // slow unevenness inside, as a share of `density`
-    float grain = 0.0f;      // the fibres' fine unevenness, as a share of `density`
-    float patches = 0.0f;    // sharp-edged darker islands where the stain dried last, same share
+    double x = 0, y = 0;      // centre, pixels
+    double radius = 100;      // pixels
+    float density = 0.3f;     // inside, 0..1
+    float rim = 0.2f;         // extra density along the edge, where a drying drop leaves more
+    double rimWidth = 0;      // pixels; 0: a thin tide line, in proportion to the radius
+    float roughness = 0.15f;  // how far the edge wanders, as a share of the radius
+    float mottle = 0.2f;      // slow unevenness inside, as a share of `density`
+    float grain = 0.0f;       // the fibres' fine unevenness, as a share of `density`
+    float patches = 0.0f;     // sharp-edged darker islands where the stain dried last, same share
     std::uint32_t seed = 1;
 };
 void addStain(Layer& density, const Stain& stain);

@@ -35,7 +35,8 @@ Outcome failed(int width, int height, std::string why) { return {Mask(width, hei
 
 std::string warningsOf(const char* result) {
     std::unique_ptr<cJSON, void (*)(cJSON*)> root(cJSON_Parse(result), cJSON_Delete);
-    const cJSON* warnings = cJSON_GetObjectItemCaseSensitive(cJSON_GetObjectItemCaseSensitive(root.get(), "Front Side"), "Warnings");
+    const cJSON* warnings =
+        cJSON_GetObjectItemCaseSensitive(cJSON_GetObjectItemCaseSensitive(root.get(), "Front Side"), "Warnings");
     std::string out;
     const cJSON* item = nullptr;
     cJSON_ArrayForEach(item, warnings) {

@@ -34,7 +34,8 @@ std::vector<std::string> environment() {
 // Returns the child's id, or -1 with errno's code in `error`.
 pid_t start(const OcrJob& job, const std::vector<std::string>& env, int& error) {
     const std::string log = job.base + ".log";
-    std::vector<const char*> argv = {kProgram, job.image.c_str(), job.base.c_str(), "-l", kLanguage, "--psm", kSegmentation, nullptr};
+    std::vector<const char*> argv = {kProgram,  job.image.c_str(), job.base.c_str(), "-l",
+                                     kLanguage, "--psm",           kSegmentation,    nullptr};
     std::vector<const char*> envp;
     for (const std::string& e : env)
         envp.push_back(e.c_str());

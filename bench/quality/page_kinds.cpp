@@ -48,7 +48,8 @@ Rgb grey(float v) { return {v, v, v}; }
 const Rgb kBlackInk = grey(0.07f);
 
 Sheet sheetAt(int dpi) {
-    return Sheet(dpi, static_cast<int>(std::lround(kWidthInches * dpi)), static_cast<int>(std::lround(kHeightInches * dpi)));
+    return Sheet(dpi, static_cast<int>(std::lround(kWidthInches * dpi)),
+                 static_cast<int>(std::lround(kHeightInches * dpi)));
 }
 
 int left(const Sheet& s) { return s.px(kMargin); }
@@ -106,7 +107,8 @@ QPainterPath box(double x, double y, double w, double h) {
 
 GeneratedPage cleanPrint() {
     Sheet s = sheetAt(kDpi);
-    int y = s.line({font::kLiberationSerifBold, 16}, "Notes from the parish committee", left(s), s.px(0.45)) + s.px(0.05);
+    int y =
+        s.line({font::kLiberationSerifBold, 16}, "Notes from the parish committee", left(s), s.px(0.45)) + s.px(0.05);
     body(s, {font::kLiberationSerif, 11}, prose(0, 7), left(s), right(s), y);
     Look look;
     look.paper = grey(0.93f);
@@ -180,18 +182,42 @@ GeneratedPage coffeeStains() {
     look.paper = {0.95f, 0.94f, 0.90f};
     look.stain = Layer(s.width(), s.height(), 0.0f);
     look.stainTint = {0.62f, 0.42f, 0.22f};
-    addStain(look.stain, {.x = at(s, 2.2), .y = at(s, 2.0), .radius = at(s, 1.0), .density = 0.12f, .rim = 0.55f,
-                          .roughness = 0.08f, .mottle = 0.3f, .grain = 0.15f, .patches = 0.3f, .seed = 51});
-    addStain(look.stain, {.x = at(s, 6.3), .y = at(s, 2.9), .radius = at(s, 0.7), .density = 0.18f, .rim = 0.6f,
-                          .roughness = 0.12f, .mottle = 0.3f, .grain = 0.15f, .patches = 0.3f, .seed = 52});
+    addStain(look.stain, {.x = at(s, 2.2),
+                          .y = at(s, 2.0),
+                          .radius = at(s, 1.0),
+                          .density = 0.12f,
+                          .rim = 0.55f,
+                          .roughness = 0.08f,
+                          .mottle = 0.3f,
+                          .grain = 0.15f,
+                          .patches = 0.3f,
+                          .seed = 51});
+    addStain(look.stain, {.x = at(s, 6.3),
+                          .y = at(s, 2.9),
+                          .radius = at(s, 0.7),
+                          .density = 0.18f,
+                          .rim = 0.6f,
+                          .roughness = 0.12f,
+                          .mottle = 0.3f,
+                          .grain = 0.15f,
+                          .patches = 0.3f,
+                          .seed = 52});
     Random random(53);
     for (int i = 0; i < 7; ++i) {  // one draw per line: the order of arguments is not fixed
         const double x = s.px(4.2) + random.uniform(-1, 1) * s.px(0.6);
         const double top = s.px(1.1) + random.uniform(-1, 1) * s.px(0.4);
         const double radius = s.px(0.04) + random.uniform() * s.px(0.18);
         const float density = static_cast<float>(random.uniform(0.35, 0.6));
-        addStain(look.stain, {.x = x, .y = top, .radius = radius, .density = density, .rim = 0.25f, .roughness = 0.2f,
-                              .mottle = 0.2f, .grain = 0.2f, .patches = 0.3f, .seed = 60u + i});
+        addStain(look.stain, {.x = x,
+                              .y = top,
+                              .radius = radius,
+                              .density = density,
+                              .rim = 0.25f,
+                              .roughness = 0.2f,
+                              .mottle = 0.2f,
+                              .grain = 0.2f,
+                              .patches = 0.3f,
+                              .seed = 60u + i});
     }
     look.blur = 0.8f;
     look.noise = 2.5f;
@@ -212,15 +238,47 @@ GeneratedPage darkStainNoInk() {
     look.paperTone = between(fractalNoise(s.width(), s.height(), 4, 2, 61), 0.95f, 1.05f);
     look.stain = Layer(s.width(), s.height(), 0.0f);
     look.stainTint = grey(0.3f);
-    addStain(look.stain, {.x = at(s, 6.5), .y = at(s, 1.6), .radius = at(s, 1.0), .density = 0.4f, .rim = 0.25f,
-                          .roughness = 0.18f, .mottle = 0.15f, .grain = 0.2f, .patches = 0.3f, .seed = 62});
-    addStain(look.stain, {.x = at(s, 5.3), .y = at(s, 3.2), .radius = at(s, 0.55), .density = 0.16f, .rim = 0.5f,
-                          .rimWidth = at(s, 0.05), .roughness = 0.1f, .mottle = 0.2f, .grain = 0.25f, .patches = 0.3f,
+    addStain(look.stain, {.x = at(s, 6.5),
+                          .y = at(s, 1.6),
+                          .radius = at(s, 1.0),
+                          .density = 0.4f,
+                          .rim = 0.25f,
+                          .roughness = 0.18f,
+                          .mottle = 0.15f,
+                          .grain = 0.2f,
+                          .patches = 0.3f,
+                          .seed = 62});
+    addStain(look.stain, {.x = at(s, 5.3),
+                          .y = at(s, 3.2),
+                          .radius = at(s, 0.55),
+                          .density = 0.16f,
+                          .rim = 0.5f,
+                          .rimWidth = at(s, 0.05),
+                          .roughness = 0.1f,
+                          .mottle = 0.2f,
+                          .grain = 0.25f,
+                          .patches = 0.3f,
                           .seed = 63});
-    addStain(look.stain, {.x = at(s, 7.4), .y = at(s, 3.5), .radius = at(s, 0.3), .density = 0.95f, .rim = 0.05f,
-                          .roughness = 0.3f, .mottle = 0.2f, .grain = 0.25f, .patches = 0.2f, .seed = 64});
-    addStain(look.stain, {.x = at(s, 2.6), .y = at(s, 2.9), .radius = at(s, 0.5), .density = 0.4f, .rim = 0.2f,
-                          .roughness = 0.15f, .mottle = 0.2f, .grain = 0.25f, .patches = 0.3f, .seed = 65});
+    addStain(look.stain, {.x = at(s, 7.4),
+                          .y = at(s, 3.5),
+                          .radius = at(s, 0.3),
+                          .density = 0.95f,
+                          .rim = 0.05f,
+                          .roughness = 0.3f,
+                          .mottle = 0.2f,
+                          .grain = 0.25f,
+                          .patches = 0.2f,
+                          .seed = 64});
+    addStain(look.stain, {.x = at(s, 2.6),
+                          .y = at(s, 2.9),
+                          .radius = at(s, 0.5),
+                          .density = 0.4f,
+                          .rim = 0.2f,
+                          .roughness = 0.15f,
+                          .mottle = 0.2f,
+                          .grain = 0.25f,
+                          .patches = 0.3f,
+                          .seed = 65});
     QPainterPath drip(QPointF(at(s, 4.75), at(s, 0.1)));
     drip.cubicTo(at(s, 5.4), at(s, 1.0), at(s, 4.6), at(s, 2.2), at(s, 5.0), at(s, 4.1));
     addTrail(look.stain, s, drip, at(s, 0.1), 0.4f, 66);
@@ -260,7 +318,8 @@ GeneratedPage yellowedPaper() {
     const Layer ragged = fractalNoise(s.width(), s.height(), 160, 4, 81);
     for (int y = 0; y < s.height(); ++y)
         for (int x = 0; x < s.width(); ++x) {
-            const double edge = std::min({x, y, s.width() - 1 - x, s.height() - 1 - y}) / static_cast<double>(s.px(0.5));
+            const double edge =
+                std::min({x, y, s.width() - 1 - x, s.height() - 1 - y}) / static_cast<double>(s.px(0.5));
             look.stain.at(x, y) = static_cast<float>(0.55 * std::exp(-edge) * (0.6 + 0.8 * ragged.at(x, y)));
         }
     Random random(82);
@@ -268,8 +327,15 @@ GeneratedPage yellowedPaper() {
         const double x = random.uniform(0, s.width()), y = random.uniform(0, s.height());
         const double radius = random.uniform(3, 18);
         const float density = static_cast<float>(random.uniform(0.3, 0.6));
-        addStain(look.stain, {.x = x, .y = y, .radius = radius, .density = density, .rim = 0.1f, .roughness = 0.3f,
-                              .mottle = 0.3f, .grain = 0.2f, .seed = 90u + i});
+        addStain(look.stain, {.x = x,
+                              .y = y,
+                              .radius = radius,
+                              .density = density,
+                              .rim = 0.1f,
+                              .roughness = 0.3f,
+                              .mottle = 0.3f,
+                              .grain = 0.2f,
+                              .seed = 90u + i});
     }
     look.blur = 0.8f;
     look.noise = 2.5f;
@@ -322,7 +388,8 @@ GeneratedPage crumpledPaper() {
 // A 9-pin printer's worn ribbon on continuous stationery with banded ruling.
 GeneratedPage dotMatrix() {
     Sheet s = sheetAt(kDpi);
-    int y = s.dotMatrix({font::kLiberationMono, 12, 1.45}, "INVOICE 20417 ACCOUNT 3381-07 PAGE 1", left(s), right(s), s.px(0.4), 121);
+    int y = s.dotMatrix({font::kLiberationMono, 12, 1.45}, "INVOICE 20417 ACCOUNT 3381-07 PAGE 1", left(s), right(s),
+                        s.px(0.4), 121);
     for (const std::string& p : prose(5, 5))
         y = s.dotMatrix({font::kLiberationMono, 12, 1.45}, p, left(s), right(s), y, 122);
     Look look;
@@ -350,7 +417,8 @@ GeneratedPage ballpointHandwriting() {
     };
     int y = s.px(0.35);
     for (std::size_t i = 0; i < note.size(); ++i)
-        y = s.handwriting({font::kHandwriting, 17, 1.55}, note[i], left(s), right(s), y, 131 + static_cast<std::uint32_t>(i));
+        y = s.handwriting({font::kHandwriting, 17, 1.55}, note[i], left(s), right(s), y,
+                          131 + static_cast<std::uint32_t>(i));
     Look look;
     look.colour = true;
     look.paper = {0.96f, 0.96f, 0.93f};
@@ -364,7 +432,8 @@ GeneratedPage ballpointHandwriting() {
 // three dead print-head elements (white lines through the text) and banding from the scanner.
 GeneratedPage faxPage() {
     Sheet s = sheetAt(kFaxDpi);
-    int y = s.fax({font::kLiberationSansBold, 10}, "FROM: COUNTY SURVEY OFFICE TO: WALKER AND SONS PAGE 1 OF 2", left(s), right(s), s.px(0.3));
+    int y = s.fax({font::kLiberationSansBold, 10}, "FROM: COUNTY SURVEY OFFICE TO: WALKER AND SONS PAGE 1 OF 2",
+                  left(s), right(s), s.px(0.3));
     for (const std::string& p : prose(2, 5))
         y = s.fax({font::kLiberationSans, 10, 1.35}, p, left(s), right(s), y + s.px(0.04));
     std::vector<Ink> inks = {inkOf(s, grey(0.28f))};
@@ -452,16 +521,13 @@ GeneratedPage smallPrint() {
 GeneratedPage tableRules() {
     Sheet s = sheetAt(kDpi);
     const std::vector<std::vector<std::string>> rows = {
-        {"Item", "Quantity", "Unit price", "Total"},
-        {"Filter cartridge", "12", "4.50", "54.00"},
-        {"Gasket, large", "30", "0.85", "25.50"},
-        {"Front plate bolts", "200", "0.12", "24.00"},
-        {"Pressure gauge", "3", "18.20", "54.60"},
-        {"Hose clamp", "45", "0.60", "27.00"},
-        {"Pump seal kit", "4", "32.75", "131.00"},
-        {"Delivery to site", "1", "40.00", "40.00"},
+        {"Item", "Quantity", "Unit price", "Total"}, {"Filter cartridge", "12", "4.50", "54.00"},
+        {"Gasket, large", "30", "0.85", "25.50"},    {"Front plate bolts", "200", "0.12", "24.00"},
+        {"Pressure gauge", "3", "18.20", "54.60"},   {"Hose clamp", "45", "0.60", "27.00"},
+        {"Pump seal kit", "4", "32.75", "131.00"},   {"Delivery to site", "1", "40.00", "40.00"},
     };
-    int y = s.line({font::kLiberationSansBold, 12}, "Order 5521: parts for the north tank", left(s), s.px(0.35)) + s.px(0.05);
+    int y = s.line({font::kLiberationSansBold, 12}, "Order 5521: parts for the north tank", left(s), s.px(0.35)) +
+            s.px(0.05);
     const int columns[] = {left(s), s.px(3.9), s.px(5.2), s.px(6.4), right(s)};
     const int rowHeight = s.px(0.33), hairline = std::max(1, s.px(0.5 / 72)), heavy = s.px(1.5 / 72);
     const int top = y;

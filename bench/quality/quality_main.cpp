@@ -113,13 +113,14 @@ struct GeneratedResults {
 
 GeneratedResults generatedPages(const Options& options, Notes& notes, Timings& timings) {
     const std::vector<std::string> names = methodNames();
-    GeneratedResults r{{"F-measure (%) on generated pages, ink = black", names, {}, {}},
-                       {"PSNR (dB) on generated pages", names, {}, {}},
-                       {"OCR character error rate (%) on generated pages; truth: Tesseract on the exact ink", names, {}, {}}};
+    GeneratedResults r{
+        {"F-measure (%) on generated pages, ink = black", names, {}, {}},
+        {"PSNR (dB) on generated pages", names, {}, {}},
+        {"OCR character error rate (%) on generated pages; truth: Tesseract on the exact ink", names, {}, {}}};
     r.cer.columns.push_back("truth");
     std::vector<OcrJob> jobs;
-    std::vector<std::vector<std::size_t>> readBy;      // kind -> method (and truth) -> job
-    std::vector<std::vector<std::string>> ownBases;    // kind -> method (and truth) -> its own text file
+    std::vector<std::vector<std::size_t>> readBy;    // kind -> method (and truth) -> job
+    std::vector<std::vector<std::string>> ownBases;  // kind -> method (and truth) -> its own text file
     std::vector<std::string> texts;
     for (const PageKind& kind : pageKinds()) {
         const Clock::time_point made = Clock::now();
@@ -203,7 +204,8 @@ void realPages(const Options& options, Notes& notes, Timings& timings) {
     const Clock::time_point start = Clock::now();
     const std::vector<RealSet> sets = realPageSets(folder, notes.lines);
     if (sets.empty()) {
-        std::printf("\nreal pages: %s is not there (set TAMBLIN_BINARIZATION_DATA to its place); skipped\n", folder.c_str());
+        std::printf("\nreal pages: %s is not there (set TAMBLIN_BINARIZATION_DATA to its place); skipped\n",
+                    folder.c_str());
         return;
     }
     const std::vector<std::string> names = methodNames();
@@ -213,7 +215,8 @@ void realPages(const Options& options, Notes& notes, Timings& timings) {
     for (const RealSet& set : sets) {
         std::vector<double> fmSum(names.size(), 0), psnrSum(names.size(), 0);
         for (const RealPage& page : set.pages) {
-            const std::filesystem::path out = std::filesystem::path(options.out) / "real" / slug(set.name) / slug(page.name);
+            const std::filesystem::path out =
+                std::filesystem::path(options.out) / "real" / slug(set.name) / slug(page.name);
             std::filesystem::remove_all(out);
             ensureFolder(out);
             for (std::size_t m = 0; m < names.size(); ++m) {
@@ -247,7 +250,8 @@ void realPages(const Options& options, Notes& notes, Timings& timings) {
 void printLegend() {
     std::printf(
         "\nmethods: clarity = engine, output=bw CBinarize.Do_Adv_Clarity.Bool=1 (contrast and brightness off);\n"
-        "  adaptive = engine, output=bw clarity off binarize.method=adaptive; the rest are Leptonica on the grey page:\n"
+        "  adaptive = engine, output=bw clarity off binarize.method=adaptive; the rest are Leptonica on the grey "
+        "page:\n"
         "  otsu = global Otsu; sv.K/W = pixSauvolaBinarize, k K, window W (31 px, or a tenth of an inch: the\n"
         "  same 31 px at 300 dpi, 21 px at 200 dpi); recipe = pixBackgroundNormSimple, pixContrastNorm 100x100\n"
         "  mindiff 55 smooth 1, pixOtsuAdaptiveThreshold 2000x2000 scorefract 0.1; fixed128 = level < 128 is ink.\n"
@@ -267,7 +271,8 @@ Options parse(int argc, char** argv) {
         } else if (arg == "--ocr-jobs" && i + 1 < argc) {
             options.ocrJobs = std::max(1, std::atoi(argv[++i]));
         } else {
-            throw std::runtime_error("unknown argument '" + arg + "'; usage: quality_bench [--out DIR] [--no-ocr] [--ocr-jobs N]");
+            throw std::runtime_error("unknown argument '" + arg +
+                                     "'; usage: quality_bench [--out DIR] [--no-ocr] [--ocr-jobs N]");
         }
     }
     return options;
@@ -296,7 +301,8 @@ int run(const Options& options) {
     for (std::size_t m = 0; m < methods().size(); ++m)
         std::printf(" %s %.0f", methods()[m].name, 1000 * timings.perMethod[m] / std::max(1, timings.pages));
     std::printf("\nseconds: generating %.1f, binarizing %.1f, OCR %.1f (%d at a time), real pages %.1f, total %.1f\n",
-                timings.generating, timings.binarizing, timings.ocr, options.ocrJobs, timings.real, secondsSince(start));
+                timings.generating, timings.binarizing, timings.ocr, options.ocrJobs, timings.real,
+                secondsSince(start));
     return 0;
 }
 

@@ -14,10 +14,14 @@ constexpr float kHalfCovered = 0.5f;
 
 float channel(const Rgb& c, int which) {
     switch (which) {
-        case 0: return c.r;
-        case 1: return c.g;
-        case 2: return c.b;
-        default: return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;  // a grey page's one channel
+    case 0:
+        return c.r;
+    case 1:
+        return c.g;
+    case 2:
+        return c.b;
+    default:
+        return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;  // a grey page's one channel
     }
 }
 

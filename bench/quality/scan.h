@@ -22,22 +22,22 @@ struct Rgb {
 };
 
 struct Ink {
-    Layer coverage;        // 0..1, from the drawing
-    Rgb colour;            // factor of a full layer of this ink
-    Layer strength;        // 0..1, how much ink took; empty: all of it
+    Layer coverage;  // 0..1, from the drawing
+    Rgb colour;      // factor of a full layer of this ink
+    Layer strength;  // 0..1, how much ink took; empty: all of it
 };
 
 struct Look {
     Rgb paper{0.92f, 0.92f, 0.92f};   // reflectance of bare paper
-    Layer paperTone;                   // multiplies the paper (mottle, grain); empty: 1
-    Layer stain;                       // stain density 0..1; empty: none
-    Rgb stainTint{0.6f, 0.6f, 0.6f};   // factor of a full stain
-    Layer verso;                       // the other side's ink as seen through; empty: none
-    Rgb versoInk{0.6f, 0.6f, 0.6f};    // factor where the verso is fully inked
-    Layer light;                       // illumination; empty: 1
-    float blur = 0.7f;                 // optics, Gaussian sigma in pixels
-    float noise = 2.0f;                // sensor noise, deviation in levels
-    bool colour = false;               // give the methods a colour page
+    Layer paperTone;                  // multiplies the paper (mottle, grain); empty: 1
+    Layer stain;                      // stain density 0..1; empty: none
+    Rgb stainTint{0.6f, 0.6f, 0.6f};  // factor of a full stain
+    Layer verso;                      // the other side's ink as seen through; empty: none
+    Rgb versoInk{0.6f, 0.6f, 0.6f};   // factor where the verso is fully inked
+    Layer light;                      // illumination; empty: 1
+    float blur = 0.7f;                // optics, Gaussian sigma in pixels
+    float noise = 2.0f;               // sensor noise, deviation in levels
+    bool colour = false;              // give the methods a colour page
     std::uint32_t seed = 1;
 };
 

@@ -29,17 +29,44 @@ std::u32string decodeUtf8(const std::string& text) {
 
 std::u32string plainForm(char32_t c) {
     switch (c) {
-        case U'\u2018': case U'\u2019': case U'\u201A': case U'\u2032': return U"'";
-        case U'\u201C': case U'\u201D': case U'\u201E': case U'\u2033': return U"\"";
-        case U'\u2010': case U'\u2011': case U'\u2012': case U'\u2013': case U'\u2014': case U'\u2212': return U"-";
-        case U'\uFB00': return U"ff";
-        case U'\uFB01': return U"fi";
-        case U'\uFB02': return U"fl";
-        case U'\uFB03': return U"ffi";
-        case U'\uFB04': return U"ffl";
-        case U'\u2026': return U"...";
-        case U'\u00A0': case U'\t': case U'\n': case U'\r': case U'\f': case U'\v': return U" ";
-        default: return std::u32string(1, c);
+    case U'\u2018':
+    case U'\u2019':
+    case U'\u201A':
+    case U'\u2032':
+        return U"'";
+    case U'\u201C':
+    case U'\u201D':
+    case U'\u201E':
+    case U'\u2033':
+        return U"\"";
+    case U'\u2010':
+    case U'\u2011':
+    case U'\u2012':
+    case U'\u2013':
+    case U'\u2014':
+    case U'\u2212':
+        return U"-";
+    case U'\uFB00':
+        return U"ff";
+    case U'\uFB01':
+        return U"fi";
+    case U'\uFB02':
+        return U"fl";
+    case U'\uFB03':
+        return U"ffi";
+    case U'\uFB04':
+        return U"ffl";
+    case U'\u2026':
+        return U"...";
+    case U'\u00A0':
+    case U'\t':
+    case U'\n':
+    case U'\r':
+    case U'\f':
+    case U'\v':
+        return U" ";
+    default:
+        return std::u32string(1, c);
     }
 }
 

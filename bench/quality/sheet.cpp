@@ -20,9 +20,9 @@ constexpr int kDotRowsPerInch = 72;      // a 9-pin head's pins, down the page
 constexpr int kDotColumnsPerInch = 120;  // its firing steps along a line, in draft mode
 constexpr int kDotFiresAt = 100;         // coverage (of 255) of a grid cell that fires a dot
 constexpr double kDotDiameterInches = 0.0125;
-constexpr double kDotJitter = 0.3;       // pixels: the head's wobble
-constexpr double kWordJitter = 0.06;     // a handwritten word's wander, as a share of the size
-constexpr double kWordTilt = 2.0;        // degrees
+constexpr double kDotJitter = 0.3;    // pixels: the head's wobble
+constexpr double kWordJitter = 0.06;  // a handwritten word's wander, as a share of the size
+constexpr double kWordTilt = 2.0;     // degrees
 
 // A font file at one pixel size. Glyphs are taken from the file itself as outlines, so the
 // page is drawn with exactly that file (no font matching, no stand-in) and its coverage is
@@ -66,7 +66,9 @@ private:
     }
 };
 
-Typeface typefaceOf(const Face& face, double dotsPerInch) { return Typeface(face.file, face.points * dotsPerInch / kPointsPerInch); }
+Typeface typefaceOf(const Face& face, double dotsPerInch) {
+    return Typeface(face.file, face.points * dotsPerInch / kPointsPerInch);
+}
 
 // Greedy word wrap at the font's own advances.
 QStringList wrap(const Typeface& type, const std::string& text, double width) {
@@ -165,13 +167,15 @@ int Sheet::dotMatrix(const Face& face, const std::string& text, int left, int ri
     Random random(seed);
     const Typeface type = typefaceOf(face, kDotRowsPerInch);
     const double squeeze = static_cast<double>(kDotColumnsPerInch) / kDotRowsPerInch;
-    const double across = static_cast<double>(dpi_) / kDotColumnsPerInch, down = static_cast<double>(dpi_) / kDotRowsPerInch;
+    const double across = static_cast<double>(dpi_) / kDotColumnsPerInch,
+                 down = static_cast<double>(dpi_) / kDotRowsPerInch;
     const double dot = kDotDiameterInches * dpi_;
     int y = top;
     for (const QString& l : wrap(type, text, (right - left) / down)) {
         if (!fits(y, face))
             break;
-        QImage raster = blankRaster(static_cast<int>(type.advance(l) * squeeze) + 2, static_cast<int>(type.height()) + 2);
+        QImage raster =
+            blankRaster(static_cast<int>(type.advance(l) * squeeze) + 2, static_cast<int>(type.height()) + 2);
         fillPath(raster, QTransform::fromScale(squeeze, 1).map(type.path(l, QPointF(1, 1 + type.ascent()))), true);
         QPainterPath dots;
         dots.setFillRule(Qt::WindingFill);
@@ -180,7 +184,8 @@ int Sheet::dotMatrix(const Face& face, const std::string& text, int left, int ri
                 if (raster.constScanLine(j)[i] >= kDotFiresAt) {
                     const double dx = kDotJitter * random.normal();
                     const double dy = kDotJitter * random.normal();
-                    dots.addEllipse(QPointF(left + (i + 0.5) * across + dx, y + (j + 0.5) * down + dy), dot / 2, dot / 2);
+                    dots.addEllipse(QPointF(left + (i + 0.5) * across + dx, y + (j + 0.5) * down + dy), dot / 2,
+                                    dot / 2);
                 }
         fillPath(image_, dots, true);
         keep(l);

@@ -27,9 +27,9 @@
 namespace quality {
 
 struct Face {
-    const char* file;         // a font file from a Debian font package
+    const char* file;  // a font file from a Debian font package
     double points;
-    double leading = 1.25;    // line pitch as a share of the size
+    double leading = 1.25;  // line pitch as a share of the size
 };
 
 class Sheet {

@@ -12,8 +12,7 @@ namespace {
 constexpr int kWidth = 2480;
 constexpr int kHeight = 3508;
 
-HDIB MakePage(const DibFormat& format)
-{
+HDIB MakePage(const DibFormat& format) {
     HDIB dib = DIB_AllocateFormat(format, kWidth, kHeight);
     const int bytes = DIB_RowBytes(dib);
     std::vector<std::uint8_t> row(bytes);
@@ -31,8 +30,7 @@ HDIB MakePage(const DibFormat& format)
     return dib;
 }
 
-void Convert(benchmark::State& state, DibFormat from, int type, int depth)
-{
+void Convert(benchmark::State& state, DibFormat from, int type, int depth) {
     HDIB page = MakePage(from);
     for (auto _ : state) {
         HDIB converted = DIB_ConvertToFormat(page, type, depth);
@@ -43,8 +41,7 @@ void Convert(benchmark::State& state, DibFormat from, int type, int depth)
     DIB_Free(page);
 }
 
-void CanonicalGray(benchmark::State& state)
-{
+void CanonicalGray(benchmark::State& state) {
     HDIB page = MakePage({kPixelPalette, 8});
     for (auto _ : state)
         benchmark::DoNotOptimize(DIB_CanonicalGray(page));
@@ -54,12 +51,15 @@ void CanonicalGray(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK_CAPTURE(Convert, palette8_to_rgb24, DibFormat{kPixelPalette, 8}, kPixelRgb, 24)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Convert, palette4_to_rgb24, DibFormat{kPixelPalette, 4}, kPixelRgb, 24)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert, palette8_to_rgb24, DibFormat{kPixelPalette, 8}, kPixelRgb, 24)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert, palette4_to_rgb24, DibFormat{kPixelPalette, 4}, kPixelRgb, 24)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Convert, gray4_to_gray8, DibFormat{kPixelGray, 4}, kPixelGray, 8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Convert, gray16_to_gray8, DibFormat{kPixelGray, 16}, kPixelGray, 8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Convert, rgb24_to_gray8, DibFormat{kPixelRgb, 24}, kPixelGray, 8)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Convert, rgb565_to_rgb24, DibFormat{kPixelRgb, 16, 0xF800, 0x07E0, 0x001F}, kPixelRgb, 24)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert, rgb565_to_rgb24, DibFormat{kPixelRgb, 16, 0xF800, 0x07E0, 0x001F}, kPixelRgb, 24)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Convert, rgb32_to_rgb24, DibFormat{kPixelRgb, 32}, kPixelRgb, 24)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Convert, rgb48_to_rgb24, DibFormat{kPixelRgb, 48}, kPixelRgb, 24)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Convert, cmyk_to_rgb24, DibFormat{kPixelCmyk, 32}, kPixelRgb, 24)->Unit(benchmark::kMillisecond);

@@ -66,8 +66,8 @@ constexpr int kRepetitions = 5;
 constexpr double kA4WidthInches = 8.27, kA4HeightInches = 11.69;
 constexpr double kA4Tolerance = 0.05;  // inches
 constexpr int kPaintSpinLimit = 1000;
-constexpr int kLoupeStep = 7;             // pixels of one move of the mouse
-constexpr double kLoupeGoalMs = 16;       // one move, so the lens keeps up with the mouse
+constexpr int kLoupeStep = 7;        // pixels of one move of the mouse
+constexpr double kLoupeGoalMs = 16;  // one move, so the lens keeps up with the mouse
 
 struct SamplePage {
     const char* label;
@@ -119,7 +119,8 @@ public:
     double painting = 0;  // processor milliseconds
 
     bool notify(QObject* receiver, QEvent* event) override {
-        if (event->type() != QEvent::UpdateRequest || painting_) return QApplication::notify(receiver, event);
+        if (event->type() != QEvent::UpdateRequest || painting_)
+            return QApplication::notify(receiver, event);
         painting_ = true;
         const double start = ThreadMilliseconds();
         const bool handled = QApplication::notify(receiver, event);
@@ -142,7 +143,8 @@ public:
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++count;
+        if (event->type() == QEvent::Paint)
+            ++count;
         return false;
     }
 };
@@ -162,9 +164,11 @@ Interruptions& Seen() {
 class TypingViewer {
 public:
     explicit TypingViewer(const SamplePage& p) : viewer_(nullptr) {
-        if (!viewer_.Create()) return;
+        if (!viewer_.Create())
+            return;
         viewer_.OpenFile(p.path);
-        for (int i = 0; i < p.page; ++i) viewer_.OnNextPage();
+        for (int i = 0; i < p.page; ++i)
+            viewer_.OnNextPage();
         edit_ = qobject_cast<QLineEdit*>(viewer_.GetDlgItem(IDC_SETTINGS)->GetWidget());
         before_ = new PaintCounter(viewer_.m_paneBefore.GetWidget());
         after_ = new PaintCounter(viewer_.m_paneAfter.GetWidget());
@@ -187,9 +191,11 @@ public:
         // The cycle paints the panes as it goes; what it left pending (the texts, the
         // findings) is painted here.
         for (int spins = 0;; ++spins) {
-            if (spins == kPaintSpinLimit) return false;
+            if (spins == kPaintSpinLimit)
+                return false;
             QApplication::processEvents();
-            if (before_->count > 0 && after_->count > 0) return true;
+            if (before_->count > 0 && after_->count > 0)
+                return true;
         }
     }
 
@@ -197,7 +203,8 @@ public:
     bool HoldLoupe() {
         overlays_[0] = viewer_.m_paneBefore.GetWidget()->findChild<QWidget*>();
         overlays_[1] = viewer_.m_paneAfter.GetWidget()->findChild<QWidget*>();
-        if (!overlays_[0] || !overlays_[1]) return false;
+        if (!overlays_[0] || !overlays_[1])
+            return false;
         lensPaints_[0] = new PaintCounter(overlays_[0]);
         lensPaints_[1] = new PaintCounter(overlays_[1]);
         centre_ = QPoint(overlays_[0]->width() / 3, overlays_[0]->height() / 3);
@@ -212,9 +219,11 @@ public:
         lensPaints_[0]->count = lensPaints_[1]->count = 0;
         SendMouse(QEvent::MouseMove, to, Qt::NoButton);
         for (int spins = 0;; ++spins) {
-            if (spins == kPaintSpinLimit) return false;
+            if (spins == kPaintSpinLimit)
+                return false;
             QApplication::processEvents();
-            if (lensPaints_[0]->count > 0 && lensPaints_[1]->count > 0) return true;
+            if (lensPaints_[0]->count > 0 && lensPaints_[1]->count > 0)
+                return true;
         }
     }
 
@@ -247,19 +256,22 @@ bool LoadAndProcess(const SamplePage& p) {
 void KeystrokeCycle(benchmark::State& state, std::size_t index) {
     const SamplePage& p = Pages()[index];
     TypingViewer viewer(p);
-    if (!viewer.Ready()) return state.SkipWithError("the viewer did not open");
+    if (!viewer.Ready())
+        return state.SkipWithError("the viewer did not open");
     const Interruptions start = Seen();
 
     double cycle = 0, handlers = 0, shownInHandlers = 0, engine = 0;
     for (auto _ : state) {
         double handler = 0, shown = 0;
         const double t0 = ThreadMilliseconds();
-        if (!viewer.Keystroke(handler, shown)) return state.SkipWithError("the panes were not painted");
+        if (!viewer.Keystroke(handler, shown))
+            return state.SkipWithError("the panes were not painted");
         const double t1 = ThreadMilliseconds();
         state.PauseTiming();
         // The keystroke left the same line held, so the engine sees what the viewer sent.
         const double t2 = ThreadMilliseconds();
-        if (!LoadAndProcess(p)) return state.SkipWithError("Quill_Process failed");
+        if (!LoadAndProcess(p))
+            return state.SkipWithError("Quill_Process failed");
         engine += ThreadMilliseconds() - t2;
         cycle += t1 - t0;
         handlers += handler;
@@ -268,7 +280,8 @@ void KeystrokeCycle(benchmark::State& state, std::size_t index) {
     }
     if (Seen().boxes != start.boxes || Seen().prompts != start.prompts)
         return state.SkipWithError("a message box or a prompt opened during the cycle");
-    if (DIB_Depth(viewer.After()) != 1) return state.SkipWithError("the line did not binarize the page");
+    if (DIB_Depth(viewer.After()) != 1)
+        return state.SkipWithError("the line did not binarize the page");
     using benchmark::Counter;
     state.counters["cycle_ms"] = Counter(cycle, Counter::kAvgIterations);
     state.counters["load+engine_ms"] = Counter(engine, Counter::kAvgIterations);
@@ -283,13 +296,16 @@ void KeystrokeCycle(benchmark::State& state, std::size_t index) {
 // each move repaints the lens in both panes.
 void LoupeMove(benchmark::State& state, std::size_t index) {
     TypingViewer viewer(Pages()[index]);
-    if (!viewer.Ready()) return state.SkipWithError("the viewer did not open");
+    if (!viewer.Ready())
+        return state.SkipWithError("the viewer did not open");
     double handler = 0, shown = 0;
-    if (!viewer.Keystroke(handler, shown) || !viewer.HoldLoupe()) return state.SkipWithError("the loupe could not be held");
+    if (!viewer.Keystroke(handler, shown) || !viewer.HoldLoupe())
+        return state.SkipWithError("the loupe could not be held");
     double moves = 0;
     for (auto _ : state) {
         const double start = ThreadMilliseconds();
-        if (!viewer.MoveLoupe()) return state.SkipWithError("the lens was not painted");
+        if (!viewer.MoveLoupe())
+            return state.SkipWithError("the lens was not painted");
         moves += ThreadMilliseconds() - start;
     }
     state.counters["move_ms"] = benchmark::Counter(moves, benchmark::Counter::kAvgIterations);
@@ -316,19 +332,23 @@ bool ProcessedPage(const SamplePage& p, CycleBitmaps& bitmaps) {
 platform::SIZE PaneSize() {
     CBeforeAfter viewer(nullptr);
     platform::RECT client{};
-    if (viewer.Create()) viewer.m_paneBefore.GetClientRect(&client);
+    if (viewer.Create())
+        viewer.m_paneBefore.GetClientRect(&client);
     return platform::SIZE{client.Width(), client.Height()};
 }
 
 void PageCopy(benchmark::State& state, std::size_t index) {
     CycleBitmaps bitmaps;
-    if (!ProcessedPage(Pages()[index], bitmaps)) return state.SkipWithError("the page was not processed");
-    for (auto _ : state) DIB_Free(DibCopy(bitmaps.before));
+    if (!ProcessedPage(Pages()[index], bitmaps))
+        return state.SkipWithError("the page was not processed");
+    for (auto _ : state)
+        DIB_Free(DibCopy(bitmaps.before));
 }
 
 void FittedDrawing(benchmark::State& state, std::size_t index) {
     CycleBitmaps bitmaps;
-    if (!ProcessedPage(Pages()[index], bitmaps)) return state.SkipWithError("the page was not processed");
+    if (!ProcessedPage(Pages()[index], bitmaps))
+        return state.SkipWithError("the page was not processed");
     const platform::SIZE pane = PaneSize();
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(pane.cx) * static_cast<std::size_t>(pane.cy));
     platform::CDC dc(platform::PixelSurface{pixels.data(), pane.cx, pane.cx, pane.cy});
@@ -343,7 +363,8 @@ void FittedDrawing(benchmark::State& state, std::size_t index) {
 
 double Minimum(const std::vector<double>& values) {
     double best = values.empty() ? 0 : values.front();
-    for (double v : values) best = v < best ? v : best;
+    for (double v : values)
+        best = v < best ? v : best;
     return best;
 }
 
@@ -353,21 +374,25 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Aggregate || run.error_occurred) continue;
+            if (run.run_type != Run::RT_Aggregate || run.error_occurred)
+                continue;
             const std::string name = run.run_name.function_name;
             if (run.aggregate_name == "median")
-                for (const auto& [counter, value] : run.counters) values_[name + "/" + counter] = value.value;
-            if (run.aggregate_name == "min") values_[name] = run.GetAdjustedCPUTime();
+                for (const auto& [counter, value] : run.counters)
+                    values_[name + "/" + counter] = value.value;
+            if (run.aggregate_name == "min")
+                values_[name] = run.GetAdjustedCPUTime();
         }
     }
 
     void PrintTable() const {
         std::printf("\nKeystroke cycle, settings line \"%s\"\n", kTypicalLine);
-        std::printf("(processor time in ms, medians of %d repetitions; cycle = load+engine + viewer + painting;\n"
-                    " viewer share = viewer / cycle; not engine = (viewer + painting) / cycle;\n"
-                    " copy and drawing, best of %d: DibCopy of the page, fitted drawing of both bitmaps;\n"
-                    " loupe move: median time from a move of the held loupe until both lenses are painted)\n",
-                    kRepetitions, kRepetitions);
+        std::printf(
+            "(processor time in ms, medians of %d repetitions; cycle = load+engine + viewer + painting;\n"
+            " viewer share = viewer / cycle; not engine = (viewer + painting) / cycle;\n"
+            " copy and drawing, best of %d: DibCopy of the page, fitted drawing of both bitmaps;\n"
+            " loupe move: median time from a move of the held loupe until both lenses are painted)\n",
+            kRepetitions, kRepetitions);
         std::printf("%-24s %7s %12s %7s %9s %13s %11s %6s %8s %11s\n", "page", "cycle", "load+engine", "viewer",
                     "painting", "viewer share", "not engine", "copy", "drawing", "loupe move");
         for (const SamplePage& p : Pages()) {
@@ -399,7 +424,8 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     platform::ReuseLargeBlocks();  // as the program does
     PaintTimingApplication application(argc, argv);
     platform::InstallQtServices();
@@ -416,7 +442,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "viewer_bench: the engine did not start\n");
         return 1;
     }
-    if (!CheckSamplePages()) return 1;
+    if (!CheckSamplePages())
+        return 1;
 
     for (std::size_t i = 0; i < Pages().size(); ++i) {
         const std::string label = Pages()[i].label;

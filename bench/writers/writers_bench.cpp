@@ -56,9 +56,7 @@ const quillon::Page& greyText() {
     return page;
 }
 
-int grain(std::mt19937& rng) {
-    return std::uniform_int_distribution<int>(-kGrainAmplitude, kGrainAmplitude)(rng);
-}
+int grain(std::mt19937& rng) { return std::uniform_int_distribution<int>(-kGrainAmplitude, kGrainAmplitude)(rng); }
 
 std::uint8_t clamped(double v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0)); }
 
@@ -69,16 +67,20 @@ HDIB bilevelText() {
 
 HDIB cleanGreyText() {
     const quillon::Page& page = greyText();
-    return MakeGreyDib(page.width, page.height, [&](int x, int y) {
-        const int level = levelAt(page, x, y);
-        return static_cast<std::uint8_t>(level > kPaperCleanAbove ? 255 : level);
-    }, 300, 300);
+    return MakeGreyDib(
+        page.width, page.height,
+        [&](int x, int y) {
+            const int level = levelAt(page, x, y);
+            return static_cast<std::uint8_t>(level > kPaperCleanAbove ? 255 : level);
+        },
+        300, 300);
 }
 
 HDIB scannedGreyText() {
     const quillon::Page& page = greyText();
-    return MakeGreyDib(page.width, page.height,
-                       [&](int x, int y) { return static_cast<std::uint8_t>(levelAt(page, x, y)); }, 300, 300);
+    return MakeGreyDib(
+        page.width, page.height, [&](int x, int y) { return static_cast<std::uint8_t>(levelAt(page, x, y)); }, 300,
+        300);
 }
 
 HDIB scannedColourText() {
@@ -141,9 +143,11 @@ void plainPngWrite(HDIB dib, const std::string& path) {
                  isColour(dib) ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    if (isColour(dib)) png_set_bgr(png);
+    if (isColour(dib))
+        png_set_bgr(png);
     platform::LockedBlock lock(dib);
-    for (int y = 0; y < DIB_Height(dib); ++y) png_write_row(png, DIB_RowPointer(dib, y));
+    for (int y = 0; y < DIB_Height(dib); ++y)
+        png_write_row(png, DIB_RowPointer(dib, y));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     std::fclose(file);
@@ -156,7 +160,8 @@ void plainPngRead(const std::string& path) {
     png_init_io(png, file);
     png_read_info(png, info);
     std::vector<std::uint8_t> row(png_get_rowbytes(png, info));
-    for (png_uint_32 y = 0; y < png_get_image_height(png, info); ++y) png_read_row(png, row.data(), nullptr);
+    for (png_uint_32 y = 0; y < png_get_image_height(png, info); ++y)
+        png_read_row(png, row.data(), nullptr);
     benchmark::DoNotOptimize(row.data());
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(file);
@@ -189,9 +194,11 @@ struct Method {
 
 const std::vector<Method>& Methods() {
     static const std::vector<Method> methods = {
-        {"DIB_SavePng", ".png", [](HDIB dib, const std::string& path) { DIB_SavePng(dib, path.c_str(), kSaveOverwrite); }},
+        {"DIB_SavePng", ".png",
+         [](HDIB dib, const std::string& path) { DIB_SavePng(dib, path.c_str(), kSaveOverwrite); }},
         {"libpng default", ".png", plainPngWrite},
-        {"DIB_SaveTiff", ".tif", [](HDIB dib, const std::string& path) { DIB_SaveTiff(dib, path.c_str(), kSaveOverwrite); }},
+        {"DIB_SaveTiff", ".tif",
+         [](HDIB dib, const std::string& path) { DIB_SaveTiff(dib, path.c_str(), kSaveOverwrite); }},
         {"libtiff default", ".tif", plainTiffWrite},
     };
     return methods;
@@ -200,14 +207,16 @@ const std::vector<Method>& Methods() {
 void Write(benchmark::State& state, std::size_t page, std::size_t method) {
     const Method& m = Methods()[method];
     const std::string path = pathFor(page, m.name, m.extension);
-    for (auto _ : state) m.write(Pages()[page].dib.get(), path);
+    for (auto _ : state)
+        m.write(Pages()[page].dib.get(), path);
     state.counters["bytes"] = static_cast<double>(fileSize(path));
 }
 
 void Decode(benchmark::State& state, std::size_t page) {
     const std::string path = pathFor(page, "DIB_SavePng", ".png");
     DIB_SavePng(Pages()[page].dib.get(), path.c_str(), kSaveOverwrite);
-    for (auto _ : state) plainPngRead(path);
+    for (auto _ : state)
+        plainPngRead(path);
 }
 
 class TableReporter : public benchmark::ConsoleReporter {
@@ -215,26 +224,28 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+            if (run.run_type != Run::RT_Iteration || run.iterations == 0)
+                continue;
             const std::string name = run.run_name.str();
             millis_[name] = run.GetAdjustedCPUTime();
             const auto bytes = run.counters.find("bytes");
-            if (bytes != run.counters.end()) bytes_[name] = bytes->second.value;
+            if (bytes != run.counters.end())
+                bytes_[name] = bytes->second.value;
         }
     }
 
     void PrintTables() const {
         std::printf("\nPNG, A4 at 300 dpi (CPU ms per page; size in kB)\n");
-        std::printf("%-18s %9s %9s %9s %9s %9s %7s %7s\n", "page", "ours ms", "ours kB", "libpng ms",
-                    "libpng kB", "decode ms", "w/dec", "size");
+        std::printf("%-18s %9s %9s %9s %9s %9s %7s %7s\n", "page", "ours ms", "ours kB", "libpng ms", "libpng kB",
+                    "decode ms", "w/dec", "size");
         for (const BenchPage& page : Pages()) {
             const std::string l = page.label;
             const double ours = at(millis_, "DIB_SavePng/" + l), plain = at(millis_, "libpng default/" + l);
             const double decode = at(millis_, "decode/" + l);
             const double oursSize = at(bytes_, "DIB_SavePng/" + l), plainSize = at(bytes_, "libpng default/" + l);
             const double overDecode = ours / decode, overSize = oursSize / plainSize;
-            std::printf("%-18s %9.1f %9.0f %9.1f %9.0f %9.1f %7.2f %7.3f%s\n", l.c_str(), ours, oursSize / 1000,
-                        plain, plainSize / 1000, decode, overDecode, overSize,
+            std::printf("%-18s %9.1f %9.0f %9.1f %9.0f %9.1f %7.2f %7.3f%s\n", l.c_str(), ours, oursSize / 1000, plain,
+                        plainSize / 1000, decode, overDecode, overSize,
                         overDecode <= kGoalWriteOverDecode && overSize <= kGoalSizeOverDefault ? "" : "  (off goal)");
         }
         std::printf("\nTIFF, A4 at 300 dpi (CPU ms per page; size in kB)\n");
@@ -272,7 +283,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintTables();
     for (std::size_t p = 0; p < Pages().size(); ++p)
-        for (const Method& m : Methods()) std::remove(pathFor(p, m.name, m.extension).c_str());
+        for (const Method& m : Methods())
+            std::remove(pathFor(p, m.name, m.extension).c_str());
     benchmark::Shutdown();
     return 0;
 }

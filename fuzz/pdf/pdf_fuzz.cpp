@@ -24,8 +24,7 @@ using fixtures::SameBitmap;
 bool SameError(const ReaderError& a, const ReaderError& b) { return a.code == b.code && a.text == b.text; }
 
 // The input in a file that lives in memory only; -1 when none can be made.
-int MemoryFile(const std::uint8_t* data, std::size_t size)
-{
+int MemoryFile(const std::uint8_t* data, std::size_t size) {
     const int fd = memfd_create("fuzz.pdf", MFD_CLOEXEC);
     if (fd >= 0 && write(fd, data, size) != static_cast<ssize_t>(size)) {
         close(fd);
@@ -36,16 +35,15 @@ int MemoryFile(const std::uint8_t* data, std::size_t size)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const FileBytes bytes{data, size, "fuzz.pdf"};
     const int fd = MemoryFile(data, size);
     const OpenFile file{fd, "fuzz.pdf"};
 
     ReaderError countError, fileCountError;
     const int pages = kPdfReader.countPages(bytes, countError);
-    if (fd >= 0 && (kPdfReader.countPagesInFile(file, fileCountError) != pages ||
-                    !SameError(countError, fileCountError)))
+    if (fd >= 0 &&
+        (kPdfReader.countPagesInFile(file, fileCountError) != pages || !SameError(countError, fileCountError)))
         __builtin_trap();
     for (int page = 0; page < std::min(pages, 3); ++page) {
         ReaderError error, fileError;

@@ -18,21 +18,22 @@ const MessageMap* CCmdTarget::GetMessageMap() const { return GetThisMessageMap()
 const MessageMapEntry* CCmdTarget::FindMessageEntry(UINT message, UINT code, UINT id) const {
     for (const MessageMap* map = GetMessageMap(); map; map = map->base ? map->base() : nullptr) {
         for (const MessageMapEntry* e = map->entries; e->sig != HandlerSig::End; ++e) {
-            if (e->message != message) continue;
-            if (message == WM_COMMAND && (e->code != code || e->id != id)) continue;
+            if (e->message != message)
+                continue;
+            if (message == WM_COMMAND && (e->code != code || e->id != id))
+                continue;
             return e;
         }
     }
     return nullptr;
 }
 
-void CCmdTarget::CallVoidHandler(const MessageMapEntry& entry) {
-    (this->*entry.handler.onVoid)();
-}
+void CCmdTarget::CallVoidHandler(const MessageMapEntry& entry) { (this->*entry.handler.onVoid)(); }
 
 BOOL CCmdTarget::OnCmdMsg(UINT id, UINT code) {
     const MessageMapEntry* entry = FindMessageEntry(WM_COMMAND, code, id);
-    if (!entry) return FALSE;
+    if (!entry)
+        return FALSE;
     CallVoidHandler(*entry);
     return TRUE;
 }

@@ -12,12 +12,12 @@
 
 #define RUNTIME_CLASS(theClass) (&theClass::runtimeClass)
 
-#define DECLARE_DYNAMIC(theClass)                                     \
-public:                                                               \
-    static const ::platform::CRuntimeClass runtimeClass;             \
+#define DECLARE_DYNAMIC(theClass)                        \
+public:                                                  \
+    static const ::platform::CRuntimeClass runtimeClass; \
     const ::platform::CRuntimeClass* GetRuntimeClass() const override;
 
-#define IMPLEMENT_DYNAMIC(theClass, baseClass)                                                   \
+#define IMPLEMENT_DYNAMIC(theClass, baseClass)                                                      \
     const ::platform::CRuntimeClass theClass::runtimeClass = {#theClass, RUNTIME_CLASS(baseClass)}; \
     const ::platform::CRuntimeClass* theClass::GetRuntimeClass() const { return &runtimeClass; }
 
@@ -29,7 +29,8 @@ struct CRuntimeClass {
 
     bool IsDerivedFrom(const CRuntimeClass* base) const {
         for (const CRuntimeClass* c = this; c; c = c->m_pBaseClass)
-            if (c == base) return true;
+            if (c == base)
+                return true;
         return false;
     }
 };

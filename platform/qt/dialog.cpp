@@ -35,10 +35,14 @@ QString DialogFontFamily(const std::wstring& face) {
 
 Qt::WindowFlags WindowFlagsFor(unsigned style) {
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint;
-    if (style & kDialogCaption) flags |= Qt::WindowTitleHint;
-    if (style & kDialogSysMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    if (style & kDialogMinimizeBox) flags |= Qt::WindowMinimizeButtonHint;
-    if (style & kDialogMaximizeBox) flags |= Qt::WindowMaximizeButtonHint;
+    if (style & kDialogCaption)
+        flags |= Qt::WindowTitleHint;
+    if (style & kDialogSysMenu)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (style & kDialogMinimizeBox)
+        flags |= Qt::WindowMinimizeButtonHint;
+    if (style & kDialogMaximizeBox)
+        flags |= Qt::WindowMaximizeButtonHint;
     return flags;
 }
 
@@ -65,7 +69,8 @@ QWidget* MakeStaticText(const ControlTemplate& c, QWidget* parent) {
 DialogUnits DialogUnits::ForFont(const QFont& font) {
     // The system's own measure: the mean width of the 52 letters, rounded, and the height.
     const QFontMetrics metrics(font);
-    const int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int letters =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     return DialogUnits{(letters / 26 + 1) / 2, metrics.height()};
 }
 
@@ -79,9 +84,11 @@ RECT DialogUnits::ToPixels(int x, int y, int cx, int cy) const {
 // ---- data exchange -------------------------------------------------------------------
 
 void DDX_Control(CDataExchange* dx, int id, CWnd& control) {
-    if (control.IsWindow() || !dx || !dx->m_pDlgWnd) return;
+    if (control.IsWindow() || !dx || !dx->m_pDlgWnd)
+        return;
     CWnd* item = dx->m_pDlgWnd->GetDlgItem(id);
-    if (item) control.Attach(item->GetWidget());
+    if (item)
+        control.Attach(item->GetWidget());
 }
 
 // ---- the dialog ----------------------------------------------------------------------
@@ -93,15 +100,15 @@ BEGIN_MESSAGE_MAP(CDialog, CWnd)
     ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
 END_MESSAGE_MAP()
 
-CDialog::CDialog(const DialogTemplate& dialogTemplate, CWnd* parent)
-    : template_(dialogTemplate), parent_(parent) {}
+CDialog::CDialog(const DialogTemplate& dialogTemplate, CWnd* parent) : template_(dialogTemplate), parent_(parent) {}
 
 CDialog::~CDialog() { DestroyWindow(); }
 
 CDialog* CDialog::ActiveModal() { return g_activeModal; }
 
 bool CDialog::CreateFromTemplate() {
-    if (window_) return false;
+    if (window_)
+        return false;
     ended_ = false;
     result_ = 0;
 
@@ -115,8 +122,10 @@ bool CDialog::CreateFromTemplate() {
     window_->setFont(font);
     window_->setWindowTitle(QString::fromStdWString(template_.caption));
     const QSize client(units_.ToPixelsX(template_.cx), units_.ToPixelsY(template_.cy));
-    if (resizable) window_->resize(client);
-    else window_->setFixedSize(client);
+    if (resizable)
+        window_->resize(client);
+    else
+        window_->setFixedSize(client);
     // The platform window exists from here on, so the window rectangle includes the frame
     // wherever the platform knows it before the window is shown.
     window_->winId();
@@ -164,11 +173,12 @@ void CDialog::CreateControls() {
         widget->setGeometry(r.left, r.top, r.Width(), r.Height());
         if (c.style & kStyleTabStop) {
             widget->setFocusPolicy(Qt::StrongFocus);
-            if (previousTabStop) QWidget::setTabOrder(previousTabStop, widget);
+            if (previousTabStop)
+                QWidget::setTabOrder(previousTabStop, widget);
             previousTabStop = widget;
         } else {
             widget->setFocusPolicy(c.kind == ControlKind::PushButton || c.kind == ControlKind::Edit ? Qt::ClickFocus
-                                                                                                   : Qt::NoFocus);
+                                                                                                    : Qt::NoFocus);
         }
         if (c.id != kNoControlId) {
             SetControlId(widget, c.id);
@@ -181,7 +191,8 @@ void CDialog::CreateControls() {
 
 void CDialog::FocusFirstTabStop() {
     for (const ControlTemplate& c : template_.controls) {
-        if (!(c.style & kStyleTabStop)) continue;
+        if (!(c.style & kStyleTabStop))
+            continue;
         if (CWnd* item = GetDlgItem(c.id); item && item->GetWidget()) {
             item->GetWidget()->setFocus(Qt::OtherFocusReason);
             return;
@@ -191,7 +202,8 @@ void CDialog::FocusFirstTabStop() {
 
 void CDialog::CenterOnScreen() {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
+    if (!screen)
+        return;
     const QRect work = screen->availableGeometry();
     const QSize frame = window_->frameGeometry().size();
     window_->move(work.left() + (work.width() - frame.width()) / 2, work.top() + (work.height() - frame.height()) / 2);
@@ -200,7 +212,8 @@ void CDialog::CenterOnScreen() {
 BOOL CDialog::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     if (message == WM_INITDIALOG) {
         *result = OnInitDialog();
-        if (*result) FocusFirstTabStop();
+        if (*result)
+            FocusFirstTabStop();
         return TRUE;
     }
     return CWnd::OnWndMsg(message, wParam, lParam, result);
@@ -227,7 +240,8 @@ void CDialog::OnOK() {
 void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 
 BOOL CDialog::OnCmdMsg(UINT id, UINT code) {
-    if (CWnd::OnCmdMsg(id, code)) return TRUE;
+    if (CWnd::OnCmdMsg(id, code))
+        return TRUE;
     // Commands no window handles go to the application object, as menus' commands do.
     CWinApp* app = AfxGetApp();
     return app ? app->OnCmdMsg(id, code) : FALSE;
@@ -236,12 +250,15 @@ BOOL CDialog::OnCmdMsg(UINT id, UINT code) {
 void CDialog::EndDialog(int result) {
     result_ = result;
     ended_ = true;
-    if (window_) window_->hide();
-    if (loop_) loop_->quit();
+    if (window_)
+        window_->hide();
+    if (loop_)
+        loop_->quit();
 }
 
 std::intptr_t CDialog::DoModal() {
-    if (!CreateFromTemplate()) return -1;
+    if (!CreateFromTemplate())
+        return -1;
     outerModal_ = g_activeModal;
     g_activeModal = this;
     if (!ended_) {
@@ -264,7 +281,8 @@ std::intptr_t CDialog::DoModal() {
 
 BOOL CDialog::Create(CWnd* parent) {
     parent_ = parent;
-    if (!CreateFromTemplate()) return FALSE;
+    if (!CreateFromTemplate())
+        return FALSE;
     if (!ended_) {
         CenterOnScreen();
         window_->show();
@@ -274,7 +292,8 @@ BOOL CDialog::Create(CWnd* parent) {
 }
 
 BOOL CDialog::DestroyWindow() {
-    if (!window_) return FALSE;
+    if (!window_)
+        return FALSE;
     SendMessage(WM_DESTROY);
     QWidget* widget = Detach();
     window_ = nullptr;

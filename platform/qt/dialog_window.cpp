@@ -19,7 +19,8 @@ DialogWindow::DialogWindow(CWnd* owner, bool resizable) : owner_(owner), resizab
 QSize DialogWindow::FrameExtra() const { return frameGeometry().size() - geometry().size(); }
 
 void DialogWindow::ApplyMinMaxInfo() {
-    if (!resizable_) return;
+    if (!resizable_)
+        return;
     MINMAXINFO info{};
     info.ptMaxTrackSize = POINT{kUnlimitedTrackSize, kUnlimitedTrackSize};
     owner_->SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
@@ -28,8 +29,10 @@ void DialogWindow::ApplyMinMaxInfo() {
                           std::max(info.ptMinTrackSize.y - extra.height(), 0));
     const QSize maxClient(std::min(info.ptMaxTrackSize.x, kUnlimitedTrackSize),
                           std::min(info.ptMaxTrackSize.y, kUnlimitedTrackSize));
-    if (minimumSize() != minClient) setMinimumSize(minClient);
-    if (maximumSize() != maxClient) setMaximumSize(maxClient);
+    if (minimumSize() != minClient)
+        setMinimumSize(minClient);
+    if (maximumSize() != maxClient)
+        setMaximumSize(maxClient);
 }
 
 void DialogWindow::SendInitialSize() {
@@ -39,20 +42,20 @@ void DialogWindow::SendInitialSize() {
 
 UINT DialogWindow::RestoredSizeType() const { return isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED; }
 
-void DialogWindow::SendSize(UINT type, int cx, int cy) {
-    owner_->SendMessage(WM_SIZE, type, MAKELPARAM(cx, cy));
-}
+void DialogWindow::SendSize(UINT type, int cx, int cy) { owner_->SendMessage(WM_SIZE, type, MAKELPARAM(cx, cy)); }
 
 void DialogWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (minimized_ || size() == reportedSize_) return;
+    if (minimized_ || size() == reportedSize_)
+        return;
     reportedSize_ = size();
     SendSize(RestoredSizeType(), width(), height());
 }
 
 void DialogWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange) return;
+    if (event->type() != QEvent::WindowStateChange)
+        return;
     if (isMinimized() && !minimized_) {
         minimized_ = true;
         SendSize(SIZE_MINIMIZED, 0, 0);
@@ -76,8 +79,10 @@ void DialogWindow::keyPressEvent(QKeyEvent* event) {
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (auto* button = qobject_cast<QPushButton*>(focusWidget())) button->click();
-        else owner_->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget()))
+            button->click();
+        else
+            owner_->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         return;
     case Qt::Key_F1:
         owner_->SendMessage(WM_COMMAND, MAKEWPARAM(ID_HELP, 0), 0);

@@ -27,9 +27,9 @@ using MemberFn = F C::*;
 
 enum class HandlerSig {
     End,
-    Void,         // void ()
-    SizeEvent,    // void (UINT type, int cx, int cy)
-    MinMaxInfo,   // void (MINMAXINFO*)
+    Void,        // void ()
+    SizeEvent,   // void (UINT type, int cx, int cy)
+    MinMaxInfo,  // void (MINMAXINFO*)
 };
 
 // The handler of a row, by signature; the row's HandlerSig says which member is set.
@@ -54,53 +54,56 @@ struct MessageMap {
 
 }  // namespace platform
 
-#define DECLARE_MESSAGE_MAP()                                              \
-protected:                                                                 \
-    static const ::platform::MessageMap* GetThisMessageMap();             \
-                                                                           \
-public:                                                                    \
+#define DECLARE_MESSAGE_MAP()                                 \
+protected:                                                    \
+    static const ::platform::MessageMap* GetThisMessageMap(); \
+                                                              \
+public:                                                       \
     const ::platform::MessageMap* GetMessageMap() const override;
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                         \
-    const ::platform::MessageMap* theClass::GetMessageMap() const {                    \
-        return GetThisMessageMap();                                                     \
-    }                                                                                   \
-    const ::platform::MessageMap* theClass::GetThisMessageMap() {                      \
-        using ThisClass = theClass;                                                     \
-        using TheBaseClass = baseClass;                                                 \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                                    \
+    const ::platform::MessageMap* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
+    const ::platform::MessageMap* theClass::GetThisMessageMap() {                                 \
+        using ThisClass = theClass;                                                               \
+        using TheBaseClass = baseClass;                                                           \
         static const ::platform::MessageMapEntry entries[] = {
-
-#define END_MESSAGE_MAP()                                                               \
-    {0, 0, 0, ::platform::HandlerSig::End, {.onVoid = nullptr}}                         \
-    };                                                                                  \
+#define END_MESSAGE_MAP()                                                                  \
+    {                                                                                      \
+        0, 0, 0, ::platform::HandlerSig::End, { .onVoid = nullptr }                        \
+    }                                                                                      \
+    }                                                                                      \
+    ;                                                                                      \
     static const ::platform::MessageMap map = {&TheBaseClass::GetThisMessageMap, entries}; \
-    return &map;                                                                        \
+    return &map;                                                                           \
     }
 
 // The handler is first named as a member of the class writing the table (so a wrong
 // signature does not compile), then widened to the common base for storage.
-#define TAMBLIN_MSG_HANDLER(member, F, fn)                                          \
-    {.member = static_cast<::platform::MemberFn<::platform::F, ::platform::CCmdTarget>>( \
-         static_cast<::platform::MemberFn<::platform::F, ThisClass>>(fn))}
+#define TAMBLIN_MSG_HANDLER(member, F, fn)                                                  \
+    {                                                                                       \
+        .member = static_cast<::platform::MemberFn<::platform::F, ::platform::CCmdTarget>>( \
+            static_cast<::platform::MemberFn<::platform::F, ThisClass>>(fn))                \
+    }
 
 #define ON_COMMAND(id, fn) \
     {::platform::WM_COMMAND, 0, (id), ::platform::HandlerSig::Void, TAMBLIN_MSG_HANDLER(onVoid, VoidHandlerFn, fn)},
 
-#define ON_BN_CLICKED(id, fn)                                                                  \
-    {::platform::WM_COMMAND, ::platform::BN_CLICKED, (id), ::platform::HandlerSig::Void,     \
+#define ON_BN_CLICKED(id, fn)                                                            \
+    {::platform::WM_COMMAND, ::platform::BN_CLICKED, (id), ::platform::HandlerSig::Void, \
      TAMBLIN_MSG_HANDLER(onVoid, VoidHandlerFn, fn)},
 
-#define ON_EN_CHANGE(id, fn)                                                                 \
-    {::platform::WM_COMMAND, ::platform::EN_CHANGE, (id), ::platform::HandlerSig::Void,    \
+#define ON_EN_CHANGE(id, fn)                                                            \
+    {::platform::WM_COMMAND, ::platform::EN_CHANGE, (id), ::platform::HandlerSig::Void, \
      TAMBLIN_MSG_HANDLER(onVoid, VoidHandlerFn, fn)},
 
-#define ON_WM_SIZE()                                                                         \
-    {::platform::WM_SIZE, 0, 0, ::platform::HandlerSig::SizeEvent,                         \
+#define ON_WM_SIZE()                                               \
+    {::platform::WM_SIZE, 0, 0, ::platform::HandlerSig::SizeEvent, \
      TAMBLIN_MSG_HANDLER(onSize, SizeHandlerFn, &ThisClass::OnSize)},
 
-#define ON_WM_GETMINMAXINFO()                                                                \
-    {::platform::WM_GETMINMAXINFO, 0, 0, ::platform::HandlerSig::MinMaxInfo,               \
+#define ON_WM_GETMINMAXINFO()                                                \
+    {::platform::WM_GETMINMAXINFO, 0, 0, ::platform::HandlerSig::MinMaxInfo, \
      TAMBLIN_MSG_HANDLER(onMinMax, MinMaxHandlerFn, &ThisClass::OnGetMinMaxInfo)},
 
-#define ON_WM_DESTROY() \
-    {::platform::WM_DESTROY, 0, 0, ::platform::HandlerSig::Void, TAMBLIN_MSG_HANDLER(onVoid, VoidHandlerFn, &ThisClass::OnDestroy)},
+#define ON_WM_DESTROY()                                          \
+    {::platform::WM_DESTROY, 0, 0, ::platform::HandlerSig::Void, \
+     TAMBLIN_MSG_HANDLER(onVoid, VoidHandlerFn, &ThisClass::OnDestroy)},

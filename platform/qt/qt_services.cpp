@@ -13,9 +13,12 @@ namespace {
 
 QMessageBox::Icon QtIcon(MessageIcon icon) {
     switch (icon) {
-    case MessageIcon::Warning: return QMessageBox::Warning;
-    case MessageIcon::Error: return QMessageBox::Critical;
-    case MessageIcon::Information: break;
+    case MessageIcon::Warning:
+        return QMessageBox::Warning;
+    case MessageIcon::Error:
+        return QMessageBox::Critical;
+    case MessageIcon::Information:
+        break;
     }
     return QMessageBox::Information;
 }
@@ -33,8 +36,8 @@ void InstallQtServices() {
 
 void ShowQtMessageBox(const MessageBoxRequest& request) {
     QWidget* owner = request.hasOwner ? QApplication::activeWindow() : nullptr;
-    QMessageBox box(QtIcon(request.icon), QString::fromStdString(request.caption),
-                    QString::fromStdString(request.text), QMessageBox::Ok, owner);
+    QMessageBox box(QtIcon(request.icon), QString::fromStdString(request.caption), QString::fromStdString(request.text),
+                    QMessageBox::Ok, owner);
     if (owner) {
         box.exec();
         return;
@@ -68,15 +71,19 @@ bool PromptQtOpenFile(const OpenFileRequest& request, std::string& path) {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     const QStringList filters = QtNameFilters(request.filter);
-    if (!filters.isEmpty()) dialog.setNameFilters(filters);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
     path = QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
     return true;
 }
 
 void ShowQtWaitCursor(bool show) {
-    if (show) QApplication::setOverrideCursor(Qt::WaitCursor);
-    else QApplication::restoreOverrideCursor();
+    if (show)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
 }
 
 }  // namespace platform

@@ -5,12 +5,11 @@
 
 namespace platform {
 
-SurfaceWidget::SurfaceWidget(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
-}
+SurfaceWidget::SurfaceWidget(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
 void SurfaceWidget::EnsureImageSize() {
-    if (image_.size() == size()) return;
+    if (image_.size() == size())
+        return;
     image_ = QImage(size(), QImage::Format_RGB32);
     image_.fill(palette().color(QPalette::Window));
     QPainter painter(&image_);

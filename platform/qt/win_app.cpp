@@ -38,7 +38,8 @@ int CWinThread::ExitInstance() { return 0; }
 CWinApp::CWinApp() { g_app = this; }
 
 CWinApp::~CWinApp() {
-    if (g_app == this) g_app = nullptr;
+    if (g_app == this)
+        g_app = nullptr;
 }
 
 void CWinApp::SetRegistryKey(const wchar_t* key) {
@@ -66,8 +67,10 @@ void RegisterIcon(UINT id, const QIcon& icon) { Icons()[id] = icon; }
 
 int AfxWinMain() {
     CWinApp* app = AfxGetApp();
-    if (!app) return 1;
-    if (!app->InitInstance()) return app->ExitInstance();
+    if (!app)
+        return 1;
+    if (!app->InitInstance())
+        return app->ExitInstance();
     return app->Run();
 }
 

@@ -68,7 +68,12 @@ struct RECT {
     int left = 0, top = 0, right = 0, bottom = 0;
     int Width() const { return right - left; }
     int Height() const { return bottom - top; }
-    void InflateRect(int d) { left -= d; top -= d; right += d; bottom += d; }
+    void InflateRect(int d) {
+        left -= d;
+        top -= d;
+        right += d;
+        bottom += d;
+    }
 };
 
 struct MINMAXINFO {

@@ -35,48 +35,63 @@ CWnd::~CWnd() { Detach(); }
 void CWnd::Attach(QWidget* widget) {
     Detach();
     widget_ = widget;
-    if (widget) widget->setProperty(kWndProperty, QVariant::fromValue(static_cast<void*>(this)));
+    if (widget)
+        widget->setProperty(kWndProperty, QVariant::fromValue(static_cast<void*>(this)));
 }
 
 QWidget* CWnd::Detach() {
     QWidget* widget = widget_;
-    if (widget && FromWidget(widget) == this) widget->setProperty(kWndProperty, QVariant());
+    if (widget && FromWidget(widget) == this)
+        widget->setProperty(kWndProperty, QVariant());
     widget_ = nullptr;
     return widget;
 }
 
 CWnd* CWnd::FromWidget(QWidget* widget) {
-    if (!widget) return nullptr;
+    if (!widget)
+        return nullptr;
     return static_cast<CWnd*>(widget->property(kWndProperty).value<void*>());
 }
 
 int CWnd::GetDlgCtrlID() const { return ControlIdOf(widget_); }
 
 CWnd* CWnd::GetDlgItem(int id) const {
-    if (!widget_) return nullptr;
+    if (!widget_)
+        return nullptr;
     for (QWidget* child : widget_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (ControlIdOf(child) == id) return FromWidget(child);
+        if (ControlIdOf(child) == id)
+            return FromWidget(child);
     }
     return nullptr;
 }
 
 void CWnd::SetWindowText(const wchar_t* text) {
-    if (!widget_) return;
+    if (!widget_)
+        return;
     const QString value = FromWide(text);
-    if (widget_->isWindow()) widget_->setWindowTitle(value);
-    else if (auto* label = qobject_cast<QLabel*>(widget_)) label->setText(value);
-    else if (auto* button = qobject_cast<QPushButton*>(widget_)) button->setText(value);
-    else if (auto* edit = qobject_cast<QLineEdit*>(widget_)) edit->setText(value);
+    if (widget_->isWindow())
+        widget_->setWindowTitle(value);
+    else if (auto* label = qobject_cast<QLabel*>(widget_))
+        label->setText(value);
+    else if (auto* button = qobject_cast<QPushButton*>(widget_))
+        button->setText(value);
+    else if (auto* edit = qobject_cast<QLineEdit*>(widget_))
+        edit->setText(value);
 }
 
 void CWnd::GetWindowText(std::wstring& text) const {
     text.clear();
-    if (!widget_) return;
+    if (!widget_)
+        return;
     QString value;
-    if (widget_->isWindow()) value = widget_->windowTitle();
-    else if (auto* label = qobject_cast<QLabel*>(widget_)) value = label->text();
-    else if (auto* button = qobject_cast<QPushButton*>(widget_)) value = button->text();
-    else if (auto* edit = qobject_cast<QLineEdit*>(widget_)) value = edit->text();
+    if (widget_->isWindow())
+        value = widget_->windowTitle();
+    else if (auto* label = qobject_cast<QLabel*>(widget_))
+        value = label->text();
+    else if (auto* button = qobject_cast<QPushButton*>(widget_))
+        value = button->text();
+    else if (auto* edit = qobject_cast<QLineEdit*>(widget_))
+        value = edit->text();
     text = value.toStdWString();
 }
 
@@ -87,20 +102,22 @@ int CWnd::GetWindowTextLength() const {
 }
 
 void CWnd::GetWindowRect(RECT* rect) const {
-    if (!widget_ || !rect) return;
-    const QRect r = widget_->isWindow()
-                        ? widget_->frameGeometry()
-                        : QRect(widget_->mapToGlobal(QPoint(0, 0)), widget_->size());
+    if (!widget_ || !rect)
+        return;
+    const QRect r =
+        widget_->isWindow() ? widget_->frameGeometry() : QRect(widget_->mapToGlobal(QPoint(0, 0)), widget_->size());
     *rect = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
 void CWnd::GetClientRect(RECT* rect) const {
-    if (!widget_ || !rect) return;
+    if (!widget_ || !rect)
+        return;
     *rect = RECT{0, 0, widget_->width(), widget_->height()};
 }
 
 void CWnd::ScreenToClient(RECT* rect) const {
-    if (!widget_ || !rect) return;
+    if (!widget_ || !rect)
+        return;
     const QPoint origin = widget_->mapFromGlobal(QPoint(rect->left, rect->top));
     const int dx = origin.x() - rect->left;
     const int dy = origin.y() - rect->top;
@@ -108,67 +125,77 @@ void CWnd::ScreenToClient(RECT* rect) const {
 }
 
 void CWnd::MoveWindow(int x, int y, int width, int height, BOOL repaint) {
-    if (!widget_) return;
+    if (!widget_)
+        return;
     widget_->setGeometry(x, y, width, height);
-    if (repaint) widget_->update();
+    if (repaint)
+        widget_->update();
 }
 
 void CWnd::Invalidate(BOOL) {
-    if (widget_) widget_->update();
+    if (widget_)
+        widget_->update();
 }
 
 void CWnd::UpdateWindow() {
-    if (widget_ && widget_->isVisible()) widget_->repaint();
+    if (widget_ && widget_->isVisible())
+        widget_->repaint();
 }
 
 BOOL CWnd::IsIconic() const { return widget_ && widget_->window()->isMinimized(); }
 
 CDC* CWnd::GetDC() {
     auto* surface = dynamic_cast<SurfaceWidget*>(widget_.data());
-    if (!surface) return nullptr;
+    if (!surface)
+        return nullptr;
     return new CDC(surface->Surface());
 }
 
 int CWnd::ReleaseDC(CDC* dc) {
-    if (!dc) return 0;
+    if (!dc)
+        return 0;
     delete dc;
     // What is painted through a window's context is on the screen when the context goes,
     // as the system's drawing is: a caller that goes on working shows its picture meanwhile.
-    if (widget_ && widget_->isVisible()) widget_->repaint();
-    else if (widget_) widget_->update();
+    if (widget_ && widget_->isVisible())
+        widget_->repaint();
+    else if (widget_)
+        widget_->update();
     return 1;
 }
 
 void CWnd::SetIcon(HICON icon, BOOL) {
-    if (widget_ && icon) widget_->setWindowIcon(*icon);
+    if (widget_ && icon)
+        widget_->setWindowIcon(*icon);
 }
 
-LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    return WindowProc(message, wParam, lParam);
-}
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) { return WindowProc(message, wParam, lParam); }
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     const CurrentMessage saved = current_;
     current_ = CurrentMessage{message, wParam, lParam};
     LRESULT result = 0;
-    if (!OnWndMsg(message, wParam, lParam, &result)) result = DefWindowProc(message, wParam, lParam);
+    if (!OnWndMsg(message, wParam, lParam, &result))
+        result = DefWindowProc(message, wParam, lParam);
     current_ = saved;
     return result;
 }
 
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     *result = 0;
-    if (message == WM_COMMAND) return OnCommand(wParam, lParam);
+    if (message == WM_COMMAND)
+        return OnCommand(wParam, lParam);
     const MessageMapEntry* entry = FindMessageEntry(message, 0, 0);
-    if (!entry) return FALSE;
+    if (!entry)
+        return FALSE;
     switch (entry->sig) {
     case HandlerSig::Void:
         CallVoidHandler(*entry);
         return TRUE;
     case HandlerSig::SizeEvent:
-        (this->*entry->handler.onSize)(
-            static_cast<UINT>(wParam), static_cast<int>(LOWORD(static_cast<std::uintptr_t>(lParam))),
-            static_cast<int>(HIWORD(static_cast<std::uintptr_t>(lParam))));
+        (this->*entry->handler.onSize)(static_cast<UINT>(wParam),
+                                       static_cast<int>(LOWORD(static_cast<std::uintptr_t>(lParam))),
+                                       static_cast<int>(HIWORD(static_cast<std::uintptr_t>(lParam))));
         return TRUE;
     case HandlerSig::MinMaxInfo:
         (this->*entry->handler.onMinMax)(reinterpret_cast<MINMAXINFO*>(lParam));
@@ -183,7 +210,8 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM) { return OnCmdMsg(LOWORD(wParam), HI
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM, LPARAM) {
     // A dialog closed by its close box acts as if cancelled, as the system's dialogs do.
-    if (message == WM_CLOSE) SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    if (message == WM_CLOSE)
+        SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     return 0;
 }
 

@@ -24,24 +24,42 @@ namespace {
 std::string typeName(ZXing::BarcodeFormat format) {
     using F = ZXing::BarcodeFormat;
     switch (format) {
-    case F::Aztec: return "AZTEC";
-    case F::Codabar: return "CODABAR";
-    case F::Code39: return "CODE39";
-    case F::Code93: return "CODE93";
-    case F::Code128: return "CODE128";
-    case F::DataBar: return "DATABAR";
-    case F::DataBarExpanded: return "DATABAREXPANDED";
-    case F::DataMatrix: return "DATAMATRIX";
-    case F::EAN8: return "EAN8";
-    case F::EAN13: return "EAN13";
-    case F::ITF: return "ITF";
-    case F::MaxiCode: return "MAXICODE";
-    case F::PDF417: return "PDF417";
-    case F::QRCode: return "QRCODE";
-    case F::UPCA: return "UPCA";
-    case F::UPCE: return "UPCE";
-    case F::MicroQRCode: return "MICROQRCODE";
-    default: return "UNKNOWN";
+    case F::Aztec:
+        return "AZTEC";
+    case F::Codabar:
+        return "CODABAR";
+    case F::Code39:
+        return "CODE39";
+    case F::Code93:
+        return "CODE93";
+    case F::Code128:
+        return "CODE128";
+    case F::DataBar:
+        return "DATABAR";
+    case F::DataBarExpanded:
+        return "DATABAREXPANDED";
+    case F::DataMatrix:
+        return "DATAMATRIX";
+    case F::EAN8:
+        return "EAN8";
+    case F::EAN13:
+        return "EAN13";
+    case F::ITF:
+        return "ITF";
+    case F::MaxiCode:
+        return "MAXICODE";
+    case F::PDF417:
+        return "PDF417";
+    case F::QRCode:
+        return "QRCODE";
+    case F::UPCA:
+        return "UPCA";
+    case F::UPCE:
+        return "UPCE";
+    case F::MicroQRCode:
+        return "MICROQRCODE";
+    default:
+        return "UNKNOWN";
     }
 }
 
@@ -67,7 +85,8 @@ Barcode toBarcode(const ZXing::Result& result, const Page& page) {
 
 std::vector<Barcode> readBarcodes(const Page& page) {
     std::vector<Barcode> codes;
-    if (!page.pixels || page.width <= 0 || page.height <= 0) return codes;
+    if (!page.pixels || page.width <= 0 || page.height <= 0)
+        return codes;
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormat::Any);
     hints.setTryHarder(true);
@@ -79,7 +98,8 @@ std::vector<Barcode> readBarcodes(const Page& page) {
     auto format = page.bpp == 24 ? ZXing::ImageFormat::BGR : ZXing::ImageFormat::Lum;
     if (page.bpp == 1) {
         expanded.resize(static_cast<std::size_t>(page.width) * page.height);
-        for (int y = 0; y < page.height; ++y) greyRow(page, y, expanded.data() + static_cast<std::size_t>(y) * page.width);
+        for (int y = 0; y < page.height; ++y)
+            greyRow(page, y, expanded.data() + static_cast<std::size_t>(y) * page.width);
         data = expanded.data();
         rowStride = page.width;
     }
@@ -88,7 +108,8 @@ std::vector<Barcode> readBarcodes(const Page& page) {
     // the answer then, never an exception into the pipeline.
     try {
         for (const ZXing::Result& result : ZXing::ReadBarcodes(view, hints))
-            if (result.isValid()) codes.push_back(toBarcode(result, page));
+            if (result.isValid())
+                codes.push_back(toBarcode(result, page));
     } catch (...) {
         codes.clear();
     }

@@ -31,10 +31,10 @@ namespace quillon::geometry {
 namespace {
 
 constexpr int kReducedDpi = 50;
-constexpr int kBackgroundContrast = 64;     // levels below the paper that read as background
-constexpr double kMinDarkBorder = 0.25;     // share of the border that must be background
-constexpr double kPaperShare = 0.02;        // share of a line that must be paper
-constexpr int kMinInkContrast = 48;         // content is at least this much darker than paper
+constexpr int kBackgroundContrast = 64;  // levels below the paper that read as background
+constexpr double kMinDarkBorder = 0.25;  // share of the border that must be background
+constexpr double kPaperShare = 0.02;     // share of a line that must be paper
+constexpr int kMinInkContrast = 48;      // content is at least this much darker than paper
 
 struct Edges {
     int left, top, right, bottom;  // inclusive
@@ -47,12 +47,15 @@ void darkestOfWindows(std::vector<std::uint8_t>& row, std::vector<std::uint8_t>&
     const int width = static_cast<int>(row.size());
     int span = 1;
     auto widen = [&](int by) {
-        if (by >= width) return;
+        if (by >= width)
+            return;
         std::memcpy(scratch.data(), row.data(), width);
         darkerRows(row.data(), scratch.data() + by, width - by);
     };
-    for (; 2 * span <= window; span *= 2) widen(span);
-    if (span < window) widen(window - span);
+    for (; 2 * span <= window; span *= 2)
+        widen(span);
+    if (span < window)
+        widen(window - span);
 }
 
 // Darkest level of each factor x factor block; partial blocks at the edges included. The
@@ -68,11 +71,14 @@ GreyImage reduceToMinimum(const Page& page, int factor, int sampleStep, Histogra
     const auto darkerRows = kPaperLightKernels.chosen().darkerRows;
     std::vector<std::uint8_t> grey(page.width), darkest(page.width);
     const int samplesPerRow = (page.width + sampleStep - 1) / sampleStep;
-    std::vector<std::uint8_t> samples(static_cast<std::size_t>(samplesPerRow) * ((page.height + sampleStep - 1) / sampleStep));
+    std::vector<std::uint8_t> samples(static_cast<std::size_t>(samplesPerRow) *
+                                      ((page.height + sampleStep - 1) / sampleStep));
     auto sample = [&](const std::uint8_t* levels, int y) {
-        if (y % sampleStep != 0) return;
+        if (y % sampleStep != 0)
+            return;
         std::uint8_t* into = samples.data() + static_cast<std::size_t>(y / sampleStep) * samplesPerRow;
-        for (int i = 0; i < samplesPerRow; ++i) into[i] = levels[i * sampleStep];
+        for (int i = 0; i < samplesPerRow; ++i)
+            into[i] = levels[i * sampleStep];
     };
     for (int band = 0; band < out.height; ++band) {
         const int y0 = band * factor, y1 = std::min(page.height, y0 + factor);
@@ -85,7 +91,8 @@ GreyImage reduceToMinimum(const Page& page, int factor, int sampleStep, Histogra
         }
         darkestOfWindows(darkest, grey, factor, darkerRows);
         std::uint8_t* dst = out.row(band);
-        for (int ox = 0; ox < out.width; ++ox) dst[ox] = darkest[ox * factor];
+        for (int ox = 0; ox < out.width; ++ox)
+            dst[ox] = darkest[ox * factor];
     }
     sampled = levelHistogram(samples.data(), samples.size());
     return out;
@@ -108,9 +115,11 @@ BorderSample sampleBorder(const GreyImage& r, int paper) {
     }
     std::vector<std::uint8_t> dark;
     for (std::uint8_t v : ring)
-        if (v < paper - kBackgroundContrast) dark.push_back(v);
+        if (v < paper - kBackgroundContrast)
+            dark.push_back(v);
     BorderSample sample;
-    if (ring.empty() || dark.empty()) return sample;
+    if (ring.empty() || dark.empty())
+        return sample;
     sample.darkShare = static_cast<double>(dark.size()) / ring.size();
     std::nth_element(dark.begin(), dark.begin() + dark.size() / 2, dark.end());
     sample.darkLevel = dark[dark.size() / 2];
@@ -122,7 +131,8 @@ std::pair<int, int> span(const std::vector<int>& counts, int minimum) {
     int first = -1, last = -1;
     for (int i = 0; i < static_cast<int>(counts.size()); ++i)
         if (counts[i] >= minimum) {
-            if (first < 0) first = i;
+            if (first < 0)
+                first = i;
             last = i;
         }
     return {first, last};
@@ -137,8 +147,10 @@ int refineRow(const Page& page, int from, int to, int direction, int spanFrom, i
         const int y = direction > 0 ? from + i : to - 1 - i;
         greyRow(page, y, grey.data());
         int count = 0;
-        for (int x = spanFrom; x < spanTo; ++x) count += test(grey[x]);
-        if (count >= std::max(1, minimum)) return y;
+        for (int x = spanFrom; x < spanTo; ++x)
+            count += test(grey[x]);
+        if (count >= std::max(1, minimum))
+            return y;
     }
     return -1;
 }
@@ -147,13 +159,16 @@ int refineRow(const Page& page, int from, int to, int direction, int spanFrom, i
 // rather than once per column tried.
 template <typename Test>
 int refineColumn(const Page& page, int from, int to, int direction, int spanFrom, int spanTo, int minimum, Test test) {
-    if (from >= to) return -1;
+    if (from >= to)
+        return -1;
     std::vector<int> counts(to - from, 0);
     for (int y = spanFrom; y < spanTo; ++y)
-        for (int x = from; x < to; ++x) counts[x - from] += test(greyAt(page, x, y));
+        for (int x = from; x < to; ++x)
+            counts[x - from] += test(greyAt(page, x, y));
     for (int i = 0; i < to - from; ++i) {
         const int x = direction > 0 ? from + i : to - 1 - i;
-        if (counts[x - from] >= std::max(1, minimum)) return x;
+        if (counts[x - from] >= std::max(1, minimum))
+            return x;
     }
     return -1;
 }
@@ -169,14 +184,19 @@ Edges refineEdges(const Page& page, const Edges& e, int f, int before, int after
     Edges out{x0, y0, x1 - 1, y1 - 1};
     auto keep = [](int found, int fallback) { return found >= 0 ? found : fallback; };
     out.top = keep(refineRow(page, std::max(0, y0 - before * f), std::min(page.height, y0 + after * f), 1, x0, x1,
-                             rowMinimum, test), out.top);
-    out.bottom = keep(refineRow(page, std::max(0, y1 - after * f), std::min(page.height, y1 + before * f), -1, x0,
-                                x1, rowMinimum, test), out.bottom);
-    out.left = keep(refineColumn(page, std::max(0, x0 - before * f), std::min(page.width, x0 + after * f), 1, y0,
-                                 y1, columnMinimum, test), out.left);
-    out.right = keep(refineColumn(page, std::max(0, x1 - after * f), std::min(page.width, x1 + before * f), -1, y0,
-                                  y1, columnMinimum, test), out.right);
-    if (out.left > out.right || out.top > out.bottom) return Edges{x0, y0, x1 - 1, y1 - 1};
+                             rowMinimum, test),
+                   out.top);
+    out.bottom = keep(refineRow(page, std::max(0, y1 - after * f), std::min(page.height, y1 + before * f), -1, x0, x1,
+                                rowMinimum, test),
+                      out.bottom);
+    out.left = keep(refineColumn(page, std::max(0, x0 - before * f), std::min(page.width, x0 + after * f), 1, y0, y1,
+                                 columnMinimum, test),
+                    out.left);
+    out.right = keep(refineColumn(page, std::max(0, x1 - after * f), std::min(page.width, x1 + before * f), -1, y0, y1,
+                                  columnMinimum, test),
+                     out.right);
+    if (out.left > out.right || out.top > out.bottom)
+        return Edges{x0, y0, x1 - 1, y1 - 1};
     return out;
 }
 
@@ -194,29 +214,33 @@ bool paperEdges(const Page& page, const GreyImage& r, int f, int bright, Edges& 
     const int columnMax = *std::max_element(columns.begin(), columns.end());
     const auto [top, bottom] = span(rows, std::max(1, static_cast<int>(kPaperShare * rowMax)));
     const auto [left, right] = span(columns, std::max(1, static_cast<int>(kPaperShare * columnMax)));
-    if (top < 0 || left < 0) return false;
+    if (top < 0 || left < 0)
+        return false;
     edges = refineEdges(page, Edges{left, top, right, bottom}, f, 1, 1, kPaperShare,
                         [bright](int g) { return g >= bright ? 1 : 0; });
     return true;
 }
 
 bool contentEdges(const Page& page, const GreyImage& r, int f, int inkBelow, Edges& edges) {
-    auto ink = [&](int x, int y) {
-        return x >= 0 && y >= 0 && x < r.width && y < r.height && r.row(y)[x] < inkBelow;
-    };
+    auto ink = [&](int x, int y) { return x >= 0 && y >= 0 && x < r.width && y < r.height && r.row(y)[x] < inkBelow; };
     Edges e{r.width, r.height, -1, -1};
     for (int y = 0; y < r.height; ++y)
         for (int x = 0; x < r.width; ++x) {
             // A block between the box's columns and within its rows so far cannot move it.
-            if (y >= e.top && y <= e.bottom && x > e.left && x < e.right) x = e.right;
-            if (!ink(x, y)) continue;
+            if (y >= e.top && y <= e.bottom && x > e.left && x < e.right)
+                x = e.right;
+            if (!ink(x, y))
+                continue;
             bool neighbour = false;
             for (int dy = -1; dy <= 1 && !neighbour; ++dy)
-                for (int dx = -1; dx <= 1 && !neighbour; ++dx) neighbour = (dx || dy) && ink(x + dx, y + dy);
-            if (!neighbour) continue;
+                for (int dx = -1; dx <= 1 && !neighbour; ++dx)
+                    neighbour = (dx || dy) && ink(x + dx, y + dy);
+            if (!neighbour)
+                continue;
             e = Edges{std::min(e.left, x), std::min(e.top, y), std::max(e.right, x), std::max(e.bottom, y)};
         }
-    if (e.right < 0) return false;
+    if (e.right < 0)
+        return false;
     edges = refineEdges(page, e, f, 0, 1, 0.0, [inkBelow](int g) { return g < inkBelow ? 1 : 0; });
     return true;
 }
@@ -232,14 +256,16 @@ void copyShiftedBits(const std::uint8_t* __restrict src, int first, int last, in
     }
     const int pairs = std::min(bytes, last - first);  // bytes whose next source byte is read too
     joinShifted(src, shift, pairs, dst);
-    for (int i = pairs; i < bytes; ++i) dst[i] = static_cast<std::uint8_t>(src[i] << shift);
+    for (int i = pairs; i < bytes; ++i)
+        dst[i] = static_cast<std::uint8_t>(src[i] << shift);
 }
 
 }  // namespace
 
 Box findCropBox(const Page& page, int margin) {
     const Box whole{0, 0, page.width, page.height};
-    if (!page.pixels || page.width <= 0 || page.height <= 0) return whole;
+    if (!page.pixels || page.width <= 0 || page.height <= 0)
+        return whole;
     const int f = std::max(1, dpiOrAssumed(page.xDpi) / kReducedDpi);
     Histogram sampled;
     const GreyImage r = reduceToMinimum(page, f, std::max(1, f / 2), sampled);
@@ -254,7 +280,8 @@ Box findCropBox(const Page& page, int margin) {
         const int lightFrom = otsuThreshold(sampled) + 1;
         found = contentEdges(page, r, f, std::min(lightFrom, paper - kMinInkContrast), edges);
     }
-    if (!found) return whole;
+    if (!found)
+        return whole;
     margin = std::max(0, margin);
     const int left = std::max(0, edges.left - margin), top = std::max(0, edges.top - margin);
     const int right = std::min(page.width - 1, edges.right + margin);
@@ -266,9 +293,11 @@ Page cropPage(const Page& page, const Box& box) {
     const int left = std::clamp(box.left, 0, page.width), top = std::clamp(box.top, 0, page.height);
     const int right = std::clamp(box.left + box.width, left, page.width);
     const int bottom = std::clamp(box.top + box.height, top, page.height);
-    if (right <= left || bottom <= top) return Page{};
+    if (right <= left || bottom <= top)
+        return Page{};
     Page out = makePage(right - left, bottom - top, page.bpp, page.xDpi, page.yDpi);
-    if (!out.pixels) return out;
+    if (!out.pixels)
+        return out;
     const int usedBytes = (out.width * page.bpp + 7) / 8;
     for (int y = 0; y < out.height; ++y) {
         const std::uint8_t* src = page.row(top + y);
@@ -280,7 +309,8 @@ Page cropPage(const Page& page, const Box& box) {
             continue;
         }
         copyShiftedBits(src, left >> 3, (right - 1) >> 3, left & 7, usedBytes, dst);
-        if (out.width & 7) dst[usedBytes - 1] &= static_cast<std::uint8_t>(0xFF << (8 - (out.width & 7)));
+        if (out.width & 7)
+            dst[usedBytes - 1] &= static_cast<std::uint8_t>(0xFF << (8 - (out.width & 7)));
     }
     return out;
 }

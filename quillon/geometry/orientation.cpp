@@ -54,18 +54,18 @@ constexpr double kMaxGapShare = 1.5;          // widest gap between neighbours, 
 constexpr double kMaxKernShare = 0.3;         // how far neighbours' boxes may overlap, in widths
 constexpr double kMinOverlapShare = 0.5;      // common height of neighbours, of the smaller
 constexpr std::size_t kMinLineLetters = 4;
-constexpr double kSlopeSpan = 4;              // letter heights between the two of a slope pair
-constexpr double kBandShare = 0.1;            // tolerance on the band's edges, in letter heights
-constexpr double kMinBandTolerance = 1.0;     // pixels
-constexpr double kMinXHeight = 3.0;           // pixels
-constexpr double kExtentShare = 0.15;         // an ascender's or descender's reach, in x-heights
+constexpr double kSlopeSpan = 4;           // letter heights between the two of a slope pair
+constexpr double kBandShare = 0.1;         // tolerance on the band's edges, in letter heights
+constexpr double kMinBandTolerance = 1.0;  // pixels
+constexpr double kMinXHeight = 3.0;        // pixels
+constexpr double kExtentShare = 0.15;      // an ascender's or descender's reach, in x-heights
 
 // When the evidence is clear.
 constexpr int kMinBandedLetters = 60;
-constexpr double kMinWayRatio = 2.0;          // banded letters, the lines' way over the other
+constexpr double kMinWayRatio = 2.0;  // banded letters, the lines' way over the other
 constexpr int kMinLines = 3;
 constexpr double kMinConfidence = 4.5;
-constexpr double kMinCountRatio = 1.5;        // ascenders over descenders, or the reverse
+constexpr double kMinCountRatio = 1.5;  // ascenders over descenders, or the reverse
 
 struct Box {
     int x0, y0, x1, y1;  // [x0, x1) x [y0, y1)
@@ -93,7 +93,8 @@ struct Evidence {
 class PaperAround {
 public:
     explicit PaperAround(const GreyImage& grey)
-        : columns_((grey.width + kPaperBlock - 1) / kPaperBlock), rows_((grey.height + kPaperBlock - 1) / kPaperBlock),
+        : columns_((grey.width + kPaperBlock - 1) / kPaperBlock),
+          rows_((grey.height + kPaperBlock - 1) / kPaperBlock),
           levels_(static_cast<std::size_t>(columns_) * rows_, 0) {
         std::vector<std::uint8_t> lightest(levels_.size(), 0);
         for (int y = 0; y < grey.height; ++y) {
@@ -124,8 +125,10 @@ public:
         const int width = static_cast<int>(thresholds.size());
         for (int bx = 0; bx < columns_; ++bx) {
             const int paper = block[bx];
-            const auto threshold = static_cast<std::int16_t>(paper - std::max(kMinInkContrast, static_cast<int>(kInkDepth * paper)));
-            std::fill(thresholds.begin() + bx * kPaperBlock, thresholds.begin() + std::min(width, (bx + 1) * kPaperBlock), threshold);
+            const auto threshold =
+                static_cast<std::int16_t>(paper - std::max(kMinInkContrast, static_cast<int>(kInkDepth * paper)));
+            std::fill(thresholds.begin() + bx * kPaperBlock,
+                      thresholds.begin() + std::min(width, (bx + 1) * kPaperBlock), threshold);
         }
     }
 
@@ -220,7 +223,8 @@ int medianHeight(const std::vector<Box>& boxes) {
 // edge, so that a letter's neighbours are found among a few bands instead of the page.
 class LetterIndex {
 public:
-    LetterIndex(const std::vector<Box>& boxes, double bandHeight) : boxes_(boxes), bandHeight_(std::max(1.0, bandHeight)) {
+    LetterIndex(const std::vector<Box>& boxes, double bandHeight)
+        : boxes_(boxes), bandHeight_(std::max(1.0, bandHeight)) {
         int bottom = 0;
         for (const Box& b : boxes)
             bottom = std::max(bottom, b.y1);
@@ -239,8 +243,8 @@ public:
         const int last = std::min(static_cast<int>(bands_.size()) - 1, bandOf(y1 + bandHeight_));
         for (int k = first; k <= last; ++k) {
             const auto& band = bands_[static_cast<std::size_t>(k)];
-            auto it = std::lower_bound(band.begin(), band.end(), left,
-                                       [&](int j, double x) { return boxes_[j].x0 < x; });
+            auto it =
+                std::lower_bound(band.begin(), band.end(), left, [&](int j, double x) { return boxes_[j].x0 < x; });
             for (; it != band.end() && boxes_[*it].x0 <= right; ++it)
                 visit(*it);
         }
@@ -361,8 +365,11 @@ double commonValue(std::vector<double> values, double tolerance) {
 class LineReader {
 public:
     LineReader(const Shapes& shapes, double letterHeight)
-        : letters_(shapes.letters), marks_(shapes.marks), markIndex_(shapes.marks, letterHeight),
-          markUsed_(shapes.marks.size(), 0), tolerance_(std::max(kMinBandTolerance, kBandShare * letterHeight)) {}
+        : letters_(shapes.letters),
+          marks_(shapes.marks),
+          markIndex_(shapes.marks, letterHeight),
+          markUsed_(shapes.marks.size(), 0),
+          tolerance_(std::max(kMinBandTolerance, kBandShare * letterHeight)) {}
 
     void read(const std::vector<int>& line, double slope, Evidence& evidence) {
         std::vector<double> tops, bottoms;

@@ -27,7 +27,7 @@ namespace quillon::geometry {
 
 namespace {
 
-constexpr double kSearchDepth = 5.0;    // inches: a code starts within 3.75 in of the top
+constexpr double kSearchDepth = 5.0;  // inches: a code starts within 3.75 in of the top
 constexpr double kColumnStep = 0.04;
 constexpr double kSpeck = 0.015;
 constexpr double kNarrowMin = 0.045, kNarrowMax = 0.125;
@@ -35,10 +35,10 @@ constexpr double kWideMin = 0.155, kWideMax = 0.25;
 constexpr double kSpaceMin = 0.035, kSpaceMax = 0.13;
 constexpr double kSpanMin = 0.62, kSpanMax = 0.98;
 constexpr double kQuietZone = 0.10;
-constexpr double kMinLength = 0.6;      // inches along the bars
-constexpr double kMinReadShare = 0.5;   // of the columns a chain crosses
+constexpr double kMinLength = 0.6;     // inches along the bars
+constexpr double kMinReadShare = 0.5;  // of the columns a chain crosses
 constexpr double kAgreement = 0.8;
-constexpr double kPositionSlack = 0.05; // inches, on top of the allowed slope
+constexpr double kPositionSlack = 0.05;  // inches, on top of the allowed slope
 constexpr int kMaxMissedColumns = 3;
 
 struct CodeName {
@@ -46,8 +46,12 @@ struct CodeName {
     const char* type;
 };
 constexpr std::array<CodeName, 6> kCodes{{
-    {"WWNN", "PATCH1"}, {"WNNW", "PATCH2"}, {"WNWN", "PATCH3"},
-    {"NWWN", "PATCH4"}, {"NNWW", "PATCH6"}, {"NWNW", "PATCHT"},
+    {"WWNN", "PATCH1"},
+    {"WNNW", "PATCH2"},
+    {"WNWN", "PATCH3"},
+    {"NWWN", "PATCH4"},
+    {"NNWW", "PATCH6"},
+    {"NWNW", "PATCHT"},
 }};
 
 struct Run {
@@ -76,22 +80,27 @@ std::vector<Run> cleanRuns(const std::vector<int>& transitions, int end, int spe
     std::vector<Run> runs;
     for (std::size_t i = 0; i < transitions.size(); i += 2) {
         const Run run{transitions[i], i + 1 < transitions.size() ? transitions[i + 1] : end};
-        if (!runs.empty() && run.top - runs.back().bottom < speck) runs.back().bottom = run.bottom;
-        else runs.push_back(run);
+        if (!runs.empty() && run.top - runs.back().bottom < speck)
+            runs.back().bottom = run.bottom;
+        else
+            runs.push_back(run);
     }
     std::erase_if(runs, [speck](const Run& r) { return r.bottom - r.top < speck; });
     return runs;
 }
 
 int classify(double thickness) {
-    if (thickness >= kNarrowMin && thickness <= kNarrowMax) return 'N';
-    if (thickness >= kWideMin && thickness <= kWideMax) return 'W';
+    if (thickness >= kNarrowMin && thickness <= kNarrowMax)
+        return 'N';
+    if (thickness >= kWideMin && thickness <= kWideMax)
+        return 'W';
     return 0;
 }
 
 int codeOf(const std::array<char, 4>& bars) {
     for (std::size_t i = 0; i < kCodes.size(); ++i)
-        if (std::equal(bars.begin(), bars.end(), kCodes[i].bars)) return static_cast<int>(i);
+        if (std::equal(bars.begin(), bars.end(), kCodes[i].bars))
+            return static_cast<int>(i);
     return -1;
 }
 
@@ -100,9 +109,11 @@ void readColumn(const std::vector<Run>& runs, int end, const Scale& s, int colum
     for (std::size_t i = 0; i + 4 <= runs.size(); ++i) {
         const int above = i == 0 ? runs[i].top : runs[i].top - runs[i - 1].bottom;
         const int below = i + 4 == runs.size() ? end - runs[i + 3].bottom : runs[i + 4].top - runs[i + 3].bottom;
-        if (above < quiet || below < quiet) continue;
+        if (above < quiet || below < quiet)
+            continue;
         const double span = s.in(runs[i + 3].bottom - runs[i].top);
-        if (span < kSpanMin || span > kSpanMax) continue;
+        if (span < kSpanMin || span > kSpanMax)
+            continue;
         std::array<char, 4> bars{};
         bool fits = true;
         for (int k = 0; k < 4 && fits; ++k) {
@@ -114,7 +125,8 @@ void readColumn(const std::vector<Run>& runs, int end, const Scale& s, int colum
             }
         }
         const int code = fits ? codeOf(bars) : -1;
-        if (code >= 0) out.push_back(Reading{column, x, code, runs[i].top, runs[i + 3].bottom});
+        if (code >= 0)
+            out.push_back(Reading{column, x, code, runs[i].top, runs[i + 3].bottom});
     }
 }
 
@@ -122,13 +134,13 @@ std::vector<Chain> chainReadings(const std::vector<Reading>& readings, double sl
     std::vector<Chain> chains;
     std::vector<std::size_t> open;
     for (const Reading& r : readings) {
-        std::erase_if(open, [&](std::size_t c) {
-            return chains[c].readings.back().column < r.column - kMaxMissedColumns;
-        });
+        std::erase_if(open,
+                      [&](std::size_t c) { return chains[c].readings.back().column < r.column - kMaxMissedColumns; });
         bool joined = false;
         for (std::size_t c : open) {
             const Reading& last = chains[c].readings.back();
-            if (last.column == r.column) continue;
+            if (last.column == r.column)
+                continue;
             const double allowed = slope * (r.x - last.x) + s.px(kPositionSlack);
             if (std::abs(r.top - last.top) <= allowed) {
                 chains[c].readings.push_back(r);
@@ -147,12 +159,16 @@ std::vector<Chain> chainReadings(const std::vector<Reading>& readings, double sl
 bool acceptChain(const Chain& chain, const Scale& sx, int step, Barcode& code) {
     const auto& rs = chain.readings;
     const int columns = rs.back().column - rs.front().column + 1;
-    if (sx.in(rs.back().x - rs.front().x + step) < kMinLength) return false;
-    if (rs.size() < kMinReadShare * columns) return false;
+    if (sx.in(rs.back().x - rs.front().x + step) < kMinLength)
+        return false;
+    if (rs.size() < kMinReadShare * columns)
+        return false;
     std::array<int, kCodes.size()> votes{};
-    for (const Reading& r : rs) ++votes[r.code];
+    for (const Reading& r : rs)
+        ++votes[r.code];
     const auto winner = std::max_element(votes.begin(), votes.end());
-    if (*winner < kAgreement * rs.size()) return false;
+    if (*winner < kAgreement * rs.size())
+        return false;
     int top = rs.front().top, bottom = rs.front().bottom;
     for (const Reading& r : rs) {
         top = std::min(top, r.top);
@@ -171,10 +187,12 @@ void sampleDark(const std::uint8_t* row, int bpp, int step, int columns, int dar
     const int half = step / 2;
     switch (bpp) {
     case 8:
-        for (int c = 0; c < columns; ++c) out[c] = row[c * step + half] < dark;
+        for (int c = 0; c < columns; ++c)
+            out[c] = row[c * step + half] < dark;
         break;
     case 24:
-        for (int c = 0; c < columns; ++c) out[c] = luminance(row + 3 * (c * step + half)) < dark;
+        for (int c = 0; c < columns; ++c)
+            out[c] = luminance(row + 3 * (c * step + half)) < dark;
         break;
     default:
         for (int c = 0; c < columns; ++c) {
@@ -188,13 +206,15 @@ void sampleDark(const std::uint8_t* row, int bpp, int step, int columns, int dar
 
 std::vector<Barcode> detectPatchCodes(const Page& page, double maxAngle) {
     std::vector<Barcode> found;
-    if (!page.pixels || page.width <= 0 || page.height <= 0) return found;
+    if (!page.pixels || page.width <= 0 || page.height <= 0)
+        return found;
     const Scale sy{static_cast<double>(dpiOrAssumed(page.yDpi))};
     const Scale sx{static_cast<double>(dpiOrAssumed(page.xDpi))};
     const int depth = std::min(page.height, sy.px(kSearchDepth));
     const int step = std::max(1, sx.px(kColumnStep));
     const int columns = page.width / step;
-    if (columns < 1 || depth < sy.px(kSpanMin)) return found;
+    if (columns < 1 || depth < sy.px(kSpanMin))
+        return found;
 
     // Dark below half the paper's level; each sampled column keeps its on/off transitions.
     // A row's samples are taken in one loop for the page's depth, then compared with the
@@ -220,7 +240,8 @@ std::vector<Barcode> detectPatchCodes(const Page& page, double maxAngle) {
     const double slope = std::tan(std::clamp(maxAngle, 0.0, 45.0) * std::numbers::pi / 180.0);
     for (const Chain& chain : chainReadings(readings, slope, sy)) {
         Barcode code;
-        if (acceptChain(chain, sx, step, code)) found.push_back(code);
+        if (acceptChain(chain, sx, step, code))
+            found.push_back(code);
     }
     return found;
 }

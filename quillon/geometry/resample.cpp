@@ -42,7 +42,8 @@ void addTap(Taps& taps, int first, const std::vector<double>& w) {
         const int q = static_cast<int>(std::lround(w[i] * kWeightOne));
         taps.weights.push_back(q);
         sum += q;
-        if (q > taps.weights[base + largest]) largest = static_cast<int>(i);
+        if (q > taps.weights[base + largest])
+            largest = static_cast<int>(i);
     }
     taps.weights[base + largest] += kWeightOne - sum;  // weights add up to exactly one
     taps.widest = std::max(taps.widest, static_cast<int>(w.size()));
@@ -59,15 +60,18 @@ Taps makeTaps(int in, int out) {
             const int first = static_cast<int>(std::floor(from));
             for (int i = first; i < in && i < to; ++i) {
                 const double overlap = std::min<double>(i + 1, to) - std::max<double>(i, from);
-                if (overlap > 0) w.push_back(overlap / scale);
+                if (overlap > 0)
+                    w.push_back(overlap / scale);
             }
             addTap(taps, first, w);
         } else {
             const double s = std::clamp((j + 0.5) * scale - 0.5, 0.0, in - 1.0);
             const int first = std::min(static_cast<int>(std::floor(s)), in - 1);
             const double f = s - first;
-            if (first + 1 < in) w = {1.0 - f, f};
-            else w = {1.0};
+            if (first + 1 < in)
+                w = {1.0 - f, f};
+            else
+                w = {1.0};
             addTap(taps, first, w);
         }
     }
@@ -89,7 +93,8 @@ void horizontalPass(const Page& page, int y, const Taps& taps, int channels, std
         const std::uint8_t* p = src + channels * taps.start[j];
         for (int c = 0; c < channels; ++c) {
             int sum = 0;
-            for (int k = 0; k < taps.count[j]; ++k) sum += w[k] * p[channels * k + c];
+            for (int k = 0; k < taps.count[j]; ++k)
+                sum += w[k] * p[channels * k + c];
             out[channels * j + c] = static_cast<std::uint16_t>((sum + (1 << (kDrop - 1))) >> kDrop);
         }
     }
@@ -98,10 +103,12 @@ void horizontalPass(const Page& page, int y, const Taps& taps, int channels, std
 }  // namespace
 
 bool resampledSize(const Page& page, int dpi, int& width, int& height) {
-    if (page.xDpi <= 0 || page.yDpi <= 0 || dpi <= 0) return false;
+    if (page.xDpi <= 0 || page.yDpi <= 0 || dpi <= 0)
+        return false;
     const double w = std::max(1.0, std::round(static_cast<double>(page.width) * dpi / page.xDpi));
     const double h = std::max(1.0, std::round(static_cast<double>(page.height) * dpi / page.yDpi));
-    if (w > kMaxSide || h > kMaxSide || w * h > static_cast<double>(kMaxPixels)) return false;
+    if (w > kMaxSide || h > kMaxSide || w * h > static_cast<double>(kMaxPixels))
+        return false;
     width = static_cast<int>(w);
     height = static_cast<int>(h);
     return true;
@@ -109,9 +116,11 @@ bool resampledSize(const Page& page, int dpi, int& width, int& height) {
 
 Page resamplePage(const Page& page, int dpi) {
     int width = 0, height = 0;
-    if (!page.pixels || !resampledSize(page, dpi, width, height)) return Page{};
+    if (!page.pixels || !resampledSize(page, dpi, width, height))
+        return Page{};
     Page out = makePage(width, height, page.bpp, dpi, dpi);
-    if (!out.pixels) return out;
+    if (!out.pixels)
+        return out;
     std::memset(out.pixels.get(), 0, out.bytes());
     const int channels = page.bpp == 24 ? 3 : 1;
     const Taps across = makeTaps(page.width, width);
@@ -134,17 +143,20 @@ Page resamplePage(const Page& page, int dpi) {
         for (int k = 0; k < count; ++k) {
             const std::uint16_t* src = ring.data() + rowLength * ((first + k) % ringSize);
             const std::uint32_t weight = static_cast<std::uint32_t>(w[k]);
-            for (std::size_t i = 0; i < rowLength; ++i) sums[i] += weight * src[i];
+            for (std::size_t i = 0; i < rowLength; ++i)
+                sums[i] += weight * src[i];
         }
         for (std::size_t i = 0; i < rowLength; ++i)
-            levels[i] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (sums[i] + (1u << (kShift - 1))) >> kShift));
+            levels[i] =
+                static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (sums[i] + (1u << (kShift - 1))) >> kShift));
         std::uint8_t* dst = out.row(y);
         if (page.bpp != 1) {
             std::memcpy(dst, levels.data(), rowLength);
             continue;
         }
         for (int x = 0; x < width; ++x)
-            if (levels[x] >= 128) dst[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+            if (levels[x] >= 128)
+                dst[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
     }
     return out;
 }

@@ -40,10 +40,11 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) {  // b > 0
 std::pair<int, int> linearRange(std::int64_t start, std::int64_t step, std::int64_t lo, std::int64_t hi, int n) {
     std::int64_t first = 0, last = n;
     if (step == 0) {
-        if (start < lo || start >= hi) return {0, 0};
+        if (start < lo || start >= hi)
+            return {0, 0};
     } else if (step > 0) {
-        first = -floorDiv(start - lo, step);         // ceil((lo - start) / step)
-        last = -floorDiv(start - hi, step);          // ceil((hi - start) / step)
+        first = -floorDiv(start - lo, step);  // ceil((lo - start) / step)
+        last = -floorDiv(start - hi, step);   // ceil((hi - start) / step)
     } else {
         const std::int64_t down = -step;
         first = floorDiv(start - hi, down) + 1;
@@ -51,7 +52,8 @@ std::pair<int, int> linearRange(std::int64_t start, std::int64_t step, std::int6
     }
     first = std::clamp<std::int64_t>(first, 0, n);
     last = std::clamp<std::int64_t>(last, 0, n);
-    if (first >= last) return {0, 0};
+    if (first >= last)
+        return {0, 0};
     return {static_cast<int>(first), static_cast<int>(last)};
 }
 
@@ -84,7 +86,8 @@ void fillPixels(std::uint8_t* row, int first, int last, const PaperColour& paper
     if constexpr (Channels == 1) {
         std::memset(row + first, paper.bgr[0], last - first);
     } else {
-        for (int i = first; i < last; ++i) std::memcpy(row + 3 * i, paper.bgr.data(), 3);
+        for (int i = first; i < last; ++i)
+            std::memcpy(row + 3 * i, paper.bgr.data(), 3);
     }
 }
 
@@ -103,8 +106,8 @@ void clampedPixels(const Page& src, const Walk& w, int first, int last, std::uin
         const std::uint8_t* r0 = src.row(y0);
         const std::uint8_t* r1 = src.row(y1);
         for (int c = 0; c < Channels; ++c)
-            out[Channels * i + c] = static_cast<std::uint8_t>(
-                blend(r0[Channels * x0 + c], r0[Channels * x1 + c], r1[Channels * x0 + c], r1[Channels * x1 + c], fx, fy));
+            out[Channels * i + c] = static_cast<std::uint8_t>(blend(
+                r0[Channels * x0 + c], r0[Channels * x1 + c], r1[Channels * x0 + c], r1[Channels * x1 + c], fx, fy));
     }
 }
 
@@ -135,9 +138,8 @@ QUILLON_AVX2_KERNEL inline __m256i perPixel(std::uint32_t a, std::uint32_t b) {
 // across-blend p00 (256 - fx) + p01 fx, the scalar form's `top` exactly; the blend down is
 // done in 32-bit lanes with the same rounding. Each pixel is stored as four bytes, the
 // fourth overwritten by the next pixel, so the loop stops two pixels short of the end.
-QUILLON_AVX2_KERNEL void colourRunAvx2(const std::uint8_t* source, std::size_t stride, std::int64_t sx,
-                                       std::int64_t sy, std::int64_t dx, std::int64_t dy, int count,
-                                       std::uint8_t* out) {
+QUILLON_AVX2_KERNEL void colourRunAvx2(const std::uint8_t* source, std::size_t stride, std::int64_t sx, std::int64_t sy,
+                                       std::int64_t dx, std::int64_t dy, int count, std::uint8_t* out) {
     const __m128i pairUp = _mm_setr_epi8(0, 3, 1, 4, 2, 5, 6, 7, 8, 11, 9, 12, 10, 13, 14, 15);
     const __m256i lowBytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  //
                                               0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
@@ -183,9 +185,8 @@ QUILLON_AVX2_KERNEL inline void wholeAndFraction(__m256i first, __m256i second, 
     fraction = _mm256_srli_epi32(_mm256_permute2x128_si256(a, b, 0x31), kFractionBits - 8);
 }
 
-QUILLON_AVX2_KERNEL void greyRunAvx2(const std::uint8_t* source, std::size_t stride, std::int64_t sx,
-                                     std::int64_t sy, std::int64_t dx, std::int64_t dy, int count,
-                                     std::uint8_t* out) {
+QUILLON_AVX2_KERNEL void greyRunAvx2(const std::uint8_t* source, std::size_t stride, std::int64_t sx, std::int64_t sy,
+                                     std::int64_t dx, std::int64_t dy, int count, std::uint8_t* out) {
     __m256i x = _mm256_setr_epi64x(sx, sx + dx, sx + 2 * dx, sx + 3 * dx);
     __m256i y = _mm256_setr_epi64x(sy, sy + dy, sy + 2 * dy, sy + 3 * dy);
     const __m256i fourX = _mm256_set1_epi64x(4 * dx), fourY = _mm256_set1_epi64x(4 * dy);
@@ -203,12 +204,16 @@ QUILLON_AVX2_KERNEL void greyRunAvx2(const std::uint8_t* source, std::size_t str
         wholeAndFraction(y, y2, y0, fy);
         const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(y0, rowBytes), x0);
         const __m256i top = _mm256_i32gather_epi32(above, at, 1), bottom = _mm256_i32gather_epi32(below, at, 1);
-        const __m256i p00 = _mm256_and_si256(top, byteMask), p01 = _mm256_and_si256(_mm256_srli_epi32(top, 8), byteMask);
+        const __m256i p00 = _mm256_and_si256(top, byteMask),
+                      p01 = _mm256_and_si256(_mm256_srli_epi32(top, 8), byteMask);
         const __m256i p10 = _mm256_and_si256(bottom, byteMask);
         const __m256i p11 = _mm256_and_si256(_mm256_srli_epi32(bottom, 8), byteMask);
-        const __m256i upper = _mm256_add_epi32(_mm256_slli_epi32(p00, 8), _mm256_mullo_epi32(_mm256_sub_epi32(p01, p00), fx));
-        const __m256i lower = _mm256_add_epi32(_mm256_slli_epi32(p10, 8), _mm256_mullo_epi32(_mm256_sub_epi32(p11, p10), fx));
-        const __m256i sum = _mm256_add_epi32(_mm256_slli_epi32(upper, 8), _mm256_mullo_epi32(_mm256_sub_epi32(lower, upper), fy));
+        const __m256i upper =
+            _mm256_add_epi32(_mm256_slli_epi32(p00, 8), _mm256_mullo_epi32(_mm256_sub_epi32(p01, p00), fx));
+        const __m256i lower =
+            _mm256_add_epi32(_mm256_slli_epi32(p10, 8), _mm256_mullo_epi32(_mm256_sub_epi32(p11, p10), fx));
+        const __m256i sum =
+            _mm256_add_epi32(_mm256_slli_epi32(upper, 8), _mm256_mullo_epi32(_mm256_sub_epi32(lower, upper), fy));
         const __m256i levels = _mm256_shuffle_epi8(_mm256_srli_epi32(_mm256_add_epi32(sum, half), 16), firstBytes);
         const __m256i packed = _mm256_permutevar8x32_epi32(levels, _mm256_setr_epi32(0, 4, 1, 1, 1, 1, 1, 1));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(packed));
@@ -234,12 +239,13 @@ void fastPixels(const Page& src, const Walk& w, std::pair<int, int> fast, std::u
     const bool kernelFits = src.width > kSpare && (Channels == 3 || src.bytes() < kGreyKernelBytes);
     const std::int64_t spareX = std::int64_t{src.width - kSpare} << kFractionBits;
     auto safe = intersect(fast, linearRange(w.x, w.dx, 0, spareX, kernelFits ? fast.second : 0));
-    if (safe.first >= safe.second) safe = {fast.second, fast.second};
+    if (safe.first >= safe.second)
+        safe = {fast.second, fast.second};
     plain(fast.first, safe.first);
     const RotateKernels& kernels = kRotateKernels.chosen();
     (Channels == 1 ? kernels.greyRun : kernels.colourRun)(base, src.stride, w.x + safe.first * w.dx,
-                                                          w.y + safe.first * w.dy, w.dx, w.dy,
-                                                          safe.second - safe.first, out + Channels * safe.first);
+                                                          w.y + safe.first * w.dy, w.dx, w.dy, safe.second - safe.first,
+                                                          out + Channels * safe.first);
     plain(safe.second, fast.second);
 }
 
@@ -256,9 +262,10 @@ void rotateBilinear(const Page& src, const Mapping& map, const PaperColour& pape
         // Covered: the nearest source pixel exists. Fast: the whole 2x2 block exists.
         const auto cover = intersect(linearRange(w.x, w.dx, -half, coverX - half, dst.width),
                                      linearRange(w.y, w.dy, -half, coverY - half, dst.width));
-        auto fast = intersect(linearRange(w.x, w.dx, 0, innerX, dst.width),
-                              linearRange(w.y, w.dy, 0, innerY, dst.width));
-        if (fast.first >= fast.second) fast = {cover.second, cover.second};
+        auto fast =
+            intersect(linearRange(w.x, w.dx, 0, innerX, dst.width), linearRange(w.y, w.dy, 0, innerY, dst.width));
+        if (fast.first >= fast.second)
+            fast = {cover.second, cover.second};
         std::memset(out + Channels * dst.width, 0, dst.stride - Channels * dst.width);
         if (cover.first >= cover.second) {
             fillPixels<Channels>(out, 0, dst.width, paper);
@@ -285,14 +292,15 @@ void rotateNearestBits(const Page& src, const Mapping& map, const PaperColour& p
         w.y += kOne / 2;
         std::uint8_t* out = dst.row(y);
         std::memset(out, fillByte, dst.stride);
-        const auto cover = intersect(linearRange(w.x, w.dx, 0, coverX, dst.width),
-                                     linearRange(w.y, w.dy, 0, coverY, dst.width));
+        const auto cover =
+            intersect(linearRange(w.x, w.dx, 0, coverX, dst.width), linearRange(w.y, w.dy, 0, coverY, dst.width));
         std::int64_t sx = w.x + cover.first * w.dx, sy = w.y + cover.first * w.dy;
         for (int i = cover.first; i < cover.second; ++i, sx += w.dx, sy += w.dy) {
             const std::size_t x0 = static_cast<std::size_t>(sx >> kFractionBits);
             const std::size_t y0 = static_cast<std::size_t>(sy >> kFractionBits);
             const int bit = (base[y0 * stride + (x0 >> 3)] >> (7 - (x0 & 7))) & 1;
-            if (bit != paperBit) out[i >> 3] ^= static_cast<std::uint8_t>(0x80 >> (i & 7));
+            if (bit != paperBit)
+                out[i >> 3] ^= static_cast<std::uint8_t>(0x80 >> (i & 7));
         }
     }
 }
@@ -310,9 +318,11 @@ const KernelTable<RotateKernels> kRotateKernels = {{
 namespace geometry {
 
 Page rotatePage(const Page& page, double angle, const PaperColour& paper) {
-    if (page.bpp == 1 && std::abs(angle) <= kMaxShearAngle) return rotateBitsByShears(page, angle, paper.bgr[0] >= 128);
+    if (page.bpp == 1 && std::abs(angle) <= kMaxShearAngle)
+        return rotateBitsByShears(page, angle, paper.bgr[0] >= 128);
     Page out = makePage(page.width, page.height, page.bpp, page.xDpi, page.yDpi);
-    if (!out.pixels) return out;
+    if (!out.pixels)
+        return out;
     const double a = angle * std::numbers::pi / 180.0;
     const Mapping map{std::cos(a), std::sin(a), (page.width - 1) / 2.0, (page.height - 1) / 2.0};
     switch (page.bpp) {

@@ -36,7 +36,8 @@ struct RowShifter {
     std::vector<std::uint8_t> staged;
 
     RowShifter(int sourceBits, int outBits, int maxShift, std::uint8_t fillByte)
-        : fill(fillByte), pad((std::abs(maxShift) + std::max(0, outBits - sourceBits)) / 8 + kGuardBytes),
+        : fill(fillByte),
+          pad((std::abs(maxShift) + std::max(0, outBits - sourceBits)) / 8 + kGuardBytes),
           staged(static_cast<std::size_t>((sourceBits + 7) / 8 + 2 * pad), fillByte) {}
 
     // out bit i = source bit i - shift, paper where that is outside the source's
@@ -53,8 +54,10 @@ struct RowShifter {
         const std::uint8_t* from = staged.data() + (first >> 3);
         const int bit = first & 7;
         const int outBytes = (outBits + 7) / 8;
-        if (bit == 0) std::memcpy(out, from, outBytes);
-        else joinShifted(from, bit, outBytes, out);
+        if (bit == 0)
+            std::memcpy(out, from, outBytes);
+        else
+            joinShifted(from, bit, outBytes, out);
     }
 };
 
@@ -72,7 +75,8 @@ Page rotateBitsByShears(const Page& page, double angle, bool paperWhite) {
 
     // First shear: the page into a wider one, margin columns of paper each side.
     Page sheared = makePage(wide, page.height, 1, page.xDpi, page.yDpi);
-    if (!sheared.pixels) return Page{};
+    if (!sheared.pixels)
+        return Page{};
     RowShifter widen(page.width, wide, 2 * margin, fill);
     for (int y = 0; y < page.height; ++y)
         widen.shift(page.row(y), page.width, margin - nearest(alpha * (y - cy)), sheared.row(y), wide);
@@ -80,17 +84,20 @@ Page rotateBitsByShears(const Page& page, double angle, bool paperWhite) {
     // Second shear, along columns: the rows of the quarter-turned page. Turned clockwise,
     // row x holds column x bottom first, so moving the column up by d moves the row right.
     Page turned = turnPage(sheared, 90);
-    if (!turned.pixels) return Page{};
+    if (!turned.pixels)
+        return Page{};
     const int reach = static_cast<int>(std::ceil(std::abs(beta) * (wide / 2.0))) + 1;
     RowShifter along(page.height, page.height, reach, fill);
     for (int x = 0; x < wide; ++x)
         along.shift(turned.row(x), page.height, nearest(beta * (x - margin - cx)), turned.row(x), page.height);
     sheared = turnPage(turned, 270);
-    if (!sheared.pixels) return Page{};
+    if (!sheared.pixels)
+        return Page{};
 
     // Third shear: back to the page's width.
     Page out = makePage(page.width, page.height, 1, page.xDpi, page.yDpi);
-    if (!out.pixels) return out;
+    if (!out.pixels)
+        return out;
     const int usedBytes = (page.width + 7) / 8;
     RowShifter narrow(wide, page.width, 2 * margin, fill);
     for (int y = 0; y < page.height; ++y) {

@@ -47,18 +47,18 @@ constexpr int kFineDpi = 150;
 constexpr int kCoarseStripWidth = 8;
 constexpr int kFineStripWidth = 32;
 constexpr int kCoarseBands = 2;
-constexpr double kMaxCoarseStep = 0.25;   // degrees
-constexpr double kMediumStep = 0.1;       // degrees
-constexpr double kFineStep = 0.02;        // degrees
-constexpr double kPeakLevel = 0.75;       // of the best score, where the peak's flanks are taken
+constexpr double kMaxCoarseStep = 0.25;  // degrees
+constexpr double kMediumStep = 0.1;      // degrees
+constexpr double kFineStep = 0.02;       // degrees
+constexpr double kPeakLevel = 0.75;      // of the best score, where the peak's flanks are taken
 constexpr int kMaxPeakSamples = 80;
-constexpr int kOneBitInkLevel = 192;      // reduced 1-bit: a quarter of the block black
-constexpr int kMinPaperContrast = 32;     // ink is at least this much darker than paper
+constexpr int kOneBitInkLevel = 192;   // reduced 1-bit: a quarter of the block black
+constexpr int kMinPaperContrast = 32;  // ink is at least this much darker than paper
 constexpr double kMinInkFraction = 0.0005;
-constexpr int kMinSide = 32;              // pixels of the fine copy
-constexpr double kMinGutter = 0.1;        // inches of white between text columns
-constexpr double kMinColumn = 1.0;        // inches: narrower ink does not make a column
-constexpr double kGutterInk = 0.02;       // of the fullest column's ink still counts as white
+constexpr int kMinSide = 32;         // pixels of the fine copy
+constexpr double kMinGutter = 0.1;   // inches of white between text columns
+constexpr double kMinColumn = 1.0;   // inches: narrower ink does not make a column
+constexpr double kGutterInk = 0.02;  // of the fullest column's ink still counts as white
 
 double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
 double degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
@@ -114,14 +114,16 @@ Binary blockInk(const Page& page, int factor) {
         std::memcpy(white.data(), page.row(oy * factor), bytes);
         for (int k = 1; k < factor; ++k) {
             const std::uint8_t* row = page.row(oy * factor + k);
-            for (int b = 0; b < bytes; ++b) white[b] &= row[b];
+            for (int b = 0; b < bytes; ++b)
+                white[b] &= row[b];
         }
         std::uint8_t* dst = out.ink.data() + static_cast<std::size_t>(oy) * out.width;
         for (int b = 0; b < bytes; ++b) {
             const int first = b * groups, n = std::min(groups, out.width - first);
             std::memcpy(dst + first, flags[white[b]].data(), n);
         }
-        for (int x = 0; x < out.width; ++x) out.inkCount += dst[x];
+        for (int x = 0; x < out.width; ++x)
+            out.inkCount += dst[x];
     }
     return out;
 }
@@ -155,7 +157,8 @@ void addScaled(float* __restrict target, const float* __restrict column, float w
         a += w * b;
         std::memcpy(target + r, &a, sizeof a);
     }
-    for (; r < n; ++r) target[r] += weight * column[r];
+    for (; r < n; ++r)
+        target[r] += weight * column[r];
 }
 
 // Row counts of strips that lean with `baseSlope`, every pixel sheared by it about its
@@ -179,7 +182,8 @@ public:
         counts_.assign(static_cast<std::size_t>(strips_) * rows_, 0.0f);
         inkByColumn_.assign(span, 0);
         centres_.resize(strips_);
-        for (int k = 0; k < strips_; ++k) centres_[k] = k * stripWidth + stripWidth / 2.0 - lean_ - xc;
+        for (int k = 0; k < strips_; ++k)
+            centres_[k] = k * stripWidth + stripWidth / 2.0 - lean_ - xc;
         std::vector<int> shear(span);
         for (int c = 0; c < span; ++c)
             shear[c] = static_cast<int>(std::lround((c % stripWidth + 0.5 - stripWidth / 2.0) * baseSlope));
@@ -189,7 +193,8 @@ public:
             const int leanHere = lean_ - static_cast<int>(std::lround(baseSlope * (y + 0.5 - yc)));
             float* base = counts_.data() + pad_ + y;
             for (int x = 0; x < image.width; ++x) {
-                if (!row[x]) continue;
+                if (!row[x])
+                    continue;
                 const int column = x + leanHere;
                 ++inkByColumn_[column];
                 // Signed: a strip's shear may be negative (the pad keeps the row in range).
@@ -202,7 +207,8 @@ public:
 
     void splitEvenly(int bands) {
         bandStarts_.clear();
-        for (int b = 0; b <= bands; ++b) bandStarts_.push_back(b * strips_ / bands);
+        for (int b = 0; b <= bands; ++b)
+            bandStarts_.push_back(b * strips_ / bands);
     }
 
     // Bands become the text columns: ink separated by gutters at least `minGutter` pixels
@@ -215,15 +221,19 @@ public:
         };
         std::vector<Region> regions;
         for (int x = 0; x < static_cast<int>(inkByColumn_.size()); ++x) {
-            if (inkByColumn_[x] <= white) continue;
-            if (!regions.empty() && x - regions.back().to < minGutter) regions.back().to = x + 1;
-            else regions.push_back(Region{x, x + 1});
+            if (inkByColumn_[x] <= white)
+                continue;
+            if (!regions.empty() && x - regions.back().to < minGutter)
+                regions.back().to = x + 1;
+            else
+                regions.push_back(Region{x, x + 1});
         }
         std::erase_if(regions, [minColumn](const Region& r) { return r.to - r.from < minColumn; });
         bandStarts_ = {0};
         for (std::size_t i = 1; i < regions.size(); ++i) {
             const int cut = (regions[i - 1].to + regions[i].from) / 2 / stripWidth_;
-            if (cut > bandStarts_.back() && cut < strips_) bandStarts_.push_back(cut);
+            if (cut > bandStarts_.back() && cut < strips_)
+                bandStarts_.push_back(cut);
         }
         bandStarts_.push_back(strips_);
     }
@@ -259,7 +269,8 @@ private:
         double sum = 0;
         for (std::size_t b = 0; b + 1 < bandStarts_.size(); ++b) {
             std::fill(profile_.begin(), profile_.end(), 0.0f);
-            for (int k = bandStarts_[b]; k < bandStarts_[b + 1]; ++k) addStrip(k);
+            for (int k = bandStarts_[b]; k < bandStarts_[b + 1]; ++k)
+                addStrip(k);
             sum += differenceEnergy();
         }
         return sum;
@@ -298,15 +309,14 @@ private:
 };
 
 int inkLevel(const Page& page, const GreyImage& grey) {
-    if (page.bpp == 1) return kOneBitInkLevel;
+    if (page.bpp == 1)
+        return kOneBitInkLevel;
     const Histogram histogram = levelHistogram(grey.pixels.data(), grey.pixels.size());
     // Levels below the first level of Otsu's light class are ink.
     return std::min(otsuThreshold(histogram) + 1, paperLevel(histogram) - kMinPaperContrast);
 }
 
-double coarseStep(const Binary& coarse) {
-    return std::min(kMaxCoarseStep, degrees(2.5 / std::max(1, coarse.width)));
-}
+double coarseStep(const Binary& coarse) { return std::min(kMaxCoarseStep, degrees(2.5 / std::max(1, coarse.width))); }
 
 struct SweepResult {
     double angle = 0;
@@ -349,7 +359,8 @@ GridBest gridSearch(StripProfile& profile, double lo, double hi, double step, do
     int best = 0;
     for (int i = 0; i <= steps; ++i) {
         scores[i] = score(lo + i * step);
-        if (scores[i] > scores[best]) best = i;
+        if (scores[i] > scores[best])
+            best = i;
     }
     GridBest g{lo + best * step, best > 0 ? scores[best - 1] : -1, scores[best], best < steps ? scores[best + 1] : -1};
     while (g.below < 0 && g.angle - step >= -maxAngle) {
@@ -387,7 +398,8 @@ double peakCentre(StripProfile& profile, double start, double maxAngle) {
     for (int guard = 0; guard < kMaxPeakSamples && (std::isnan(lowCross) || std::isnan(highCross)); ++guard) {
         const bool walkDown = std::isnan(lowCross);
         const double a = walkDown ? below - kFineStep : above + kFineStep;
-        if (a < -maxAngle || a > maxAngle) break;
+        if (a < -maxAngle || a > maxAngle)
+            break;
         (walkDown ? below : above) = a;
         peak = std::max(peak, sample(a));
         // Re-find both crossings against the current maximum.
@@ -435,11 +447,13 @@ double refine(const Binary& fine, int fineDpi, double coarseAngle, double span, 
 
 Skew findSkew(const Page& page, double maxAngle) {
     Skew skew;
-    if (!page.pixels || page.width <= 0 || page.height <= 0 || !(maxAngle > 0)) return skew;
+    if (!page.pixels || page.width <= 0 || page.height <= 0 || !(maxAngle > 0))
+        return skew;
     maxAngle = std::min(maxAngle, 45.0);
     const int dpi = dpiOrAssumed(page.xDpi);
     const int factor = std::max(1, static_cast<int>(std::lround(dpi / static_cast<double>(kFineDpi))));
-    if (page.width / factor < kMinSide || page.height / factor < kMinSide) return skew;
+    if (page.width / factor < kMinSide || page.height / factor < kMinSide)
+        return skew;
     Binary fine;
     if (reducesByBlocks(page, factor)) {
         fine = blockInk(page, factor);
@@ -447,7 +461,8 @@ Skew findSkew(const Page& page, double maxAngle) {
         const GreyImage grey = reduceToGrey(page, factor);
         fine = threshold(grey, inkLevel(page, grey));
     }
-    if (fine.inkCount < kMinInkFraction * fine.ink.size()) return skew;
+    if (fine.inkCount < kMinInkFraction * fine.ink.size())
+        return skew;
     const Binary coarse = halveWithOr(fine);
 
     const SweepResult sweep = coarseSweep(coarse, maxAngle);

@@ -55,7 +55,8 @@ struct Span {
 };
 
 void zeroPadding(Page& page, int usedBytes) {
-    for (int y = 0; y < page.height; ++y) std::memset(page.row(y) + usedBytes, 0, page.stride - usedBytes);
+    for (int y = 0; y < page.height; ++y)
+        std::memset(page.row(y) + usedBytes, 0, page.stride - usedBytes);
 }
 
 // Where output pixel (x, y) of a clockwise quarter turn comes from.
@@ -79,7 +80,8 @@ void turnPixels(const Page& in, Page& out, const Span& span) {
             for (int y = ty; y < yEnd; ++y) {
                 std::uint8_t* dst = out.row(y) + Channels * tx;
                 const std::uint8_t* src = in.row(sourceY<Degrees>(in, tx)) + Channels * sourceX<Degrees>(in, y);
-                for (int x = tx; x < xEnd; ++x, dst += Channels, src += step) std::memcpy(dst, src, Channels);
+                for (int x = tx; x < xEnd; ++x, dst += Channels, src += step)
+                    std::memcpy(dst, src, Channels);
             }
         }
     }
@@ -103,7 +105,8 @@ void turnColourPlain(const Page& in, Page& out) {
                 const int firstY = Degrees == 90 ? ty : yEnd - 1;  // the output row of the leftmost source pixel
                 const std::uint8_t* src = in.row(sourceY<Degrees>(in, x)) + 3 * sourceX<Degrees>(in, firstY);
                 std::uint8_t* dst = out.row(firstY) + 3 * x;
-                for (int y = ty; y < yEnd; ++y, src += 3, dst += step) std::memcpy(dst, src, 4);
+                for (int y = ty; y < yEnd; ++y, src += 3, dst += step)
+                    std::memcpy(dst, src, 4);
             }
         }
     }
@@ -127,8 +130,9 @@ QUILLON_AVX2_KERNEL inline __m256i loadPixels8(const std::uint8_t* pixels) {
 
 // Eight 32-bit lanes back to 24 bytes; the eight bytes after them are written with junk.
 QUILLON_AVX2_KERNEL inline void storePixels8(std::uint8_t* pixels, __m256i v) {
-    const __m256i packed = _mm256_shuffle_epi8(v, _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
-                                                                   0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+    const __m256i packed =
+        _mm256_shuffle_epi8(v, _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
+                                                0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels),
                         _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7)));
 }
@@ -183,7 +187,8 @@ QUILLON_AVX2_KERNEL void turnColourTiled(const Page& in, Page& out) {
     const int from = Degrees == 90 ? std::min(8, out.height) : 0;
     const int to = from + std::max(0, (Degrees == 90 ? out.height - from : out.height - 3)) / 8 * 8;
     const int blockWidth = std::max(0, out.width - 3) / 8 * 8;
-    if (to > from && blockWidth > 0) turnColourBlocks<Degrees>(in, out, Span{0, blockWidth, from, to});
+    if (to > from && blockWidth > 0)
+        turnColourBlocks<Degrees>(in, out, Span{0, blockWidth, from, to});
     turnPixels<3, Degrees>(in, out, Span{0, out.width, 0, from});
     turnPixels<3, Degrees>(in, out, Span{0, out.width, to, out.height});
     turnPixels<3, Degrees>(in, out, Span{blockWidth, out.width, from, to});
@@ -244,8 +249,12 @@ struct BitBlockWalk {
     int inWidth, inHeight;
 
     BitBlockWalk(const Page& source, Page& turned)
-        : in(source.pixels.get()), out(turned.pixels.get()), inStride(source.stride), outStride(turned.stride),
-          inWidth(source.width), inHeight(source.height) {}
+        : in(source.pixels.get()),
+          out(turned.pixels.get()),
+          inStride(source.stride),
+          outStride(turned.stride),
+          inWidth(source.width),
+          inHeight(source.height) {}
 
     // The source row that output pixel `x` of every output row comes from.
     template <int Degrees>
@@ -335,11 +344,12 @@ void turnBitsPlain(const Page& in, Page& out, bool clockwise, const Span& span) 
     for (int b = span.x0; b < span.x1; ++b) {
         for (int j = span.y0; j < span.y1; ++j) {
             // Clockwise, output pixel x' comes from source row h-1-x'; otherwise from row x'.
-            const std::uint64_t t = transpose8(clockwise ? gatherBlock(in, in.height - 1 - 8 * j, -1, b)
-                                                         : gatherBlock(in, 8 * j, 1, b));
+            const std::uint64_t t =
+                transpose8(clockwise ? gatherBlock(in, in.height - 1 - 8 * j, -1, b) : gatherBlock(in, 8 * j, 1, b));
             for (int k = 0; k < 8; ++k) {
                 const int sx = 8 * b + k;
-                if (sx >= in.width) break;
+                if (sx >= in.width)
+                    break;
                 const int y = clockwise ? sx : in.width - 1 - sx;
                 out.row(y)[j] = static_cast<std::uint8_t>(t >> (8 * (7 - k)));
             }
@@ -359,8 +369,10 @@ void quarterTurnBitsBy(const Page& in, Page& out) {
     Blocks(in, out, Span{0, blockColumns, 0, blockBytes});
     const bool columnsLeft = wholeColumns > blockColumns && blockColumns > 0;
     const bool bytesLeft = wholeBytes > blockBytes && blockBytes > 0;
-    if (columnsLeft) Blocks(in, out, Span{wholeColumns - kBlock, wholeColumns, 0, blockBytes});
-    if (bytesLeft) Blocks(in, out, Span{0, blockColumns, wholeBytes - BlockBytes, wholeBytes});
+    if (columnsLeft)
+        Blocks(in, out, Span{wholeColumns - kBlock, wholeColumns, 0, blockBytes});
+    if (bytesLeft)
+        Blocks(in, out, Span{0, blockColumns, wholeBytes - BlockBytes, wholeBytes});
     if (columnsLeft && bytesLeft)
         Blocks(in, out, Span{wholeColumns - kBlock, wholeColumns, wholeBytes - BlockBytes, wholeBytes});
     const int doneColumns = columnsLeft || blockColumns == wholeColumns ? wholeColumns : blockColumns;
@@ -371,7 +383,8 @@ void quarterTurnBitsBy(const Page& in, Page& out) {
 
 void turnBitsBaseline(const Page& in, Page& out, bool clockwise) {
 #if defined(__SSE2__)
-    clockwise ? quarterTurnBitsBy<90, 2, turnBitBlocks<90>>(in, out) : quarterTurnBitsBy<270, 2, turnBitBlocks<270>>(in, out);
+    clockwise ? quarterTurnBitsBy<90, 2, turnBitBlocks<90>>(in, out)
+              : quarterTurnBitsBy<270, 2, turnBitBlocks<270>>(in, out);
 #else
     turnBitsPlain(in, out, clockwise, Span{0, (in.width + 7) / 8, 0, (out.width + 7) / 8});
 #endif
@@ -391,9 +404,9 @@ QUILLON_AVX2_KERNEL void turnBitBlocks32(const Page& in, Page& out, const Span& 
                 for (int j = tj; j < std::min(span.y1, tj + kBitTileBytes); j += 4) {
                     for (int i = 0; i < kBlock; ++i) {
                         const int pixel = 8 * j + pixelOfMaskBit(i);
-                        rows[i] = _mm256_loadu2_m128i(
-                            reinterpret_cast<const __m128i*>(walk.source<Degrees>(pixel + 16) + b),
-                            reinterpret_cast<const __m128i*>(walk.source<Degrees>(pixel) + b));
+                        rows[i] =
+                            _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(walk.source<Degrees>(pixel + 16) + b),
+                                                reinterpret_cast<const __m128i*>(walk.source<Degrees>(pixel) + b));
                     }
                     for (int round = 0; round < 4; ++round) {
                         for (int i = 0; i < kBlock / 2; ++i) {
@@ -424,7 +437,8 @@ QUILLON_AVX2_KERNEL void turnBitsAvx2(const Page& in, Page& out, bool clockwise)
 void halfTurn(const Page& in, Page& out) {
     const TurnKernels& kernels = kTurnKernels.chosen();
     const auto reverse = in.bpp == 1 ? kernels.reverseBits : in.bpp == 8 ? kernels.reverseGrey : kernels.reverseColour;
-    for (int y = 0; y < out.height; ++y) reverse(in.row(in.height - 1 - y), out.row(y), in.width);
+    for (int y = 0; y < out.height; ++y)
+        reverse(in.row(in.height - 1 - y), out.row(y), in.width);
     zeroPadding(out, (out.width * out.bpp + 7) / 8);
 }
 
@@ -452,7 +466,8 @@ void quarterTurn(const Page& in, Page& out) {
 // bits (a table, or nibble shuffles with AVX2), then the row moved left by the bits the
 // reversed row's padding put in front.
 QUILLON_KERNEL_BODY void reverseGrey(const std::uint8_t* in, std::uint8_t* out, int width) {
-    for (int x = 0; x < width; ++x) out[x] = in[width - 1 - x];
+    for (int x = 0; x < width; ++x)
+        out[x] = in[width - 1 - x];
 }
 
 // Pixels from..width-1 of the reversed row; four bytes are moved only where both rows have
@@ -460,8 +475,10 @@ QUILLON_KERNEL_BODY void reverseGrey(const std::uint8_t* in, std::uint8_t* out, 
 void reverseColourFrom(const std::uint8_t* in, std::uint8_t* out, int from, int width) {
     for (int x = from; x < width; ++x) {
         const std::uint8_t* pixel = in + 3 * (width - 1 - x);
-        if (x == 0 || x == width - 1) std::memcpy(out + 3 * x, pixel, 3);
-        else std::memcpy(out + 3 * x, pixel, 4);
+        if (x == 0 || x == width - 1)
+            std::memcpy(out + 3 * x, pixel, 3);
+        else
+            std::memcpy(out + 3 * x, pixel, 4);
     }
 }
 
@@ -471,7 +488,8 @@ void reverseColourBaseline(const std::uint8_t* in, std::uint8_t* out, int width)
 
 // Moves `bytes` bytes of a row left by `shift` bits (0 .. 7) in place, zeros coming in.
 void shiftLeftFrom(std::uint8_t* row, int from, int bytes, int shift) {
-    if (shift == 0) return;
+    if (shift == 0)
+        return;
     for (int i = from; i < bytes; ++i) {
         const unsigned next = i + 1 < bytes ? row[i + 1] : 0;
         row[i] = static_cast<std::uint8_t>((row[i] << shift) | (next >> (8 - shift)));
@@ -480,7 +498,8 @@ void shiftLeftFrom(std::uint8_t* row, int from, int bytes, int shift) {
 
 void reverseBitsBaseline(const std::uint8_t* in, std::uint8_t* out, int width) {
     const int bytes = (width + 7) / 8;
-    for (int i = 0; i < bytes; ++i) out[i] = kReversedBits[in[bytes - 1 - i]];
+    for (int i = 0; i < bytes; ++i)
+        out[i] = kReversedBits[in[bytes - 1 - i]];
     shiftLeftFrom(out, 0, bytes, bytes * 8 - width);
 }
 
@@ -513,8 +532,10 @@ QUILLON_AVX2_KERNEL void reverseBitsAvx2(const std::uint8_t* in, std::uint8_t* o
     for (; i + 32 <= bytes; i += 32)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
                             reverse32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + bytes - 32 - i))));
-    for (; i < bytes; ++i) out[i] = kReversedBits[in[bytes - 1 - i]];
-    if (shift == 0) return;
+    for (; i < bytes; ++i)
+        out[i] = kReversedBits[in[bytes - 1 - i]];
+    if (shift == 0)
+        return;
     // Byte i takes the top of byte i + 1: sixteen-bit shifts, masked back to bytes.
     const __m256i keepHigh = _mm256_set1_epi8(static_cast<char>(0xFF << shift));
     const __m256i keepLow = _mm256_set1_epi8(static_cast<char>(0xFF >> (8 - shift)));
@@ -547,11 +568,13 @@ namespace geometry {
 
 Page turnPage(const Page& page, int degrees) {
     degrees = ((degrees % 360) + 360) % 360;
-    if (degrees % 90 != 0) return Page{};
+    if (degrees % 90 != 0)
+        return Page{};
     const bool sideways = degrees == 90 || degrees == 270;
     Page out = sideways ? makePage(page.height, page.width, page.bpp, page.yDpi, page.xDpi)
                         : makePage(page.width, page.height, page.bpp, page.xDpi, page.yDpi);
-    if (!out.pixels) return out;
+    if (!out.pixels)
+        return out;
     switch (degrees) {
     case 0:
         std::memcpy(out.pixels.get(), page.pixels.get(), page.bytes());

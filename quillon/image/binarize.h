@@ -29,7 +29,6 @@ Page binarize(const Page& page, const Settings& settings);
 int localWindowSide(const Settings& settings, int dpi);
 
 // Packs one row: black where levels[x] <= thresholds[x].
-void packRowPerPixel(const std::uint8_t* levels, const std::int16_t* thresholds, int width,
-                     std::uint8_t* bits);
+void packRowPerPixel(const std::uint8_t* levels, const std::int16_t* thresholds, int width, std::uint8_t* bits);
 
 }  // namespace quillon

@@ -36,8 +36,7 @@ void slideLevelRows(std::uint32_t* __restrict s, std::uint32_t* __restrict q, co
 // waits only on the carry before it, not on the vector's own sums. Each returns how many
 // columns it did and leaves their total in `running`.
 #if QUILLON_HAVE_AVX2_KERNELS
-QUILLON_AVX2_KERNEL int prefixEights(const std::uint32_t* cols, int w, std::uint32_t* prefix,
-                                     std::uint32_t& running) {
+QUILLON_AVX2_KERNEL int prefixEights(const std::uint32_t* cols, int w, std::uint32_t* prefix, std::uint32_t& running) {
     __m256i carry = _mm256_setzero_si256();
     int x = 0;
     for (; x + 8 <= w; x += 8) {
@@ -119,16 +118,14 @@ const KernelTable<BoxSumKernels> kBoxSumKernels = {{
 #endif
 }};
 
-void slideLevels(ColumnSums& sum, ColumnSums& squares, const std::uint8_t* entering,
-                 const std::uint8_t* leaving) {
+void slideLevels(ColumnSums& sum, ColumnSums& squares, const std::uint8_t* entering, const std::uint8_t* leaving) {
     kBoxSumKernels.chosen().slideLevels(sum.sum.data(), squares.sum.data(), entering, leaving,
                                         static_cast<int>(sum.sum.size()));
 }
 
 template <std::size_t N>
-void windowSums(const std::array<const ColumnSums*, N>& cols, int radius,
-                std::vector<std::uint32_t>& prefix, const std::array<std::int32_t*, N>& out,
-                int from, int to) {
+void windowSums(const std::array<const ColumnSums*, N>& cols, int radius, std::vector<std::uint32_t>& prefix,
+                const std::array<std::int32_t*, N>& out, int from, int to) {
     const int w = static_cast<int>(cols[0]->sum.size());
     if (from >= to)
         return;

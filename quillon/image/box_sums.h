@@ -30,18 +30,15 @@ struct ColumnSums {
     std::vector<std::uint32_t> sum;
 };
 
-void slideLevels(ColumnSums& sum, ColumnSums& squares, const std::uint8_t* entering,
-                 const std::uint8_t* leaving);
+void slideLevels(ColumnSums& sum, ColumnSums& squares, const std::uint8_t* entering, const std::uint8_t* leaving);
 
 // `scratch` is resized as needed; each out[k] holds the columns' width entries, of which
 // those outside from .. to - 1 are left as they were.
 template <std::size_t N>
-void windowSums(const std::array<const ColumnSums*, N>& cols, int radius,
-                std::vector<std::uint32_t>& scratch, const std::array<std::int32_t*, N>& out,
-                int from, int to);
+void windowSums(const std::array<const ColumnSums*, N>& cols, int radius, std::vector<std::uint32_t>& scratch,
+                const std::array<std::int32_t*, N>& out, int from, int to);
 // The same in 64 bits, for windows whose sums can pass 2^31.
-void windowSums64(const ColumnSums& cols, int radius, std::vector<std::uint64_t>& scratch,
-                  double* out);
+void windowSums64(const ColumnSums& cols, int radius, std::vector<std::uint64_t>& scratch, double* out);
 void windowColumns(int width, int radius, std::int32_t* out);
 
 }  // namespace quillon

@@ -53,8 +53,8 @@
 namespace quillon {
 namespace {
 
-constexpr double kEdgeShare = 0.5;   // of the way from the paper to the ink
-constexpr double kFirmShare = 0.6;   // ink this deep needs no steep edge
+constexpr double kEdgeShare = 0.5;  // of the way from the paper to the ink
+constexpr double kFirmShare = 0.6;  // ink this deep needs no steep edge
 constexpr double kSeedShare = 0.7;
 constexpr double kFaintShare = 0.25;  // faint ink is at least this deep ...
 constexpr int kFaintFloor = 16;       // ... and this many levels
@@ -78,8 +78,14 @@ using Levels = ClarityLevels;
 Levels inkLevels(const FlatTones& tones) {
     const int faintDepth =
         std::max({kFaintFloor, kGrainFactor * tones.grain, static_cast<int>(kFaintShare * tones.contrast())});
-    return {tones.paper, tones.towardsInk(kEdgeShare), tones.towardsInk(kSeedShare), tones.paper - faintDepth,
-            tones.towardsInk(kFaintCoreShare), kCrispPercent, tones.towardsInk(kFirmShare), kSteepPercent};
+    return {tones.paper,
+            tones.towardsInk(kEdgeShare),
+            tones.towardsInk(kSeedShare),
+            tones.paper - faintDepth,
+            tones.towardsInk(kFaintCoreShare),
+            kCrispPercent,
+            tones.towardsInk(kFirmShare),
+            kSteepPercent};
 }
 
 // The darkest and the lightest level of each pixel's horizontal neighbourhood, from x on;
@@ -126,8 +132,7 @@ void rowExtremesBaseline(const std::uint8_t* padded, int width, std::uint8_t* lo
 }
 
 #if QUILLON_HAVE_AVX2_KERNELS
-QUILLON_AVX2_KERNEL void rowExtremesAvx2(const std::uint8_t* padded, int width, std::uint8_t* low,
-                                         std::uint8_t* high) {
+QUILLON_AVX2_KERNEL void rowExtremesAvx2(const std::uint8_t* padded, int width, std::uint8_t* low, std::uint8_t* high) {
     int x = 0;
     for (; x + 32 <= width; x += 32) {
         __m256i darkest = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(padded + x)), lightest = darkest;
@@ -192,13 +197,13 @@ QUILLON_KERNEL_BODY void markRow(const std::uint8_t* flat, const std::uint8_t* c
     // the loop runs on 16-bit lanes.
     const Lane edge = limitLane(levels.edge), faint = limitLane(levels.faint), deep = limitLane(levels.seed),
                faintCore = limitLane(levels.faintCore), paper = static_cast<Lane>(std::clamp(levels.paper, 0, 255)),
-               crispPercent = static_cast<Lane>(std::clamp(levels.crispPercent, 0, 128)),
-               firm = limitLane(levels.firm), steepPercent = static_cast<Lane>(std::clamp(levels.steepPercent, 0, 128));
+               crispPercent = static_cast<Lane>(std::clamp(levels.crispPercent, 0, 128)), firm = limitLane(levels.firm),
+               steepPercent = static_cast<Lane>(std::clamp(levels.steepPercent, 0, 128));
     for (int x = 0; x < width; ++x) {
         const Lane v = flat[x], c = core[x], h = high[x], s = steep[x];
         const bool crisp = static_cast<Lane>(100 * (h - c)) >= static_cast<Lane>(crispPercent * (paper - c));
-        const bool faintStroke = crisp & (c >= faintCore) & (v < faint) &
-                                 (static_cast<Lane>(2 * v) < static_cast<Lane>(c + paper));
+        const bool faintStroke =
+            crisp & (c >= faintCore) & (v < faint) & (static_cast<Lane>(2 * v) < static_cast<Lane>(c + paper));
         const bool sharp = static_cast<Lane>(100 * s) >= static_cast<Lane>(steepPercent * (paper - c));
         candidate[x] = (v < firm) | ((v < edge) & sharp) | faintStroke ? 0 : 255;
         faintOnly[x] = (v >= edge) & faintStroke ? 0 : 255;
@@ -209,8 +214,8 @@ QUILLON_KERNEL_BODY void markRow(const std::uint8_t* flat, const std::uint8_t* c
 }  // namespace
 
 const KernelTable<ClarityKernels> kClarityKernels = {{
-    {rowExtremesBaseline, KernelVariants<rowSteps>::baseline, KernelVariants<darkestOf>::baseline, KernelVariants<lightestOf>::baseline,
-     KernelVariants<markRow>::baseline},
+    {rowExtremesBaseline, KernelVariants<rowSteps>::baseline, KernelVariants<darkestOf>::baseline,
+     KernelVariants<lightestOf>::baseline, KernelVariants<markRow>::baseline},
 #if QUILLON_HAVE_AVX2_KERNELS
     {rowExtremesAvx2, KernelVariants<rowSteps>::avx2, KernelVariants<darkestOf>::avx2, KernelVariants<lightestOf>::avx2,
      KernelVariants<markRow>::avx2},

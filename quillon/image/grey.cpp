@@ -54,11 +54,11 @@ constexpr int kGreenWithRed = kGreenWeight - kGreenWithBlue;
 
 // Luminance of eight pixels as eight 32-bit sums; reads 32 bytes from `bgr`.
 QUILLON_AVX2_KERNEL inline __m256i weightedSums8(const std::uint8_t* bgr) {
-    const __m256i spread = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);  // bytes 0..15 | 12..27
+    const __m256i spread = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);                         // bytes 0..15 | 12..27
     const __m256i bgrg = _mm256_setr_epi8(0, 1, 2, 1, 3, 4, 5, 4, 6, 7, 8, 7, 9, 10, 11, 10,  //
                                           0, 1, 2, 1, 3, 4, 5, 4, 6, 7, 8, 7, 9, 10, 11, 10);
-    const __m256i weights = _mm256_set1_epi32(kBlueWeight | kGreenWithBlue << 8 | kRedWeight << 16 |
-                                              kGreenWithRed << 24);
+    const __m256i weights =
+        _mm256_set1_epi32(kBlueWeight | kGreenWithBlue << 8 | kRedWeight << 16 | kGreenWithRed << 24);
     const __m256i v = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bgr)), spread);
     const __m256i halves = _mm256_maddubs_epi16(_mm256_shuffle_epi8(v, bgrg), weights);
     return _mm256_madd_epi16(halves, _mm256_set1_epi16(1));

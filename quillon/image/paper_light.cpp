@@ -25,25 +25,25 @@
 namespace quillon {
 namespace {
 
-constexpr double kInkQuantile = 0.3;  // of the dark pixels' share of the paper: below stains
-constexpr int kStrokeRowStep = 16;    // rows between those whose runs are counted
-constexpr int kMaxStroke = 64;        // longer runs are shading or blocks, not strokes
-constexpr int kPaperBlock = 32;       // pixels per block when the paper beside a pixel is found
-constexpr int kMinDarkDepth = 24;     // a pixel this far below the paper beside it is dark ...
+constexpr double kInkQuantile = 0.3;    // of the dark pixels' share of the paper: below stains
+constexpr int kStrokeRowStep = 16;      // rows between those whose runs are counted
+constexpr int kMaxStroke = 64;          // longer runs are shading or blocks, not strokes
+constexpr int kPaperBlock = 32;         // pixels per block when the paper beside a pixel is found
+constexpr int kMinDarkDepth = 24;       // a pixel this far below the paper beside it is dark ...
 constexpr int kDarkRatioNumerator = 3;  // ... if it is also below three quarters of it
 constexpr int kDarkRatioDenominator = 4;
 constexpr int kMinCell = 2;
 constexpr int kMaxCell = 16;
-constexpr int kClosingCells = 2;      // radius of the closing, in cells
-constexpr int kMinBlockStep = 48;     // a block's border drops at least this far below the paper
-constexpr double kBlockInkShare = 0.1;   // a block is no lighter than this share of the way
-                                         // from the ink to the paper beside it
-constexpr int kMinPaper = 16;         // flattening divides by at least this level
-constexpr int kToneStep = 4;          // rows and columns between samples of the flattened page
-constexpr double kGrainShare = 0.75;  // of the paper's pixels, lighter than the grain level
+constexpr int kClosingCells = 2;              // radius of the closing, in cells
+constexpr int kMinBlockStep = 48;             // a block's border drops at least this far below the paper
+constexpr double kBlockInkShare = 0.1;        // a block is no lighter than this share of the way
+                                              // from the ink to the paper beside it
+constexpr int kMinPaper = 16;                 // flattening divides by at least this level
+constexpr int kToneStep = 4;                  // rows and columns between samples of the flattened page
+constexpr double kGrainShare = 0.75;          // of the paper's pixels, lighter than the grain level
 constexpr double kInteriorInkQuantile = 0.3;  // of dark samples inside a dark neighbourhood
 constexpr int kMinInteriorSamples = 50;
-constexpr double kFlatInkQuantile = 0.1;      // of all dark samples, when too few are inside
+constexpr double kFlatInkQuantile = 0.1;  // of all dark samples, when too few are inside
 constexpr int kMinInkContrast = 40;
 constexpr int kContrastGrainFactor = 3;
 
@@ -61,7 +61,8 @@ void paperBeside(const std::uint8_t* row, int width, std::vector<std::uint8_t>& 
         blocks[b] = brightest;
     }
     for (int b = 0; b < count; ++b) {
-        const std::uint8_t level = std::max({blocks[std::max(0, b - 1)], blocks[b], blocks[std::min(count - 1, b + 1)]});
+        const std::uint8_t level =
+            std::max({blocks[std::max(0, b - 1)], blocks[b], blocks[std::min(count - 1, b + 1)]});
         std::uint8_t* into = out + b * kPaperBlock;
         const int n = std::min(kPaperBlock, width - b * kPaperBlock);
         for (int i = 0; i < n; ++i)
@@ -139,8 +140,8 @@ QUILLON_KERNEL_BODY void interpolateCells(const std::int32_t* __restrict cells, 
     }
 }
 
-void interpolateRowBaseline(const std::int32_t* cells, const std::int32_t* left, const std::int32_t* weight,
-                            int width, std::int32_t* out) {
+void interpolateRowBaseline(const std::int32_t* cells, const std::int32_t* left, const std::int32_t* weight, int width,
+                            std::int32_t* out) {
     interpolateCells(cells, left, weight, 0, width, out);
 }
 
@@ -253,7 +254,6 @@ GreyImage rankFilter(const GreyImage& in, int radius, RowPick pick) {
     }
     return out;
 }
-
 
 // Cells of ink too wide for the closing: dark as ink, entered from the paper by a sharp step.
 std::vector<std::uint8_t> findBlocks(const PaperLightKernels& kernels, const GreyImage& paper, const PageTones& tones) {
@@ -449,8 +449,13 @@ PaperLight estimatePaperLight(const Page& grey, const PageTones& tones) {
 }
 
 Flattener::Flattener(const PaperLight& light, int width)
-    : kernels_(kPaperLightKernels.chosen()), light_(light), leftCell_(width), weight_(width), cellReciprocal_(light.levels.width + kCellPadding),
-      upper_(width), lower_(width) {
+    : kernels_(kPaperLightKernels.chosen()),
+      light_(light),
+      leftCell_(width),
+      weight_(width),
+      cellReciprocal_(light.levels.width + kCellPadding),
+      upper_(width),
+      lower_(width) {
     for (int x = 0; x < width; ++x)
         between(x, light.cell, light.levels.width, leftCell_[x], weight_[x]);
 }
@@ -480,9 +485,7 @@ void Flattener::row(const Page& grey, int y, std::uint8_t* out) {
     kernels_.flattenRow(grey.row(y), upper_.data(), lower_.data(), weight, static_cast<int>(upper_.size()), out);
 }
 
-int FlatTones::contrast() const {
-    return std::max({kMinInkContrast, kContrastGrainFactor * grain, paper - ink});
-}
+int FlatTones::contrast() const { return std::max({kMinInkContrast, kContrastGrainFactor * grain, paper - ink}); }
 
 namespace {
 

@@ -64,10 +64,10 @@ private:
 
     const PaperLightKernels& kernels_;
     const PaperLight& light_;
-    std::vector<std::int32_t> leftCell_;  // per column: the cell whose centre is at or before it
-    std::vector<std::int32_t> weight_;    // per column: the weight of the cell after it, of 256
+    std::vector<std::int32_t> leftCell_;        // per column: the cell whose centre is at or before it
+    std::vector<std::int32_t> weight_;          // per column: the weight of the cell after it, of 256
     std::vector<std::int32_t> cellReciprocal_;  // of the cell row being interpolated
-    int upperRow_ = -1;               // cell row held in upper_; lower_ holds the next one
+    int upperRow_ = -1;                         // cell row held in upper_; lower_ holds the next one
     std::vector<std::int32_t> upper_, lower_;
 };
 

@@ -58,8 +58,7 @@ Page binarize(const Page& page, const Settings& settings) {
     }
 }
 
-void packRowPerPixel(const std::uint8_t* levels, const std::int16_t* thresholds, int width,
-                     std::uint8_t* bits) {
+void packRowPerPixel(const std::uint8_t* levels, const std::int16_t* thresholds, int width, std::uint8_t* bits) {
     int x = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();

@@ -25,8 +25,14 @@ constexpr float kDynamicRange = 128.0f;
 class WindowMoments {
 public:
     WindowMoments(int width, int radius)
-        : radius_(radius), narrow_(2 * radius + 1 <= kLargest32BitSide), sum_(width), squares_(width),
-          sum32_(width), sq32_(width), sum64_(narrow_ ? 0 : width), sq64_(narrow_ ? 0 : width) {}
+        : radius_(radius),
+          narrow_(2 * radius + 1 <= kLargest32BitSide),
+          sum_(width),
+          squares_(width),
+          sum32_(width),
+          sq32_(width),
+          sum64_(narrow_ ? 0 : width),
+          sq64_(narrow_ ? 0 : width) {}
 
     void slide(const std::uint8_t* entering, const std::uint8_t* leaving) {
         slideLevels(sum_, squares_, entering, leaving);
@@ -62,8 +68,8 @@ private:
 };
 
 QUILLON_KERNEL_BODY
-void sauvolaRow(const float* s, const float* q, const std::int32_t* columns, int rows, int width,
-                float k, std::int16_t* threshold) {
+void sauvolaRow(const float* s, const float* q, const std::int32_t* columns, int rows, int width, float k,
+                std::int16_t* threshold) {
     for (int x = 0; x < width; ++x) {
         const float inverse = 1.0f / static_cast<float>(columns[x] * rows);
         const float m = s[x] * inverse;

@@ -90,8 +90,8 @@ struct PaperLightKernels {
     void (*brighterShifted)(std::uint8_t* into, const std::uint8_t* from, int shift, int width);
     // out[x] = c + (cells[left[x] + 1] - c) * weight[x] / 256, rounded down, where
     // c = cells[left[x]]; `cells` is readable eight entries past every left[x].
-    void (*interpolateRow)(const std::int32_t* cells, const std::int32_t* left, const std::int32_t* weight,
-                           int width, std::int32_t* out);
+    void (*interpolateRow)(const std::int32_t* cells, const std::int32_t* left, const std::int32_t* weight, int width,
+                           std::int32_t* out);
     // out[x] = min(255, (in[x] r + 2^15) / 2^16), rounded down, where r = u + (lower[x] - u)
     // * weight / 256, rounded down, and u = upper[x].
     void (*flattenRow)(const std::uint8_t* in, const std::int32_t* upper, const std::int32_t* lower, int weight,
@@ -150,19 +150,19 @@ extern const KernelTable<BoxSumKernels> kBoxSumKernels;
 // sharpen.cpp
 struct SharpenKernels {
     // col = r0 + 4 r1 + 6 r2 + 4 r3 + r4, sample by sample.
-    void (*columnSums)(const std::uint8_t* r0, const std::uint8_t* r1, const std::uint8_t* r2,
-                       const std::uint8_t* r3, const std::uint8_t* r4, std::uint16_t* col, int samples);
+    void (*columnSums)(const std::uint8_t* r0, const std::uint8_t* r1, const std::uint8_t* r2, const std::uint8_t* r3,
+                       const std::uint8_t* r4, std::uint16_t* col, int samples);
     // Blurs column sums across (neighbours d apart; col[-2d] .. col[samples + 2d - 1] are
     // read) and writes original + amount / 256 x (original - blurred), clamped.
-    void (*sharpenRow)(const std::uint16_t* col, const std::uint8_t* original, std::uint8_t* out,
-                       int samples, int d, int amount);
+    void (*sharpenRow)(const std::uint16_t* col, const std::uint8_t* original, std::uint8_t* out, int samples, int d,
+                       int amount);
 };
 extern const KernelTable<SharpenKernels> kSharpenKernels;
 
 // threshold_local.cpp
 struct SauvolaKernels {
-    void (*sauvolaRow)(const float* sums, const float* squares, const std::int32_t* columns, int rows,
-                       int width, float k, std::int16_t* threshold);
+    void (*sauvolaRow)(const float* sums, const float* squares, const std::int32_t* columns, int rows, int width,
+                       float k, std::int16_t* threshold);
 };
 extern const KernelTable<SauvolaKernels> kSauvolaKernels;
 
@@ -193,12 +193,12 @@ struct RotateKernels {
     // `count` colour pixels blended bilinearly (8-bit fractions) along a walk from (x, y) by
     // (dx, dy), all 32.32 fixed point; every neighbourhood lies inside the source with its
     // left column at most width - 3.
-    void (*colourRun)(const std::uint8_t* source, std::size_t stride, std::int64_t x, std::int64_t y,
-                      std::int64_t dx, std::int64_t dy, int count, std::uint8_t* out);
+    void (*colourRun)(const std::uint8_t* source, std::size_t stride, std::int64_t x, std::int64_t y, std::int64_t dx,
+                      std::int64_t dy, int count, std::uint8_t* out);
     // The same on a grey page, whose neighbourhoods' left column is at most width - 4 and
     // whose bytes number less than 2^31.
-    void (*greyRun)(const std::uint8_t* source, std::size_t stride, std::int64_t x, std::int64_t y,
-                    std::int64_t dx, std::int64_t dy, int count, std::uint8_t* out);
+    void (*greyRun)(const std::uint8_t* source, std::size_t stride, std::int64_t x, std::int64_t y, std::int64_t dx,
+                    std::int64_t dy, int count, std::uint8_t* out);
 };
 extern const KernelTable<RotateKernels> kRotateKernels;
 

@@ -11,9 +11,8 @@ namespace {
 // Below this the light peak is not paper (a dark photograph, a negative): leave the page.
 constexpr int kDarkestPaper = 64;
 
-constexpr auto kEnabledRow =
-    boolRow("intelligent_brightness_enabled", &Settings::intelligentBrightness, true,
-            "automatic brightness: bring the paper to white without clipping the content");
+constexpr auto kEnabledRow = boolRow("intelligent_brightness_enabled", &Settings::intelligentBrightness, true,
+                                     "automatic brightness: bring the paper to white without clipping the content");
 constexpr const Property* kRows[] = {&kEnabledRow};
 
 int autoBrightness(Page& page, OpContext& ctx) {

@@ -15,9 +15,9 @@ constexpr double kTailFraction = 0.005;
 constexpr double kMaxGain = 3.0;
 constexpr int kLeastSpread = 48;  // levels between the tails below which nothing is done
 
-constexpr auto kEnabledRow = boolRow(
-    "intelligent_contrast_enabled", &Settings::intelligentContrast, true,
-    "automatic contrast: the darkest 0.5 % of the content becomes black, the lightest 0.5 % white");
+constexpr auto kEnabledRow =
+    boolRow("intelligent_contrast_enabled", &Settings::intelligentContrast, true,
+            "automatic contrast: the darkest 0.5 % of the content becomes black, the lightest 0.5 % white");
 constexpr const Property* kRows[] = {&kEnabledRow};
 
 int autoContrast(Page& page, OpContext& ctx) {

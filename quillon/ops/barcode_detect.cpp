@@ -5,8 +5,8 @@
 namespace quillon {
 namespace {
 
-constexpr auto kBarcodeDetectRow = boolRow("barcode.detect", &Settings::barcodeDetect, false,
-                                          "read ordinary barcodes (1D and 2D)");
+constexpr auto kBarcodeDetectRow =
+    boolRow("barcode.detect", &Settings::barcodeDetect, false, "read ordinary barcodes (1D and 2D)");
 constexpr const Property* kRows[] = {&kBarcodeDetectRow};
 
 int barcodeDetect(Page& page, OpContext& ctx) {

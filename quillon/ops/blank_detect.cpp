@@ -33,9 +33,9 @@ constexpr double kBorderFraction = 0.03;
 constexpr int kCellWidth = 8;
 constexpr double kCellInches = 1.0 / 32;
 constexpr double kSpeckInches = 0.015;  // specks: no more ink than this square
-constexpr int kInkDepth = 40;  // levels below the paper that ink must reach
-constexpr int kRowStep = 2;    // rows looked at: every other one
-constexpr int kGrainProbe = 6; // levels below the paper's peak where its height is taken
+constexpr int kInkDepth = 40;           // levels below the paper that ink must reach
+constexpr int kRowStep = 2;             // rows looked at: every other one
+constexpr int kGrainProbe = 6;          // levels below the paper's peak where its height is taken
 
 struct Grid {
     int left, top, width, height;  // the inner region, in pixels
@@ -62,8 +62,7 @@ Grid makeGrid(const Page& page) {
 // Dark pixels of whole vectors of a row of levels, added to their cells (eight levels a
 // cell, one sum of absolute differences each); each returns how many levels it did.
 #if QUILLON_HAVE_AVX2_KERNELS
-QUILLON_AVX2_KERNEL int countThirtyTwos(const std::uint8_t* levels, int width, std::uint8_t ink,
-                                        std::uint32_t* cells) {
+QUILLON_AVX2_KERNEL int countThirtyTwos(const std::uint8_t* levels, int width, std::uint8_t ink, std::uint32_t* cells) {
     const __m256i limit = _mm256_set1_epi8(static_cast<char>(ink));
     const __m256i one = _mm256_set1_epi8(1);
     int x = 0;
@@ -279,8 +278,8 @@ std::uint64_t speckArea(const Page& page) {
     return static_cast<std::uint64_t>(std::max(2.0, side * side));
 }
 
-constexpr auto kBlankDetectRow = boolRow("blank.detect", &Settings::blankDetect, true,
-                                        "decide whether the page is blank");
+constexpr auto kBlankDetectRow =
+    boolRow("blank.detect", &Settings::blankDetect, true, "decide whether the page is blank");
 constexpr auto kBlankThresholdRow =
     numberRow("blank.threshold", &Settings::blankThreshold, {0, 100}, 0.3,
               "percent of the page (inside a 3 % border, specks ignored) that must be content");

@@ -6,8 +6,8 @@ namespace quillon {
 namespace {
 constexpr double kLevelsPerStep = 1.275;
 
-constexpr auto kBrightnessRow = numberRow("brightness", &Settings::brightness, {-100, 100}, 0,
-                                          "adds brightness x 1.275 to every level");
+constexpr auto kBrightnessRow =
+    numberRow("brightness", &Settings::brightness, {-100, 100}, 0, "adds brightness x 1.275 to every level");
 constexpr const Property* kRows[] = {&kBrightnessRow};
 
 int brightness(Page& page, OpContext& ctx) {

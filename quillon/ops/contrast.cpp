@@ -22,8 +22,7 @@ int contrast(Page& page, OpContext& ctx) {
     if (c == 0 || page.bpp == 1)
         return 0;
     const double factor = c < 0 ? (100.0 + c) / 100.0 : std::min(100.0 / (100.0 - c), kSteepest);
-    ctx.pendingTone = ctx.pendingTone.then(
-        curveFrom([&](double v) { return kMid + (v - kMid) * factor; }));
+    ctx.pendingTone = ctx.pendingTone.then(curveFrom([&](double v) { return kMid + (v - kMid) * factor; }));
     return 0;
 }
 

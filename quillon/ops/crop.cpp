@@ -8,11 +8,10 @@
 namespace quillon {
 namespace {
 
-constexpr auto kCropRow =
-    boolRow("crop", &Settings::crop, false,
-            "cut the page to its content (or to the paper on a darker scanner background)");
-constexpr auto kMarginRow = numberRow("crop.margin", &Settings::cropMargin, {0, 10000}, 0,
-                                      "pixels of margin kept around what crop finds");
+constexpr auto kCropRow = boolRow("crop", &Settings::crop, false,
+                                  "cut the page to its content (or to the paper on a darker scanner background)");
+constexpr auto kMarginRow =
+    numberRow("crop.margin", &Settings::cropMargin, {0, 10000}, 0, "pixels of margin kept around what crop finds");
 constexpr const Property* kRows[] = {&kCropRow, &kMarginRow};
 
 int crop(Page& page, OpContext& ctx) {

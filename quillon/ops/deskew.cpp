@@ -11,8 +11,8 @@
 namespace quillon {
 namespace {
 
-constexpr auto kDeskewRow = boolRow("deskew", &Settings::deskew, false,
-                                    "find the text lines' skew and rotate the page straight");
+constexpr auto kDeskewRow =
+    boolRow("deskew", &Settings::deskew, false, "find the text lines' skew and rotate the page straight");
 constexpr auto kMaxAngleRow = numberRow("deskew.max_angle", &Settings::deskewMaxAngle, {0.1, 45}, 10,
                                         "largest angle, in degrees, that is searched");
 constexpr const Property* kRows[] = {&kDeskewRow, &kMaxAngleRow};

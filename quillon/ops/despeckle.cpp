@@ -13,9 +13,8 @@
 namespace quillon {
 namespace {
 
-constexpr auto kDespeckleRow =
-    numberRow("despeckle", &Settings::despeckle, {0, 1000}, 0,
-              "remove isolated dark specks of at most this many pixels (8-connected)");
+constexpr auto kDespeckleRow = numberRow("despeckle", &Settings::despeckle, {0, 1000}, 0,
+                                         "remove isolated dark specks of at most this many pixels (8-connected)");
 constexpr const Property* kRows[] = {&kDespeckleRow};
 
 int despeckle(Page& page, OpContext& ctx) {

@@ -6,11 +6,13 @@
 namespace quillon {
 namespace {
 
-constexpr auto kDropoutRow = choiceRow(
-    "dropout", &Settings::dropout,
-    {{"none", DropoutChannel::None}, {"red", DropoutChannel::Red}, {"green", DropoutChannel::Green},
-     {"blue", DropoutChannel::Blue}},
-    DropoutChannel::None, "colour pages: take the grey from that channel, so ink of that colour vanishes");
+constexpr auto kDropoutRow =
+    choiceRow("dropout", &Settings::dropout,
+              {{"none", DropoutChannel::None},
+               {"red", DropoutChannel::Red},
+               {"green", DropoutChannel::Green},
+               {"blue", DropoutChannel::Blue}},
+              DropoutChannel::None, "colour pages: take the grey from that channel, so ink of that colour vanishes");
 constexpr const Property* kRows[] = {&kDropoutRow};
 
 // Pixels are blue, green, red: red is the third byte.

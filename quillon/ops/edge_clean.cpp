@@ -8,9 +8,8 @@
 namespace quillon {
 namespace {
 
-constexpr auto kBandRow =
-    numberRow("edge.clean", &Settings::edgeClean, {0, 10000}, 0,
-              "paint a band of this many pixels along the four edges with the paper's level");
+constexpr auto kBandRow = numberRow("edge.clean", &Settings::edgeClean, {0, 10000}, 0,
+                                    "paint a band of this many pixels along the four edges with the paper's level");
 constexpr const Property* kRows[] = {&kBandRow};
 
 int edgeClean(Page& page, OpContext& ctx) {

@@ -8,8 +8,8 @@
 namespace quillon {
 namespace {
 
-constexpr auto kPatchDetectRow = boolRow("patch.detect", &Settings::patchDetect, true,
-                                        "look for patch codes (the four-bar separator sheets)");
+constexpr auto kPatchDetectRow =
+    boolRow("patch.detect", &Settings::patchDetect, true, "look for patch codes (the four-bar separator sheets)");
 constexpr const Property* kRows[] = {&kPatchDetectRow};
 
 int patchDetect(Page& page, OpContext& ctx) {

@@ -12,8 +12,7 @@
 namespace quillon {
 namespace {
 
-constexpr auto kDpiRow = numberRow("resample.dpi", &Settings::resampleDpi,
-                                   {.min = 10, .max = 2400, .orZero = true}, 0,
+constexpr auto kDpiRow = numberRow("resample.dpi", &Settings::resampleDpi, {.min = 10, .max = 2400, .orZero = true}, 0,
                                    "resample to this resolution (0: off)");
 constexpr const Property* kRows[] = {&kDpiRow};
 

@@ -8,8 +8,7 @@ namespace {
 
 constexpr auto kRotateRow = choiceRow(
     "rotate", &Settings::rotate,
-    {{"0", Turn::None}, {"90", Turn::Quarter}, {"180", Turn::Half}, {"270", Turn::ThreeQuarters},
-     {"auto", Turn::Auto}},
+    {{"0", Turn::None}, {"90", Turn::Quarter}, {"180", Turn::Half}, {"270", Turn::ThreeQuarters}, {"auto", Turn::Auto}},
     Turn::None, "clockwise turn in degrees; auto: the turn that sets the text upright");
 constexpr const Property* kRows[] = {&kRotateRow};
 

@@ -28,9 +28,9 @@ constexpr int kHighHalfScale = 16;
 
 // col[i] = r0 + 4 r1 + 6 r2 + 4 r3 + r4 for every sample of the row.
 QUILLON_KERNEL_BODY
-void columnSums(const std::uint8_t* __restrict r0, const std::uint8_t* __restrict r1,
-                const std::uint8_t* __restrict r2, const std::uint8_t* __restrict r3,
-                const std::uint8_t* __restrict r4, std::uint16_t* __restrict col, int samples) {
+void columnSums(const std::uint8_t* __restrict r0, const std::uint8_t* __restrict r1, const std::uint8_t* __restrict r2,
+                const std::uint8_t* __restrict r3, const std::uint8_t* __restrict r4, std::uint16_t* __restrict col,
+                int samples) {
     for (int i = 0; i < samples; ++i)
         col[i] = static_cast<std::uint16_t>(r0[i] + r4[i] + 4 * (r1[i] + r3[i]) + 6 * r2[i]);
 }
@@ -42,8 +42,8 @@ void sharpenRow(const std::uint16_t* __restrict col, const std::uint8_t* __restr
                 std::uint8_t* __restrict out, int samples, int d, int amount) {
     const auto scaledAmount = static_cast<std::int16_t>(amount * kHighHalfScale);
     for (int i = 0; i < samples; ++i) {
-        const auto sum = static_cast<std::uint16_t>(col[i - 2 * d] + col[i + 2 * d] +
-                                                    4 * (col[i - d] + col[i + d]) + 6 * col[i] + 128);
+        const auto sum = static_cast<std::uint16_t>(col[i - 2 * d] + col[i + 2 * d] + 4 * (col[i - d] + col[i + d]) +
+                                                    6 * col[i] + 128);
         const auto blurred = static_cast<std::int16_t>(sum >> 8);
         const auto diff = static_cast<std::int16_t>((original[i] - blurred) * kHighHalfScale);
         const auto delta = static_cast<std::int16_t>((diff * scaledAmount) >> 16);
@@ -79,8 +79,8 @@ void sharpenPage(Page& page, int amount) {
     std::uint16_t* col = column.data() + 2 * channels;
     for (int y = 0; y < h; ++y) {
         std::memcpy(saved(y), page.row(y), samples);
-        kernels.columnSums(source(y - 2, y), source(y - 1, y), saved(y), source(y + 1, y), source(y + 2, y),
-                           col, samples);
+        kernels.columnSums(source(y - 2, y), source(y - 1, y), saved(y), source(y + 1, y), source(y + 2, y), col,
+                           samples);
         for (int c = 0; c < channels; ++c) {
             col[-channels + c] = col[-2 * channels + c] = col[c];
             col[samples + c] = col[samples + channels + c] = col[samples - channels + c];
@@ -89,8 +89,8 @@ void sharpenPage(Page& page, int amount) {
     }
 }
 
-constexpr auto kSharpenRow = numberRow("sharpen", &Settings::sharpen, {0, 100}, 0,
-                                       "unsharp mask of that strength (grey and colour)");
+constexpr auto kSharpenRow =
+    numberRow("sharpen", &Settings::sharpen, {0, 100}, 0, "unsharp mask of that strength (grey and colour)");
 constexpr const Property* kRows[] = {&kSharpenRow};
 
 int sharpen(Page& page, OpContext& ctx) {

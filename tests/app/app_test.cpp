@@ -85,8 +85,7 @@ TEST(App, EveryWayOfClosingTheViewerEndsTheProgram) {
         const char* name;
         std::function<void(CBeforeAfter&)> close;
     } cases[] = {
-        {"Close button",
-         [](CBeforeAfter& v) { qobject_cast<QPushButton*>(ControlWidget(v, IDC_CLOSE))->click(); }},
+        {"Close button", [](CBeforeAfter& v) { qobject_cast<QPushButton*>(ControlWidget(v, IDC_CLOSE))->click(); }},
         {"Escape", [](CBeforeAfter& v) { QTest::keyClick(ControlWidget(v, IDC_CHOOSE), Qt::Key_Escape); }},
         {"close box", [](CBeforeAfter& v) { v.GetWidget()->close(); }},
         {"Enter in the settings box",

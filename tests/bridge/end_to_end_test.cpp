@@ -15,8 +15,8 @@ constexpr int kHeight = 48;
 // Light paper with a dark square in the middle.
 HDIB GreyPageWithSquare() {
     return MakeGreyDib(
-        kWidth, kHeight,
-        [](int x, int y) { return std::uint8_t(x >= 24 && x < 40 && y >= 16 && y < 32 ? 20 : 230); }, 200, 200);
+        kWidth, kHeight, [](int x, int y) { return std::uint8_t(x >= 24 && x < 40 && y >= 16 && y < 32 ? 20 : 230); },
+        200, 200);
 }
 
 TEST(EndToEndTest, GreyPageIsBinarizedByTheEngine) {

@@ -9,7 +9,7 @@
 namespace {
 
 HDIB GreyPage() {
-    return MakeDib(DibFormat {kPixelGray, 8}, 8, 2, [](int x, int y) { return std::uint8_t(x + y); });
+    return MakeDib(DibFormat{kPixelGray, 8}, 8, 2, [](int x, int y) { return std::uint8_t(x + y); });
 }
 
 using ResultTextTest = BridgeTest;
@@ -61,7 +61,7 @@ TEST_F(PropertiesTest, EntriesComeAsTheEngineListsThem) {
     EXPECT_EQ(table[0].defaultValue, "0");
     EXPECT_EQ(table[0].help, "straighten");
     EXPECT_EQ(table[1].name, "output");
-    EXPECT_EQ(table[1].choices, (std::vector<std::string> {"keep", "gray", "bw"}));
+    EXPECT_EQ(table[1].choices, (std::vector<std::string>{"keep", "gray", "bw"}));
     EXPECT_EQ(table[1].defaultValue, "keep");
     EXPECT_EQ(test_engine::Calls().getProperties, 2) << "once for the size, once for the text";
 }

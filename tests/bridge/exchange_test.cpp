@@ -22,19 +22,17 @@ struct Exchange {
     const char* text = "unset";
 
     int Run(HDIB* place, const char* ops = "") {
-        return Quill_ExchangePage(place, ops, &blank, &patch, result.data(),
-                                  static_cast<int>(result.size()), &code, &text);
+        return Quill_ExchangePage(place, ops, &blank, &patch, result.data(), static_cast<int>(result.size()), &code,
+                                  &text);
     }
 };
 
 HDIB GreyPage(int width, int height) {
-    return MakeDib({kPixelGray, 8}, width, height,
-                   [](int x, int y) { return std::uint8_t(10 * y + x); });
+    return MakeDib({kPixelGray, 8}, width, height, [](int x, int y) { return std::uint8_t(10 * y + x); });
 }
 
 HDIB ColourPage(int width, int height) {
-    return MakeDib({kPixelRgb, 24}, width, height,
-                   [](int x, int y) { return std::uint8_t(3 * x + 40 * y); });
+    return MakeDib({kPixelRgb, 24}, width, height, [](int x, int y) { return std::uint8_t(3 * x + 40 * y); });
 }
 
 using ExchangeTest = BridgeTest;
@@ -67,7 +65,7 @@ TEST_F(ExchangeTest, EngineSeesTheBitmapRowsTopFirst) {
 TEST_F(ExchangeTest, SameSizeOutputIsWrittenIntoTheSameBitmap) {
     HDIB dib = GreyPage(5, 4);
     HDIB before = dib;
-    OutputImage output {5, 4, 8, 300, 150, {}};
+    OutputImage output{5, 4, 8, 300, 150, {}};
     for (int row = 0; row < 4; ++row)
         output.rows.push_back({std::uint8_t(row), 1, 2, 3, 255});  // unpadded rows
     Script().output = output;
@@ -89,7 +87,7 @@ TEST_F(ExchangeTest, SameSizeOutputIsWrittenIntoTheSameBitmap) {
 
 TEST_F(ExchangeTest, BinarizedOutputGetsANewOneBitBitmap) {
     HDIB dib = ColourPage(10, 2);
-    Script().output = OutputImage {10, 2, 1, 200, 200, {{0x0F, 0xC0}, {0xAA, 0x40}}};
+    Script().output = OutputImage{10, 2, 1, 200, 200, {{0x0F, 0xC0}, {0xAA, 0x40}}};
     Exchange exchange;
     EXPECT_EQ(exchange.Run(&dib), 1);
     ASSERT_NE(dib, nullptr);
@@ -100,14 +98,16 @@ TEST_F(ExchangeTest, BinarizedOutputGetsANewOneBitBitmap) {
     const auto table = Table(dib);
     ASSERT_EQ(table.size(), 2u);
     EXPECT_EQ(table[1].red & table[1].green & table[1].blue, 255);
-    EXPECT_EQ(RowBytes(dib, 0), (std::vector<std::uint8_t> {0x0F, 0xC0}));
-    EXPECT_EQ(RowBytes(dib, 1), (std::vector<std::uint8_t> {0xAA, 0x40}));
+    EXPECT_EQ(RowBytes(dib, 0), (std::vector<std::uint8_t>{0x0F, 0xC0}));
+    EXPECT_EQ(RowBytes(dib, 1), (std::vector<std::uint8_t>{0xAA, 0x40}));
     EXPECT_EQ(Calls().release, 1);
     DIB_Free(dib);
 }
 
 TEST_F(ExchangeTest, OtherSizeAndDepthAndZeroRows) {
-    const struct { OutputImage output; } cases[] = {
+    const struct {
+        OutputImage output;
+    } cases[] = {
         {{3, 2, 8, 0, 0, {{1, 2, 3}, {4, 5, 6}}}},
         {{2, 1, 24, 96, 96, {{1, 2, 3, 4, 5, 6}}}},
         {{7, 0, 8, 0, 0, {}}},
@@ -131,7 +131,11 @@ TEST_F(ExchangeTest, OtherSizeAndDepthAndZeroRows) {
 }
 
 TEST_F(ExchangeTest, EngineStatusesBecomeCodesAndLeaveTheBitmapAlone) {
-    const struct { int status; int code; const char* text; } cases[] = {
+    const struct {
+        int status;
+        int code;
+        const char* text;
+    } cases[] = {
         {QUILLON_ERR_MEMORY, kErrNoMemory, "Quillon_ProcessPage"},
         {QUILLON_ERR_DEPTH, kErrWrongImageType, "Quillon (pixeltype or depth?)"},
         {QUILLON_ERR_DPI, kErrInvalidDpi, "Quillon - invalid DPI"},
@@ -149,7 +153,7 @@ TEST_F(ExchangeTest, EngineStatusesBecomeCodesAndLeaveTheBitmapAlone) {
         const auto firstRow = RowBytes(dib, 0);
         // A complete output record and a result text must both be ignored.
         Script().status = c.status;
-        Script().output = OutputImage {2, 2, 1, 0, 0, {{0}, {0}}};
+        Script().output = OutputImage{2, 2, 1, 0, 0, {{0}, {0}}};
         Script().result = "{\"Front Side\":{\"Blank Page\":{\"Page is Blank\":true}}}";
         Exchange exchange;
         EXPECT_EQ(exchange.Run(&dib), 0);
@@ -166,7 +170,10 @@ TEST_F(ExchangeTest, EngineStatusesBecomeCodesAndLeaveTheBitmapAlone) {
 }
 
 TEST_F(ExchangeTest, StatusReachesTheUserThroughTheCodeTable) {
-    const struct { int status; const char* message; } cases[] = {
+    const struct {
+        int status;
+        const char* message;
+    } cases[] = {
         {QUILLON_ERR_DPI, "Quill cannot process image, invalid DPI"},
         {QUILLON_ERR_SIZE, "Image of wrong type given to Quillon - invalid width or height"},
         {7, "Quill: Quillon_ProcessPage => 7"},
@@ -189,12 +196,12 @@ TEST_F(ExchangeTest, ResultThatIsNotJsonStillTakesTheOutput) {
         test_engine::Reset();
         HDIB dib = GreyPage(4, 2);
         Script().result = text;
-        Script().output = OutputImage {4, 2, 8, 0, 0, {{9, 9, 9, 9}, {8, 8, 8, 8}}};
+        Script().output = OutputImage{4, 2, 8, 0, 0, {{9, 9, 9, 9}, {8, 8, 8, 8}}};
         Exchange exchange;
         EXPECT_EQ(exchange.Run(&dib), 1);
         EXPECT_EQ(exchange.code, kErrQuill);
         EXPECT_STREQ(exchange.text, "JSON parse failed");
-        EXPECT_EQ(RowBytes(dib, 1), (std::vector<std::uint8_t> {8, 8, 8, 8}));
+        EXPECT_EQ(RowBytes(dib, 1), (std::vector<std::uint8_t>{8, 8, 8, 8}));
         EXPECT_EQ(Calls().release, 1);
         DIB_Free(dib);
     }
@@ -225,8 +232,9 @@ TEST_F(ExchangeTest, UnterminatedResultIsReadWithinItsBuffer) {
 
 TEST_F(ExchangeTest, FindingsReachTheCallersPlaces) {
     HDIB dib = GreyPage(4, 2);
-    Script().result = "{\"Front Side\":{\"Barcodes\":{\"Barcode\":[{\"Type\":\"PATCH2\"}]},"
-                      "\"Blank Page\":{\"Page is Blank\":true}}}";
+    Script().result =
+        "{\"Front Side\":{\"Barcodes\":{\"Barcode\":[{\"Type\":\"PATCH2\"}]},"
+        "\"Blank Page\":{\"Page is Blank\":true}}}";
     Exchange exchange;
     EXPECT_EQ(exchange.Run(&dib), 1);
     EXPECT_EQ(exchange.patch, '2');
@@ -254,7 +262,7 @@ TEST_F(ExchangeTest, NoPageOrNoRowTableSkipsTheEngine) {
     EXPECT_STREQ(noTable.text, "Quillon");
     EXPECT_EQ(dib, before);
     EXPECT_TRUE(DIB_IsBlackZero(dib));
-    EXPECT_EQ(RowBytes(dib, 0), (std::vector<std::uint8_t> {0x0F}));
+    EXPECT_EQ(RowBytes(dib, 0), (std::vector<std::uint8_t>{0x0F}));
     EXPECT_EQ(platform::GlobalLockCount(dib), 0);
     EXPECT_EQ(Calls().process, 0);
     EXPECT_EQ(Calls().release, 0);
@@ -277,7 +285,7 @@ TEST_F(ExchangeTest, FailedConversionLeavesNoHandleAndItsOwnRecord) {
 
 TEST_F(ExchangeTest, OutputTooLargeForABitmapLeavesNoHandle) {
     // 50 million 24-bit pixels a row: more than the toolkit allocates for one bitmap.
-    Script().output = OutputImage {50'000'000, 10, 24, 0, 0, {}};
+    Script().output = OutputImage{50'000'000, 10, 24, 0, 0, {}};
     HDIB dib = GreyPage(4, 2);
     Exchange exchange;
     EXPECT_EQ(exchange.Run(&dib), 0);
@@ -290,7 +298,7 @@ TEST_F(ExchangeTest, OutputTooLargeForABitmapLeavesNoHandle) {
     // Through Quill_Process the allocation's own record is the one kept.
     ClearError();
     test_engine::Reset();
-    Script().output = OutputImage {50'000'000, 10, 24, 0, 0, {}};
+    Script().output = OutputImage{50'000'000, 10, 24, 0, 0, {}};
     Quill_LoadSettings("");
     dib = GreyPage(4, 2);
     EXPECT_EQ(Quill_Process(&dib), 0);
@@ -305,8 +313,7 @@ TEST_F(ExchangeTest, MapEngineResultWritesNothingForSuccess) {
     Quill_MapEngineResult(QUILLON_OK, "Quillon_ProcessPage", &code, &text);
     EXPECT_EQ(code, 5);
     EXPECT_STREQ(text, "kept");
-    Quill_MapEngineResult(-123456789, "AVeryLongEngineCallNameThatTakesUpMostOfTheStatusBuffer",
-                          &code, &text);
+    Quill_MapEngineResult(-123456789, "AVeryLongEngineCallNameThatTakesUpMostOfTheStatusBuffer", &code, &text);
     EXPECT_EQ(code, kErrQuill);
     EXPECT_EQ(std::string(text).size(), 63u);
 }

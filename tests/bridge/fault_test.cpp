@@ -15,7 +15,10 @@ using test_engine::Calls;
 using test_engine::Fault;
 using test_engine::Script;
 
-const struct { Fault fault; unsigned code; } kFaults[] = {
+const struct {
+    Fault fault;
+    unsigned code;
+} kFaults[] = {
     {Fault::NullWrite, 0xC0000005},
     {Fault::DivideByZero, 0xC0000094},
     {Fault::Throw, 0xE06D7363},
@@ -55,8 +58,7 @@ TEST_F(FaultTest, FaultInsideTheEngineCall) {
         HDIB before = dib;
         EXPECT_EQ(Quill_Process(&dib), 0);
         EXPECT_EQ(ErrorCode(), kErrQuill);
-        EXPECT_EQ(ErrorText(),
-                  "Quill: " + Message("exception 0x%08x inside Quillon_ProcessPage\n", f.code));
+        EXPECT_EQ(ErrorText(), "Quill: " + Message("exception 0x%08x inside Quillon_ProcessPage\n", f.code));
         EXPECT_EQ(dib, before);
         EXPECT_EQ(platform::GlobalLockCount(dib), 0);
         EXPECT_EQ(Calls().process, 1);
@@ -111,8 +113,7 @@ TEST_F(FaultTest, GuardsNestAndPutThePreviousHandlersBack) {
     const std::uint32_t outer = quill::RunGuarded(
         [](void* context) {
             auto* w = static_cast<Work*>(context);
-            w->inner = quill::RunGuarded([](void*) { test_engine::RaiseFault(Fault::NullWrite); },
-                                         nullptr);
+            w->inner = quill::RunGuarded([](void*) { test_engine::RaiseFault(Fault::NullWrite); }, nullptr);
             w->afterInner = true;
             test_engine::RaiseFault(Fault::DivideByZero);
         },

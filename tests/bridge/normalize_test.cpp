@@ -22,13 +22,13 @@ TEST_F(NormalizeTest, OneBitBlackZeroIsLeftAlone) {
     HDIB before = dib;
     EXPECT_EQ(Quill_NormalizeImage(&dib), 1);
     EXPECT_EQ(dib, before);
-    EXPECT_EQ(RowBytes(dib, 0), (Bytes {0xA5, 0xA6}));
+    EXPECT_EQ(RowBytes(dib, 0), (Bytes{0xA5, 0xA6}));
     DIB_Free(dib);
 }
 
 TEST_F(NormalizeTest, OneBitWhiteThenBlackIsInvertedWithItsTable) {
-    HDIB dib = MakeDib({kPixelBlackWhite, 1}, 12, 2,
-                       [](int x, int y) { return std::uint8_t(x == 0 ? 0xA5 : 0x30 + y); });
+    HDIB dib =
+        MakeDib({kPixelBlackWhite, 1}, 12, 2, [](int x, int y) { return std::uint8_t(x == 0 ? 0xA5 : 0x30 + y); });
     SetTable(dib, {{255, 255, 255, 0}, {0, 0, 0, 0}});
     HDIB before = dib;
     EXPECT_EQ(Quill_NormalizeImage(&dib), 1);
@@ -53,8 +53,8 @@ TEST_F(NormalizeTest, GreyWithReversedTableBecomesLevels) {
     HDIB before = dib;
     EXPECT_EQ(Quill_NormalizeImage(&dib), 1);
     EXPECT_EQ(dib, before);
-    EXPECT_EQ(RowBytes(dib, 0), (Bytes {255, 254, 253, 252}));
-    EXPECT_EQ(RowBytes(dib, 1), (Bytes {155, 154, 153, 152}));
+    EXPECT_EQ(RowBytes(dib, 0), (Bytes{255, 254, 253, 252}));
+    EXPECT_EQ(RowBytes(dib, 1), (Bytes{155, 154, 153, 152}));
     const auto table = Table(dib);
     ASSERT_EQ(table.size(), 256u);
     EXPECT_EQ(table[0].red | table[0].green | table[0].blue, 0);
@@ -69,16 +69,18 @@ TEST_F(NormalizeTest, GreyWithStandardRampIsLeftAlone) {
     HDIB before = dib;
     EXPECT_EQ(Quill_NormalizeImage(&dib), 1);
     EXPECT_EQ(dib, before);
-    EXPECT_EQ(RowBytes(dib, 0), (Bytes {0, 100, 200}));
+    EXPECT_EQ(RowBytes(dib, 0), (Bytes{0, 100, 200}));
     EXPECT_EQ(Table(dib).size(), 256u);
     DIB_Free(dib);
 }
 
 TEST_F(NormalizeTest, OtherGreyDepthsBecomeEightBitGrey) {
     HDIB four = MakeDib({kPixelGray, 4}, 4, 1, [](int x, int) { return std::uint8_t(x == 0 ? 0x0F : 0x80); });
-    HDIB sixteen = MakeDib({kPixelGray, 16}, 2, 1,
-                           [](int x, int) { return std::uint8_t(x < 2 ? 0x00 : 0xFF); });
-    const struct { HDIB dib; Bytes expected; } cases[] = {
+    HDIB sixteen = MakeDib({kPixelGray, 16}, 2, 1, [](int x, int) { return std::uint8_t(x < 2 ? 0x00 : 0xFF); });
+    const struct {
+        HDIB dib;
+        Bytes expected;
+    } cases[] = {
         {four, {0, 255, 136, 0}},
         {sixteen, {0, 255}},
     };
@@ -98,26 +100,26 @@ TEST_F(NormalizeTest, TwentyFourBitRgbIsLeftAlone) {
     HDIB before = dib;
     EXPECT_EQ(Quill_NormalizeImage(&dib), 1);
     EXPECT_EQ(dib, before);
-    EXPECT_EQ(RowBytes(dib, 0), (Bytes {0, 40, 80, 120, 160, 200}));
+    EXPECT_EQ(RowBytes(dib, 0), (Bytes{0, 40, 80, 120, 160, 200}));
     DIB_Free(dib);
 }
 
 TEST_F(NormalizeTest, EverythingElseBecomesTwentyFourBitRgb) {
     // Each bitmap holds one white pixel and one pure red pixel (blue, green, red order out).
-    const Bytes expected {255, 255, 255, 0, 0, 255};
+    const Bytes expected{255, 255, 255, 0, 0, 255};
     HDIB palette8 = MakeDib({kPixelPalette, 8}, 2, 1, [](int x, int) { return std::uint8_t(x + 1); });
     SetTable(palette8, {{0, 0, 0, 0}, {255, 255, 255, 0}, {0, 0, 255, 0}});
     HDIB palette4 = MakeDib({kPixelPalette, 4}, 2, 1, [](int, int) { return std::uint8_t(0x12); });
     SetTable(palette4, {{0, 0, 0, 0}, {255, 255, 255, 0}, {0, 0, 255, 0}});
-    const Bytes rgb555 {0xFF, 0x7F, 0x00, 0x7C};
+    const Bytes rgb555{0xFF, 0x7F, 0x00, 0x7C};
     HDIB rgb16 = MakeDib({kPixelRgb, 16}, 2, 1, [&](int i, int) { return rgb555[i]; });
-    const Bytes bgrx {255, 255, 255, 0, 0, 0, 255, 0};
+    const Bytes bgrx{255, 255, 255, 0, 0, 0, 255, 0};
     HDIB rgb32 = MakeDib({kPixelRgb, 32}, 2, 1, [&](int i, int) { return bgrx[i]; });
-    HDIB rgb48 = MakeDib({kPixelRgb, 48}, 2, 1,
-                         [](int i, int) { return std::uint8_t(i < 6 || i >= 10 ? 0xFF : 0x00); });
-    const Bytes cmy {0, 0, 0, 0, 255, 255};
+    HDIB rgb48 =
+        MakeDib({kPixelRgb, 48}, 2, 1, [](int i, int) { return std::uint8_t(i < 6 || i >= 10 ? 0xFF : 0x00); });
+    const Bytes cmy{0, 0, 0, 0, 255, 255};
     HDIB cmyDib = MakeDib({kPixelCmy, 24}, 2, 1, [&](int i, int) { return cmy[i]; });
-    const Bytes cmyk {0, 0, 0, 0, 0, 255, 255, 0};
+    const Bytes cmyk{0, 0, 0, 0, 0, 255, 255, 0};
     HDIB cmykDib = MakeDib({kPixelCmyk, 32}, 2, 1, [&](int i, int) { return cmyk[i]; });
 
     for (HDIB dib : {palette8, palette4, rgb16, rgb32, rgb48, cmyDib, cmykDib}) {
@@ -146,7 +148,7 @@ TEST_F(NormalizeTest, EngineGetsTheNormalisedForm) {
     EXPECT_EQ(test_engine::Calls().in.bpp, 8);
     EXPECT_EQ(test_engine::Calls().in.samplesPerPixel, 1);
     ASSERT_EQ(test_engine::Calls().inRows.size(), 1u);
-    EXPECT_EQ(test_engine::Calls().inRows[0], (Bytes {255, 0, 0}));
+    EXPECT_EQ(test_engine::Calls().inRows[0], (Bytes{255, 0, 0}));
     DIB_Free(dib);
 }
 

@@ -77,8 +77,7 @@ TEST_F(PageRunTest, TraceOfAFailingPageKeepsItsOrder) {
         Script().releaseFault = c.releaseFault;
         ClearError();
         HDIB dib = RgbPage();
-        const std::string head = "Quill_Process(" + PointerText(dib) + ")\nQuill ops='" +
-                                 kOpsOfAnRgbPage + "'\n";
+        const std::string head = "Quill_Process(" + PointerText(dib) + ")\nQuill ops='" + kOpsOfAnRgbPage + "'\n";
         {
             TraceCapture trace;
             EXPECT_EQ(Quill_Process(&dib), 0);
@@ -162,7 +161,7 @@ thread_local bool tWaitsForTheFault = false;
 TEST_F(PageRunTest, TwoPagesInTheEngineAtOnceWhileOneFaults) {
     constexpr int kRounds = 20;
     std::barrier bothInside(2);
-    std::atomic<bool> faultHandled {false};
+    std::atomic<bool> faultHandled{false};
     Script().processFault = Fault::NullWrite;
     Script().processFaultWhenOpsHold = "raise=1";
     Script().duringProcess = [&] {
@@ -191,13 +190,12 @@ TEST_F(PageRunTest, TwoPagesInTheEngineAtOnceWhileOneFaults) {
 
         EXPECT_EQ(faultingRun.result, 0);
         EXPECT_EQ(faultingRun.error.code, kErrQuill);
-        EXPECT_STREQ(faultingRun.error.text,
-                     "Quill: exception 0xc0000005 inside Quillon_ProcessPage\n");
+        EXPECT_STREQ(faultingRun.error.text, "Quill: exception 0xc0000005 inside Quillon_ProcessPage\n");
         EXPECT_EQ(calmRun.result, 1);
         EXPECT_EQ(calmRun.error.code, 0);
         EXPECT_STREQ(calmRun.resultText, "{}");
-        EXPECT_EQ(RowBytes(calm, 0), (std::vector<std::uint8_t> {0, 1, 2, 3, 4, 5, 6, 7, 8, 9,
-                                                                 10, 11, 12, 13, 14, 15, 16, 17}));
+        EXPECT_EQ(RowBytes(calm, 0),
+                  (std::vector<std::uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}));
         EXPECT_EQ(platform::GlobalLockCount(faulting), 0);
         EXPECT_EQ(platform::GlobalLockCount(calm), 0);
         DIB_Free(faulting);

@@ -6,16 +6,19 @@
 
 namespace {
 
-std::string Barcodes(const std::string& list) {
-    return "{\"Front Side\":{\"Barcodes\":{\"Barcode\":[" + list + "]}}}";
-}
+std::string Barcodes(const std::string& list) { return "{\"Front Side\":{\"Barcodes\":{\"Barcode\":[" + list + "]}}}"; }
 
 std::string Blank(const std::string& value) {
     return "{\"Front Side\":{\"Blank Page\":{\"Page is Blank\":" + value + "}}}";
 }
 
 TEST(ResultReadingTest, FindingsFromResultTexts) {
-    const struct { std::string text; bool parsed; unsigned char blank; unsigned char patch; } cases[] = {
+    const struct {
+        std::string text;
+        bool parsed;
+        unsigned char blank;
+        unsigned char patch;
+    } cases[] = {
         {Barcodes("{\"Type\":\"PATCH2\"}"), true, 0, '2'},
         {Barcodes("{\"Value\":\"x\"},{\"Type\":\"PATCHT\"}"), true, 0, 'T'},
         {Barcodes("{\"Type\":\"CODE128\"},{\"Type\":\"PATCH3\"},{\"Type\":\"PATCH4\"}"), true, 0, '3'},
@@ -38,7 +41,8 @@ TEST(ResultReadingTest, FindingsFromResultTexts) {
         {"{\"Front Side\":[" + Blank("true") + "]}", true, 0, 0},
         {"[" + Blank("true") + "]", true, 0, 0},
         {"{\"Front Side\":{\"Blank Page\":{\"Page is Blank\":true},"
-         "\"Barcodes\":{\"Barcode\":[{\"Type\":\"PATCH1\"}]}}}", true, 1, '1'},
+         "\"Barcodes\":{\"Barcode\":[{\"Type\":\"PATCH1\"}]}}}",
+         true, 1, '1'},
         {"", false, 0, 0},
         {"Front Side", false, 0, 0},
         {"{\"Front Side\":{\"Blank Page\":{\"Page is Blank\":true}}", false, 0, 0},
@@ -54,7 +58,10 @@ TEST(ResultReadingTest, FindingsFromResultTexts) {
 }
 
 TEST(ResultReadingTest, FindingsAreTraced) {
-    const struct { std::string text; const char* line; } cases[] = {
+    const struct {
+        std::string text;
+        const char* line;
+    } cases[] = {
         {Barcodes("{\"Type\":\"PATCHT\"}"), "PatchCode: T\n"},
         {Blank("true"), "bPageWasBlank: true\n"},
         {Blank("\"yes\""), "bPageWasBlank: false\n"},

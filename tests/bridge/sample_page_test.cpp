@@ -72,8 +72,8 @@ TEST(SamplePageTest, UnevenPageIsCleanOutsideItsTextLines) {
     ASSERT_EQ(Quill_Init(), 1);
     ClearError();
     ASSERT_EQ(Quill_LoadSettings("output=bw"), 1);
-    HDIB dib = MakeGreyDib(page.width(), page.height(), [&](int x, int y) { return page.constScanLine(y)[x]; },
-                           kDpi, kDpi);
+    HDIB dib = MakeGreyDib(
+        page.width(), page.height(), [&](int x, int y) { return page.constScanLine(y)[x]; }, kDpi, kDpi);
     ASSERT_EQ(Quill_Process(&dib), 1) << CurrentErrorState()->text;
     ASSERT_NE(dib, nullptr);
     ASSERT_EQ(DIB_Depth(dib), 1);

@@ -16,20 +16,18 @@ const std::string kPropertyLines =
     "_LoadSetting_<PropertyName=\"CBinarize.Do_Adv_Clarity.Bool\" Value=\"0\"/>\r\n";
 
 HDIB Page(int depth) {
-    const DibFormat format {depth == 24 ? kPixelRgb : depth == 1 ? kPixelBlackWhite : kPixelGray,
-                            depth};
+    const DibFormat format{depth == 24 ? kPixelRgb : depth == 1 ? kPixelBlackWhite : kPixelGray, depth};
     return MakeDib(format, 9, 3, [](int x, int y) { return std::uint8_t(x * 7 + y); });
 }
 
 using SettingsTest = BridgeTest;
 
 TEST_F(SettingsTest, HeldLineDropsLeadingBlanksOnly) {
-    const struct { const char* line; const char* held; } cases[] = {
-        {nullptr, ""},
-        {"   ", ""},
-        {"  <a/>", "<a/>"},
-        {"\t<a/>", "\t<a/>"},
-        {"  output=bw  ", "output=bw  "},
+    const struct {
+        const char* line;
+        const char* held;
+    } cases[] = {
+        {nullptr, ""}, {"   ", ""}, {"  <a/>", "<a/>"}, {"\t<a/>", "\t<a/>"}, {"  output=bw  ", "output=bw  "},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Quill_LoadSettings(c.line), 1);
@@ -45,7 +43,11 @@ TEST_F(SettingsTest, TraceShowsTheLineAsGiven) {
 }
 
 TEST_F(SettingsTest, OperationTextForDepthAndLine) {
-    const struct { const char* line; int depth; std::string ops; } cases[] = {
+    const struct {
+        const char* line;
+        int depth;
+        std::string ops;
+    } cases[] = {
         {"", 24, kPropertyLines},
         {"   ", 8, kPropertyLines},
         {"", 1, ""},

@@ -45,7 +45,7 @@ void fillOutput(const OutputImage& image, QuillonImage* out) {
         rows[row] = new unsigned char[bytes.empty() ? 1 : bytes.size()];
         std::copy(bytes.begin(), bytes.end(), rows[row]);
     }
-    *out = QuillonImage {};
+    *out = QuillonImage{};
     out->rows = rows;
     out->height = image.height;
     out->width = image.width;
@@ -77,8 +77,8 @@ EngineScript& Script() { return script; }
 const EngineCalls& Calls() { return calls; }
 
 void Reset() {
-    script = EngineScript {};
-    calls = EngineCalls {};
+    script = EngineScript{};
+    calls = EngineCalls{};
 }
 
 }  // namespace test_engine
@@ -103,16 +103,14 @@ QUILLON_API int QUILLON_CALL Quillon_GetVersion(char* text, int size) {
     return static_cast<int>(length);
 }
 
-QUILLON_API int QUILLON_CALL Quillon_ProcessPage(const char* ops, char* result, int resultSize,
-                                                 const QuillonImage* in, QuillonImage* out,
-                                                 int reserved1, int reserved2, int reserved3,
+QUILLON_API int QUILLON_CALL Quillon_ProcessPage(const char* ops, char* result, int resultSize, const QuillonImage* in,
+                                                 QuillonImage* out, int reserved1, int reserved2, int reserved3,
                                                  int reserved4, int reserved5, int reserved6) {
     std::unique_lock<std::mutex> lock(bookkeeping);
     ++calls.process;
     calls.ops = ops ? ops : "";
     calls.resultSize = resultSize;
-    calls.reservedArgumentsZero = (reserved1 | reserved2 | reserved3 | reserved4 | reserved5 |
-                                   reserved6) == 0;
+    calls.reservedArgumentsZero = (reserved1 | reserved2 | reserved3 | reserved4 | reserved5 | reserved6) == 0;
     if (in == nullptr || out == nullptr)
         return QUILLON_ERR_NULL_RECORD;
     recordInput(in);
@@ -122,8 +120,8 @@ QUILLON_API int QUILLON_CALL Quillon_ProcessPage(const char* ops, char* result, 
     lock.unlock();
     if (script.duringProcess)
         script.duringProcess();
-    const bool faults = !script.processFaultWhenOpsHold ||
-                        (ops && std::strstr(ops, script.processFaultWhenOpsHold->c_str()));
+    const bool faults =
+        !script.processFaultWhenOpsHold || (ops && std::strstr(ops, script.processFaultWhenOpsHold->c_str()));
     if (faults)
         RaiseFault(script.processFault);
     return script.status;
@@ -142,7 +140,7 @@ QUILLON_API int QUILLON_CALL Quillon_ReleaseImage(QuillonImage* out) {
         handedOut.erase(found);
         --calls.outstandingOutputs;
     }
-    *out = QuillonImage {};
+    *out = QuillonImage{};
     lock.unlock();
     RaiseFault(script.releaseFault);
     return QUILLON_OK;

@@ -65,11 +65,11 @@ struct EngineCalls {
     int release = 0;
     int getProperties = 0;
     int outstandingOutputs = 0;  // handed out and not yet released
-    QuillonInit initBlock {};
+    QuillonInit initBlock{};
     std::string ops;
     int resultSize = 0;
     bool reservedArgumentsZero = true;
-    QuillonImage in {};
+    QuillonImage in{};
     std::vector<std::vector<unsigned char>> inRows;  // (bpp * width + 7) / 8 bytes each
 };
 

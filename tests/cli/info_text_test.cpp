@@ -27,15 +27,14 @@ TEST(InfoText, MatchesTheViewersLayout) {
     } cases[] = {
         {24, 2480, 3508, 300, 300, 12},
         {1, 1728, 2200, 204, 196, 0},
-        {8, 1000, 1000, 72.5, 150, -3},   // a resolution that is not whole; a wrapped time
+        {8, 1000, 1000, 72.5, 150, -3},  // a resolution that is not whole; a wrapped time
         {1, 5, 5, 600, 600, 2147483647},
     };
     for (const auto& c : cases) {
         UniqueDib dib(DIB_Allocate(c.depth, c.width, c.height));
         DIB_SetResolution(dib.get(), c.xDpi, c.yDpi);
         const double x = DIB_XResolution(dib.get()), y = DIB_YResolution(dib.get());
-        EXPECT_EQ(FormatImageInfo(dib.get(), c.ms),
-                  printfText(c.depth, c.width, c.height, x, y, c.ms));
+        EXPECT_EQ(FormatImageInfo(dib.get(), c.ms), printfText(c.depth, c.width, c.height, x, y, c.ms));
     }
     UniqueDib a4(DIB_Allocate(24, 2480, 3508));
     DIB_SetResolution(a4.get(), 300, 300);
@@ -59,7 +58,8 @@ TEST(InfoText, KeepsItsDecimalPointInAnyLocale) {
     const std::string expected = FormatImageInfo(dib.get(), 1);
     // Whichever of these locales the machine has; the text must not change with it.
     for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "C.UTF-8"}) {
-        if (!std::setlocale(LC_NUMERIC, name)) continue;
+        if (!std::setlocale(LC_NUMERIC, name))
+            continue;
         EXPECT_EQ(FormatImageInfo(dib.get(), 1), expected) << name;
     }
     std::setlocale(LC_NUMERIC, "C");

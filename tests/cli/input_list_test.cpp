@@ -13,7 +13,8 @@ using Names = std::vector<std::string>;
 
 Names numbered(std::size_t count) {
     Names names;
-    for (std::size_t i = 0; i < count; ++i) names.push_back("page" + std::to_string(i) + ".tif");
+    for (std::size_t i = 0; i < count; ++i)
+        names.push_back("page" + std::to_string(i) + ".tif");
     return names;
 }
 
@@ -71,10 +72,9 @@ TEST(InputList, ShardIsKOfN) {
         bool ok;
         int index, count;
     } cases[] = {
-        {"1/1", true, 1, 1}, {"3/3", true, 3, 3}, {"2/10", true, 2, 10},
-        {"0/3", false, 0, 0}, {"4/3", false, 0, 0}, {"1/0", false, 0, 0}, {"-1/3", false, 0, 0},
-        {"1", false, 0, 0},   {"1/", false, 0, 0},  {"/3", false, 0, 0},  {"1/3x", false, 0, 0},
-        {"a/b", false, 0, 0},
+        {"1/1", true, 1, 1},  {"3/3", true, 3, 3},  {"2/10", true, 2, 10}, {"0/3", false, 0, 0},
+        {"4/3", false, 0, 0}, {"1/0", false, 0, 0}, {"-1/3", false, 0, 0}, {"1", false, 0, 0},
+        {"1/", false, 0, 0},  {"/3", false, 0, 0},  {"1/3x", false, 0, 0}, {"a/b", false, 0, 0},
     };
     for (const auto& c : cases) {
         Shard shard;
@@ -92,8 +92,7 @@ TEST(InputList, ShardIsKOfN) {
 TEST(InputList, OptionsForListsSharesAndResuming) {
     CliOptions options;
     std::string error;
-    ASSERT_TRUE(ParseOptions({"--files-from", "-", "-0", "--shard=2/5", "--resume", "-o", "out"},
-                             options, error))
+    ASSERT_TRUE(ParseOptions({"--files-from", "-", "-0", "--shard=2/5", "--resume", "-o", "out"}, options, error))
         << error;
     EXPECT_EQ(options.filesFrom, "-");
     EXPECT_TRUE(options.nulSeparated);

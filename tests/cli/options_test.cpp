@@ -16,13 +16,10 @@ TEST(PageList, SelectsTheAskedPagesOfAFile) {
         std::vector<int> pages;
         const char* missing;
     } cases[] = {
-        {"1", 3, {1}, ""},
-        {"1,3-5", 6, {1, 3, 4, 5}, ""},
+        {"1", 3, {1}, ""},         {"1,3-5", 6, {1, 3, 4, 5}, ""},
         {"3,1,3", 4, {1, 3}, ""},  // ascending, each page once
-        {"2-", 4, {2, 3, 4}, ""},
-        {" 2 - 3 , 7 ", 9, {2, 3, 7}, ""},
-        {"2-5", 3, {2, 3}, "4-5"},
-        {"1,4,6-7,8", 3, {1}, "4,6-8"},
+        {"2-", 4, {2, 3, 4}, ""},  {" 2 - 3 , 7 ", 9, {2, 3, 7}, ""},
+        {"2-5", 3, {2, 3}, "4-5"}, {"1,4,6-7,8", 3, {1}, "4,6-8"},
         {"5-", 3, {}, "5"},
     };
     for (const auto& c : cases) {
@@ -48,9 +45,8 @@ TEST(PageList, RefusesWhatIsNotAPageList) {
 TEST(Options, ReadsEveryOptionInItsShortAndLongForms) {
     CliOptions options;
     std::string error;
-    ASSERT_TRUE(ParseOptions({"-s", "output=bw", "--pages=2-3", "-o", "out", "--format", "tiff",
-                              "--save-before=before", "--overwrite", "--json", "-j2", "a.tif",
-                              "--", "-b.tif"},
+    ASSERT_TRUE(ParseOptions({"-s", "output=bw", "--pages=2-3", "-o", "out", "--format", "tiff", "--save-before=before",
+                              "--overwrite", "--json", "-j2", "a.tif", "--", "-b.tif"},
                              options, error))
         << error;
     EXPECT_EQ(options.action, CliOptions::Action::Run);
@@ -107,8 +103,7 @@ TEST(Options, UsageErrorsSayWhatIsWrong) {
         {{"-j", "two", "a"}, "--jobs takes a whole number from 1, not 'two'"},
         {{"-p", "0", "a"}, "--pages: '0' is not a page number (pages count from 1)"},
         {{"-s", "a", "-s", "b", "f"}, "give the settings line once, with --settings or --settings-file"},
-        {{"-s", "a", "--settings-file", "b", "f"},
-         "give the settings line once, with --settings or --settings-file"},
+        {{"-s", "a", "--settings-file", "b", "f"}, "give the settings line once, with --settings or --settings-file"},
         {{"-o", "", "a"}, "--output needs a folder"},
         {{""}, "an empty file name was given"},
     };

@@ -43,7 +43,8 @@ void writeTiff(const std::string& path, const std::vector<HDIB>& pages) {
     const std::vector<UniqueDib> owned(pages.begin(), pages.end());
     TiffOutput* out = TiffOutput_Open(path.c_str(), 0);
     ASSERT_NE(out, nullptr);
-    for (const UniqueDib& page : owned) ASSERT_EQ(TiffOutput_AddPage(out, page.get()), 1);
+    for (const UniqueDib& page : owned)
+        ASSERT_EQ(TiffOutput_AddPage(out, page.get()), 1);
     ASSERT_EQ(TiffOutput_Close(out), 1);
 }
 
@@ -51,7 +52,8 @@ void writeTiff(const std::string& path, const std::vector<HDIB>& pages) {
 // processing time and the engine's own.
 std::string withoutTimes(const std::string& line) {
     std::unique_ptr<cJSON, decltype(&cJSON_Delete)> json(cJSON_Parse(line.c_str()), cJSON_Delete);
-    if (!json) return "(not JSON) " + line;
+    if (!json)
+        return "(not JSON) " + line;
     cJSON_ReplaceItemInObject(json.get(), "ms", cJSON_CreateNumber(0));
     if (const cJSON* after = cJSON_GetObjectItemCaseSensitive(json.get(), "after"); cJSON_IsString(after)) {
         const std::string text = std::regex_replace(after->valuestring, std::regex("time: [0-9]+ ms"), "time: 0 ms");
@@ -68,7 +70,8 @@ std::string withoutTimes(const std::string& line) {
 
 std::vector<std::string> linesWithoutTimes(const ToolRun& run) {
     std::vector<std::string> lines;
-    for (const std::string& line : run.outLines()) lines.push_back(withoutTimes(line));
+    for (const std::string& line : run.outLines())
+        lines.push_back(withoutTimes(line));
     return lines;
 }
 
@@ -76,15 +79,13 @@ class Shares : public ::testing::Test {
 protected:
     void SetUp() override {
         // Six inputs: multi-page files, a page the engine refuses, a file that is no image.
-        writeTiff(at("a.tif"), {MakePage(PageKind::BlackWhite, 41, 30, 200),
-                                MakePage(PageKind::Gray8, 37, 23, 300),
+        writeTiff(at("a.tif"), {MakePage(PageKind::BlackWhite, 41, 30, 200), MakePage(PageKind::Gray8, 37, 23, 300),
                                 MakePage(PageKind::Rgb24, 20, 33, 150)});
-        writeTiff(at("b.tif"), {MakePage(PageKind::Palette8, 25, 25, 0),
-                                MakePage(PageKind::Gray8, 16, 16, 300)});
+        writeTiff(at("b.tif"), {MakePage(PageKind::Palette8, 25, 25, 0), MakePage(PageKind::Gray8, 16, 16, 300)});
         UniqueDib photo(MakePage(PageKind::Rgb24, 30, 20, 300));
         ASSERT_EQ(DIB_SavePng(photo.get(), at("c.png").c_str(), 0), 1);
-        writeTiff(at("d.tif"), {MakePage(PageKind::Gray8, 16, 16, kDpiTheEngineRefuses),
-                                MakePage(PageKind::Rgb24, 16, 16, 300)});
+        writeTiff(at("d.tif"),
+                  {MakePage(PageKind::Gray8, 16, 16, kDpiTheEngineRefuses), MakePage(PageKind::Rgb24, 16, 16, 300)});
         std::ofstream(at("e.txt")) << "not an image";
         writeTiff(at("f.tif"), {MakePage(PageKind::WhiteBlack, 33, 17, 300)});
         writeList("list", {"a.tif", "b.tif", "c.png", "d.tif", "e.txt", "f.tif"});
@@ -93,7 +94,8 @@ protected:
 
     void writeList(const std::string& name, const Args& leaves) {
         std::ofstream list(at(name));
-        for (const std::string& leaf : leaves) list << at(leaf) << "\n";
+        for (const std::string& leaf : leaves)
+            list << at(leaf) << "\n";
     }
 
     std::string at(const std::string& leaf) const { return folder_ / leaf; }
@@ -101,8 +103,17 @@ protected:
         return RunTool(args, folder_.path(), input);
     }
     Args outputs(const std::string& dir, const char* format, const char* list) const {
-        return {"--json", "-s", kSettings, "--format", format, "-o", at(dir + "/out"),
-                "--save-before", at(dir + "/before"), "--files-from", at(list)};
+        return {"--json",
+                "-s",
+                kSettings,
+                "--format",
+                format,
+                "-o",
+                at(dir + "/out"),
+                "--save-before",
+                at(dir + "/before"),
+                "--files-from",
+                at(list)};
     }
 
     ScratchFolder folder_;

@@ -24,17 +24,18 @@ std::string readAll(const std::string& path) {
 std::vector<std::string> ToolRun::outLines() const {
     std::vector<std::string> lines;
     std::istringstream stream(out);
-    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
     return lines;
 }
 
-ToolRun RunTool(const std::vector<std::string>& args, const std::string& folder,
-                const std::string& input) {
+ToolRun RunTool(const std::vector<std::string>& args, const std::string& folder, const std::string& input) {
     const std::string outPath = folder + "/.stdout", errPath = folder + "/.stderr";
     std::vector<std::string> all{TAMBLIN_CLI};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
+    for (auto& a : all)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;

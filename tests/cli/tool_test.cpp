@@ -51,7 +51,8 @@ void writeTiff(const std::string& path, const std::vector<HDIB>& pages) {
     const std::vector<UniqueDib> owned(pages.begin(), pages.end());
     TiffOutput* out = TiffOutput_Open(path.c_str(), 0);
     ASSERT_NE(out, nullptr);
-    for (const UniqueDib& page : owned) ASSERT_EQ(TiffOutput_AddPage(out, page.get()), 1);
+    for (const UniqueDib& page : owned)
+        ASSERT_EQ(TiffOutput_AddPage(out, page.get()), 1);
     ASSERT_EQ(TiffOutput_Close(out), 1);
 }
 
@@ -83,14 +84,12 @@ protected:
 
     void SetUp() override {
         // Four pages of the kinds the engine takes, one it converts, at different resolutions.
-        writeTiff(doc(), {MakePage(PageKind::BlackWhite, 41, 30, 200),
-                          MakePage(PageKind::Gray8, 37, 23, 300),
-                          MakePage(PageKind::Rgb24, 20, 33, 150),
-                          MakePage(PageKind::Palette8, 25, 25, 0)});
+        writeTiff(doc(), {MakePage(PageKind::BlackWhite, 41, 30, 200), MakePage(PageKind::Gray8, 37, 23, 300),
+                          MakePage(PageKind::Rgb24, 20, 33, 150), MakePage(PageKind::Palette8, 25, 25, 0)});
         // A page the engine refuses between two good ones.
-        writeTiff(mixed(), {MakePage(PageKind::Gray8, 16, 16, 300),
-                            MakePage(PageKind::Gray8, 16, 16, kDpiTheEngineRefuses),
-                            MakePage(PageKind::Rgb24, 16, 16, 300)});
+        writeTiff(mixed(),
+                  {MakePage(PageKind::Gray8, 16, 16, 300), MakePage(PageKind::Gray8, 16, 16, kDpiTheEngineRefuses),
+                   MakePage(PageKind::Rgb24, 16, 16, 300)});
         std::ofstream(folder_ / "notes.txt") << "not an image";
     }
 
@@ -110,8 +109,8 @@ TEST_F(Tool, HelpAndVersionGoToStandardOutput) {
 
     const ToolRun version = run({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, std::string("tamblin-cli ") + TAMBLIN_VERSION + "\nQuillon engine " +
-                               Quill_GetVersionText() + "\n");
+    EXPECT_EQ(version.out,
+              std::string("tamblin-cli ") + TAMBLIN_VERSION + "\nQuillon engine " + Quill_GetVersionText() + "\n");
 }
 
 TEST_F(Tool, UsageErrorsEndWithStatusTwoAndTouchNothing) {
@@ -125,8 +124,7 @@ TEST_F(Tool, UsageErrorsEndWithStatusTwoAndTouchNothing) {
         {{"-p", "2-1", doc()}, "--pages: '2-1' runs backwards"},
         {{"-o", at("same"), "--save-before", at("same/"), doc()},
          "--output and --save-before name the same folder; the pages would collide"},
-        {{"-o", at("out"), doc(), at("sub/doc.png")},
-         "would write the same output files"},
+        {{"-o", at("out"), doc(), at("sub/doc.png")}, "would write the same output files"},
         {{"--settings-file", at("missing.txt"), doc()}, "cannot read the settings file"},
         {{"-o", at("scan.png"), doc()}, "cannot use the folder"},
     };
@@ -158,8 +156,8 @@ TEST_F(Tool, JsonReportsEachPageWithTheViewersTexts) {
         EXPECT_EQ(stringMember(json.get(), "before"), FormatImageInfo(viewer->before.get(), 0));
         EXPECT_EQ(stringMember(json.get(), "after"), FormatImageInfo(viewer->after.get(), ms));
         EXPECT_GE(ms, 0);
-        const cJSON* engine = cJSON_GetObjectItemCaseSensitive(
-            cJSON_GetObjectItemCaseSensitive(json.get(), "result"), "Engine");
+        const cJSON* engine =
+            cJSON_GetObjectItemCaseSensitive(cJSON_GetObjectItemCaseSensitive(json.get(), "result"), "Engine");
         EXPECT_EQ(stringMember(engine, "Version"), Quill_GetVersionText());
         EXPECT_FALSE(cJSON_HasObjectItem(json.get(), "error"));
         EXPECT_FALSE(cJSON_HasObjectItem(json.get(), "engine_error"));
@@ -169,8 +167,7 @@ TEST_F(Tool, JsonReportsEachPageWithTheViewersTexts) {
 TEST_F(Tool, PngOutputsHoldTheAfterAndBeforeBitmaps) {
     const ToolRun result = run({"-s", kSettings, "-o", at("out"), "--save-before", at("before"), doc()});
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(folder_.list("out"),
-              (Args{"doc-p1.png", "doc-p2.png", "doc-p3.png", "doc-p4.png"}));
+    EXPECT_EQ(folder_.list("out"), (Args{"doc-p1.png", "doc-p2.png", "doc-p3.png", "doc-p4.png"}));
     for (int page = 1; page <= 4; ++page) {
         SCOPED_TRACE(page);
         const auto viewer = viewerPage(doc(), page, kSettings);
@@ -189,8 +186,8 @@ TEST_F(Tool, PngOutputsHoldTheAfterAndBeforeBitmaps) {
 }
 
 TEST_F(Tool, TiffOutputIsOneMultiPageFilePerInput) {
-    const ToolRun result = run({"-s", kSettings, "--format", "tiff", "-o", at("out"),
-                                "--save-before", at("before"), doc(), mixed()});
+    const ToolRun result =
+        run({"-s", kSettings, "--format", "tiff", "-o", at("out"), "--save-before", at("before"), doc(), mixed()});
     ASSERT_EQ(result.status, 1) << "page 2 of mixed.tif fails: " << result.err;
     EXPECT_EQ(folder_.list("out"), (Args{"doc.tif", "mixed.tif"}));
     ASSERT_EQ(PagesInFile(at("out/doc.tif").c_str()), 4);
@@ -261,19 +258,21 @@ TEST_F(Tool, AFailingPageSaysWhyItFailed) {
     const ToolRun plain = run({mixed(), at("notes.txt"), missing});
     EXPECT_EQ(plain.status, 1);
     EXPECT_EQ(plain.outLines().size(), 2u);
-    EXPECT_EQ(plain.err,
-              "tamblin-cli: " + mixed() + " page 2/3: not processed: Quill cannot process image, invalid DPI\n"
-              "tamblin-cli: " + at("notes.txt") + " page 1: not loaded: Cannot read " + at("notes.txt") +
-              " - unknown or unsupported format.\n"
-              "tamblin-cli: " + missing + " page 1: not loaded: File or folder not found: " + missing + "\n");
+    EXPECT_EQ(plain.err, "tamblin-cli: " + mixed() +
+                             " page 2/3: not processed: Quill cannot process image, invalid DPI\n"
+                             "tamblin-cli: " +
+                             at("notes.txt") + " page 1: not loaded: Cannot read " + at("notes.txt") +
+                             " - unknown or unsupported format.\n"
+                             "tamblin-cli: " +
+                             missing + " page 1: not loaded: File or folder not found: " + missing + "\n");
 }
 
 TEST_F(Tool, AnOutputThatCannotBeWrittenSaysSo) {
     ASSERT_EQ(run({"-o", at("out"), "-p", "1", doc()}).status, 0);
     const ToolRun again = run({"-o", at("out"), "-p", "1", doc()});
     EXPECT_EQ(again.status, 1);
-    EXPECT_EQ(again.err, "tamblin-cli: " + doc() + " page 1/4: not written: File already exists: " +
-                             at("out/doc-p1.png") + "\n");
+    EXPECT_EQ(again.err,
+              "tamblin-cli: " + doc() + " page 1/4: not written: File already exists: " + at("out/doc-p1.png") + "\n");
 }
 
 // The engine judges the line, once, before the first page; --strict refuses to start.
@@ -285,7 +284,8 @@ TEST_F(Tool, SettingsWarningsComeOnceBeforeThePages) {
     for (const char* json : {"", "--json"}) {
         SCOPED_TRACE(json);
         Args args{"-s", line, doc()};
-        if (*json) args.insert(args.begin(), json);
+        if (*json)
+            args.insert(args.begin(), json);
         const ToolRun result = run(args);
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.err, warnings);
@@ -295,8 +295,9 @@ TEST_F(Tool, SettingsWarningsComeOnceBeforeThePages) {
     const ToolRun strict = run({"--strict", "-s", line, "-o", at("out"), doc()});
     EXPECT_EQ(strict.status, 2);
     EXPECT_EQ(strict.out, "");
-    EXPECT_EQ(strict.err, warnings + "tamblin-cli: --strict: the settings line has warnings; "
-                                     "no page was processed\n");
+    EXPECT_EQ(strict.err, warnings +
+                              "tamblin-cli: --strict: the settings line has warnings; "
+                              "no page was processed\n");
     EXPECT_FALSE(std::filesystem::exists(at("out")));
 
     // A line without warnings, or none at all, goes through --strict quietly.
@@ -329,8 +330,7 @@ TEST_F(Tool, ExistingOutputsAreKeptUnlessOverwriteIsGiven) {
 
     const ToolRun again = run({"-o", at("out"), "-p", "1", doc()});
     EXPECT_EQ(again.status, 1);
-    EXPECT_NE(again.err.find("File already exists: " + at("out/doc-p1.png")), std::string::npos)
-        << again.err;
+    EXPECT_NE(again.err.find("File already exists: " + at("out/doc-p1.png")), std::string::npos) << again.err;
     EXPECT_EQ(fileBytes(at("out/doc-p1.png")), "mine");
 
     const ToolRun tiffAgain = run({"--format", "tiff", "-o", at("out"), doc()});
@@ -355,21 +355,19 @@ std::string simplePdf(const std::vector<fixtures::Image>& images) {
         const auto& image = images[i];
         const int page = static_cast<int>(objects.size()) + 1;
         std::string pixels;
-        for (auto sample : image.samples) pixels += static_cast<char>(sample);
+        for (auto sample : image.samples)
+            pixels += static_cast<char>(sample);
         const std::string size = std::to_string(image.width) + " " + std::to_string(image.height);
-        const std::string draw = "q " + std::to_string(image.width) + " 0 0 " +
-                                 std::to_string(image.height) + " 0 0 cm /Im0 Do Q";
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + size + "]" +
-                          (i == 1 ? " /Rotate 90" : "") + " /Resources << /XObject << /Im0 " +
-                          std::to_string(page + 1) + " 0 R >> >> /Contents " +
+        const std::string draw =
+            "q " + std::to_string(image.width) + " 0 0 " + std::to_string(image.height) + " 0 0 cm /Im0 Do Q";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + size + "]" + (i == 1 ? " /Rotate 90" : "") +
+                          " /Resources << /XObject << /Im0 " + std::to_string(page + 1) + " 0 R >> >> /Contents " +
                           std::to_string(page + 2) + " 0 R >>");
-        objects.push_back("<< /Type /XObject /Subtype /Image /Width " + std::to_string(image.width) +
-                          " /Height " + std::to_string(image.height) + " /ColorSpace " +
-                          (image.channels == 3 ? "/DeviceRGB" : "/DeviceGray") +
-                          " /BitsPerComponent 8 /Length " + std::to_string(pixels.size()) +
-                          " >>\nstream\n" + pixels + "\nendstream");
-        objects.push_back("<< /Length " + std::to_string(draw.size()) + " >>\nstream\n" + draw +
-                          "\nendstream");
+        objects.push_back("<< /Type /XObject /Subtype /Image /Width " + std::to_string(image.width) + " /Height " +
+                          std::to_string(image.height) + " /ColorSpace " +
+                          (image.channels == 3 ? "/DeviceRGB" : "/DeviceGray") + " /BitsPerComponent 8 /Length " +
+                          std::to_string(pixels.size()) + " >>\nstream\n" + pixels + "\nendstream");
+        objects.push_back("<< /Length " + std::to_string(draw.size()) + " >>\nstream\n" + draw + "\nendstream");
         kids += std::to_string(page) + " 0 R ";
     }
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(images.size()) + " >>";
@@ -443,8 +441,7 @@ std::vector<std::string> writeEveryReadersFixtures(const ScratchFolder& folder) 
     mono.bitsPerPixel = 1;
     PcxOptions colour;
     colour.planes = 3;
-    save("faxes.dcx", WriteDcx({WritePcx(NoiseImage(20, 10, 1, 1), mono),
-                                WritePcx(NoiseImage(21, 12, 3, 8), colour)}));
+    save("faxes.dcx", WriteDcx({WritePcx(NoiseImage(20, 10, 1, 1), mono), WritePcx(NoiseImage(21, 12, 3, 8), colour)}));
 
     const std::string pdf = simplePdf({NoiseImage(26, 18, 3, 8), NoiseImage(15, 22, 1, 8)});
     save("report.pdf", Bytes(pdf.begin(), pdf.end()));
@@ -484,14 +481,15 @@ TEST_F(Tool, SaveBeforeKeepsEveryReadersPagesAsLoaded) {
 // A report with the times taken out: they are the only thing that may differ between runs.
 std::string withoutTimes(const std::string& line) {
     const Json json = parse(line);
-    if (!json) return line;
+    if (!json)
+        return line;
     cJSON_ReplaceItemInObjectCaseSensitive(json.get(), "ms", cJSON_CreateNumber(0));
     std::string after = stringMember(json.get(), "after");
     after.resize(after.rfind("processing time:"));
     cJSON_ReplaceItemInObjectCaseSensitive(json.get(), "after", cJSON_CreateString(after.c_str()));
-    cJSON* engine = cJSON_GetObjectItemCaseSensitive(
-        cJSON_GetObjectItemCaseSensitive(json.get(), "result"), "Engine");
-    if (engine) cJSON_DeleteItemFromObjectCaseSensitive(engine, "Milliseconds");
+    cJSON* engine = cJSON_GetObjectItemCaseSensitive(cJSON_GetObjectItemCaseSensitive(json.get(), "result"), "Engine");
+    if (engine)
+        cJSON_DeleteItemFromObjectCaseSensitive(engine, "Milliseconds");
     char* text = cJSON_PrintUnformatted(json.get());
     std::string normalised = text;
     cJSON_free(text);
@@ -516,12 +514,14 @@ TEST_F(Tool, ParallelJobsGiveTheSameReportsAndFilesAsOne) {
         const char* jobs[] = {"1", "3"};
         for (int k = 0; k < 2; ++k) {
             const std::string out = at(std::string(format.format) + "-j" + jobs[k]);
-            Args args{"--json", "-j", jobs[k], "--format", format.format, "-s",
-                      "output=bw deskew=1 despeckle=3", "-o", out, "--save-before", out + "-before"};
+            Args args{
+                "--json", "-j", jobs[k],         "--format",     format.format, "-s", "output=bw deskew=1 despeckle=3",
+                "-o",     out,  "--save-before", out + "-before"};
             args.insert(args.end(), inputs.begin(), inputs.end());
             const ToolRun result = run(args);
             EXPECT_EQ(result.status, 1) << result.err;
-            for (const auto& line : result.outLines()) reports[k].push_back(withoutTimes(line));
+            for (const auto& line : result.outLines())
+                reports[k].push_back(withoutTimes(line));
             for (const char* sub : {"", "-before"})
                 for (const auto& name : folder_.list(std::filesystem::path(out + sub).filename().string()))
                     files[k][std::string(sub) + name] = fileBytes(out + sub + "/" + name);

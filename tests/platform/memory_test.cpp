@@ -7,8 +7,7 @@
 
 using namespace platform;
 
-TEST(MemoryBlock, ZeroInitialisedBlockLocksToItsContents)
-{
+TEST(MemoryBlock, ZeroInitialisedBlockLocksToItsContents) {
     HGLOBAL block = GlobalAlloc(kGmemMoveable | kGmemZeroInit, 64);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(GlobalSize(block), 64u);
@@ -20,8 +19,7 @@ TEST(MemoryBlock, ZeroInitialisedBlockLocksToItsContents)
     EXPECT_EQ(GlobalFree(block), nullptr);
 }
 
-TEST(MemoryBlock, LockCountRisesAndFallsAndNeverGoesNegative)
-{
+TEST(MemoryBlock, LockCountRisesAndFallsAndNeverGoesNegative) {
     HGLOBAL block = GlobalAlloc(kGmemMoveable, 8);
     ASSERT_NE(block, nullptr);
     GlobalLock(block);
@@ -40,8 +38,7 @@ TEST(MemoryBlock, LockCountRisesAndFallsAndNeverGoesNegative)
     GlobalFree(block);
 }
 
-TEST(MemoryBlock, ReAllocKeepsHandleAndContentsAndZeroesTheGrowth)
-{
+TEST(MemoryBlock, ReAllocKeepsHandleAndContentsAndZeroesTheGrowth) {
     HGLOBAL block = GlobalAlloc(kGmemMoveable, 4);
     ASSERT_NE(block, nullptr);
     std::memcpy(GlobalLock(block), "abcd", 4);
@@ -58,8 +55,7 @@ TEST(MemoryBlock, ReAllocKeepsHandleAndContentsAndZeroesTheGrowth)
     GlobalFree(block);
 }
 
-TEST(MemoryBlock, RefusesBlocksOverTheLimitAndAcceptsEmptyOnes)
-{
+TEST(MemoryBlock, RefusesBlocksOverTheLimitAndAcceptsEmptyOnes) {
     EXPECT_EQ(GlobalAlloc(kGmemMoveable, kMaxBlockBytes + 1), nullptr);
     HGLOBAL empty = GlobalAlloc(kGmemMoveable, 0);
     ASSERT_NE(empty, nullptr);
@@ -70,8 +66,7 @@ TEST(MemoryBlock, RefusesBlocksOverTheLimitAndAcceptsEmptyOnes)
     GlobalFree(empty);
 }
 
-TEST(MemoryBlock, NullHandleIsHarmless)
-{
+TEST(MemoryBlock, NullHandleIsHarmless) {
     EXPECT_EQ(GlobalLock(nullptr), nullptr);
     EXPECT_EQ(GlobalUnlock(nullptr), 0);
     EXPECT_EQ(GlobalSize(nullptr), 0u);

@@ -10,8 +10,7 @@
 
 using namespace platform;
 
-TEST(Services, MessageBoxGoesToTheInstalledHandlerUntilTheDefaultIsBack)
-{
+TEST(Services, MessageBoxGoesToTheInstalledHandlerUntilTheDefaultIsBack) {
     std::vector<MessageBoxRequest> shown;
     SetMessageBoxHandler([&](const MessageBoxRequest& r) { shown.push_back(r); });
     ShowMessageBox({"Caption", "Text", MessageIcon::Warning, true});
@@ -29,8 +28,7 @@ TEST(Services, MessageBoxGoesToTheInstalledHandlerUntilTheDefaultIsBack)
     EXPECT_EQ(shown.size(), 1u);
 }
 
-TEST(Services, OpenFilePromptDefaultsToCancelledAndTestsCanAnswerIt)
-{
+TEST(Services, OpenFilePromptDefaultsToCancelledAndTestsCanAnswerIt) {
     std::string path = "unchanged";
     EXPECT_FALSE(PromptOpenFile({"Open", "All|*.*"}, path));
     SetOpenFileHandler([](const OpenFileRequest& r, std::string& p) {
@@ -42,8 +40,7 @@ TEST(Services, OpenFilePromptDefaultsToCancelledAndTestsCanAnswerIt)
     SetOpenFileHandler(nullptr);
 }
 
-TEST(Services, WaitCursorShowsForOneScope)
-{
+TEST(Services, WaitCursorShowsForOneScope) {
     std::vector<bool> calls;
     SetWaitCursorHandler([&](bool show) { calls.push_back(show); });
     {
@@ -54,8 +51,7 @@ TEST(Services, WaitCursorShowsForOneScope)
     EXPECT_EQ(calls, (std::vector<bool>{true, false}));
 }
 
-TEST(Ticks, CountsMilliseconds)
-{
+TEST(Ticks, CountsMilliseconds) {
     const std::uint32_t start = GetTickCount();
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     const std::uint32_t elapsed = GetTickCount() - start;

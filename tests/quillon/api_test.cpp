@@ -43,7 +43,8 @@ cJSON* parse(const char* text) { return cJSON_Parse(text); }
 pages::Image textPage(int bpp) {
     pages::Scene scene = pages::blankScene(160, 120);
     pages::addText(scene, 10, 10, 150, 110, 16, 2, 7);
-    pages::Image grey = pages::render(scene, [](int, int) { return 225.0; }, [](int, int) { return 40.0; }, 4, 1);
+    pages::Image grey = pages::render(
+        scene, [](int, int) { return 225.0; }, [](int, int) { return 40.0; }, 4, 1);
     if (bpp == 24)
         return pages::toColour(grey, 0.8, 0.95, 1.0);
     if (bpp == 1) {
@@ -95,18 +96,38 @@ TEST(QuillonProcessPage, StatusesForBadCalls) {
         int status;
     } cases[] = {
         {"depth 4", [](QuillonImage& r) { r.bpp = 4; }, QUILLON_ERR_DEPTH},
-        {"depth 32", [](QuillonImage& r) { r.bpp = 32; r.samplesPerPixel = 4; }, QUILLON_ERR_DEPTH},
+        {"depth 32",
+         [](QuillonImage& r) {
+             r.bpp = 32;
+             r.samplesPerPixel = 4;
+         },
+         QUILLON_ERR_DEPTH},
         {"negative dpi", [](QuillonImage& r) { r.xDpi = -1; }, QUILLON_ERR_DPI},
         {"dpi above 100000", [](QuillonImage& r) { r.yDpi = 100001; }, QUILLON_ERR_DPI},
         {"zero width", [](QuillonImage& r) { r.width = 0; }, QUILLON_ERR_SIZE},
         {"negative height", [](QuillonImage& r) { r.height = -3; }, QUILLON_ERR_SIZE},
         {"width above a million", [](QuillonImage& r) { r.width = 1000001; }, QUILLON_ERR_SIZE},
-        {"more than 2^31 pixels", [](QuillonImage& r) { r.width = 1000000; r.height = 3000; }, QUILLON_ERR_SIZE},
+        {"more than 2^31 pixels",
+         [](QuillonImage& r) {
+             r.width = 1000000;
+             r.height = 3000;
+         },
+         QUILLON_ERR_SIZE},
         {"short rows", [](QuillonImage& r) { r.bytesPerRow = r.width - 1; }, QUILLON_ERR_ROWS},
         {"null rows", [](QuillonImage& r) { r.rows = nullptr; }, QUILLON_ERR_ROWS},
-        {"a null row", [](QuillonImage& r) { r.rows = nullRow; r.height = 4; }, QUILLON_ERR_ROWS},
+        {"a null row",
+         [](QuillonImage& r) {
+             r.rows = nullRow;
+             r.height = 4;
+         },
+         QUILLON_ERR_ROWS},
         {"3 samples on grey", [](QuillonImage& r) { r.samplesPerPixel = 3; }, QUILLON_ERR_SAMPLES},
-        {"1 sample on colour", [](QuillonImage& r) { r.bpp = 24; r.bytesPerRow *= 3; }, QUILLON_ERR_SAMPLES},
+        {"1 sample on colour",
+         [](QuillonImage& r) {
+             r.bpp = 24;
+             r.bytesPerRow *= 3;
+         },
+         QUILLON_ERR_SAMPLES},
     };
     pages::Image page(40, 30, 8);
     page.fill(200);
@@ -129,14 +150,11 @@ TEST(QuillonProcessPage, StatusesForNullRecordsAndSmallResults) {
     QuillonImage in = page.record();
     QuillonImage out{};
     char result[64];
-    EXPECT_EQ(Quillon_ProcessPage("", result, sizeof result, nullptr, &out, 0, 0, 0, 0, 0, 0),
-              QUILLON_ERR_NULL_RECORD);
-    EXPECT_EQ(Quillon_ProcessPage("", result, sizeof result, &in, nullptr, 0, 0, 0, 0, 0, 0),
-              QUILLON_ERR_NULL_RECORD);
+    EXPECT_EQ(Quillon_ProcessPage("", result, sizeof result, nullptr, &out, 0, 0, 0, 0, 0, 0), QUILLON_ERR_NULL_RECORD);
+    EXPECT_EQ(Quillon_ProcessPage("", result, sizeof result, &in, nullptr, 0, 0, 0, 0, 0, 0), QUILLON_ERR_NULL_RECORD);
     for (int size : {-1, 0, 1, 2}) {
         std::memset(result, 'x', sizeof result);
-        EXPECT_EQ(Quillon_ProcessPage("", result, size, &in, &out, 0, 0, 0, 0, 0, 0),
-                  QUILLON_ERR_RESULT_SIZE) << size;
+        EXPECT_EQ(Quillon_ProcessPage("", result, size, &in, &out, 0, 0, 0, 0, 0, 0), QUILLON_ERR_RESULT_SIZE) << size;
         EXPECT_TRUE(isZeroed(out));
         if (size >= 1) {
             EXPECT_EQ(result[0], '\0');

@@ -60,8 +60,8 @@ TEST(Parser, ReadsGoodLines) {
         {"<Value='30' propertyname='contrast'/>", &Settings::contrast, 30},
         {"_LoadSetting_<PropertyName=\"gamma\" Value=\"2\">", &Settings::gamma, 2},
         {"_loadsetting_ < PropertyName = \"gamma\"  Value = \"0.5\" />", &Settings::gamma, 0.5},
-        {"_LoadSetting_<PropertyName=\"gamma\" Value=\"2\"/><PropertyName=\"gamma\" Value=\"3\"/>",
-         &Settings::gamma, 3},
+        {"_LoadSetting_<PropertyName=\"gamma\" Value=\"2\"/><PropertyName=\"gamma\" Value=\"3\"/>", &Settings::gamma,
+         3},
         {"sharpen=10;sharpen=20\tsharpen=30", &Settings::sharpen, 30},
         {"sharpen=\"40\"", &Settings::sharpen, 40},
         {"binarize.window=0", &Settings::binarizeWindow, 0},
@@ -92,8 +92,7 @@ TEST(Parser, ReadsBooleansChoicesAndEntities) {
     EXPECT_EQ(parse("rotate=270").settings.rotate, quillon::Turn::ThreeQuarters);
     EXPECT_EQ(parse("rotate=90.0").settings.rotate, quillon::Turn::Quarter);
     EXPECT_EQ(parse("rotate=AUTO").settings.rotate, quillon::Turn::Auto);
-    EXPECT_EQ(parse("<PropertyName=\"output\" Value=\"&#98;w\"/>").settings.output,
-              quillon::OutputKind::Keep);
+    EXPECT_EQ(parse("<PropertyName=\"output\" Value=\"&#98;w\"/>").settings.output, quillon::OutputKind::Keep);
     const Parsed entity = parse("<PropertyName=\"out&amp;put\" Value=\"&quot;bw&quot;\"/>");
     EXPECT_EQ(joined(entity.warnings), "unknown property 'out&put'");
     const Parsed apos = parse("<PropertyName='output' Value='b&apos;w'/>");

@@ -19,8 +19,7 @@ std::string member(const cJSON* object, const char* name) {
 std::vector<std::string> names(const cJSON* array) {
     std::vector<std::string> list;
     const cJSON* item = nullptr;
-    cJSON_ArrayForEach(item, array)
-        list.push_back(cJSON_IsString(item) ? item->valuestring : "<not a string>");
+    cJSON_ArrayForEach(item, array) list.push_back(cJSON_IsString(item) ? item->valuestring : "<not a string>");
     return list;
 }
 

@@ -17,8 +17,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr DibRgbQuad kBlack{0, 0, 0, 0}, kWhite{255, 255, 255, 0}, kRed{0, 0, 255, 0},
-    kGreen{0, 255, 0, 0}, kBlue{255, 0, 0, 0};
+constexpr DibRgbQuad kBlack{0, 0, 0, 0}, kWhite{255, 255, 255, 0}, kRed{0, 0, 255, 0}, kGreen{0, 255, 0, 0},
+    kBlue{255, 0, 0, 0};
 
 struct Case {
     const char* name;
@@ -31,56 +31,113 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"1-bit black and white", {kPixelBlackWhite, 1}, 10, {},
+    {"1-bit black and white",
+     {kPixelBlackWhite, 1},
+     10,
+     {},
      {0xB0, 0x40},
-     {255, 255, 255, 0, 0, 0, 255, 255, 255, 255, 255, 255, 0, 0, 0,
-      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 255, 255},
+     {255, 255, 255, 0, 0, 0, 255, 255, 255, 255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 255, 255},
      {255, 0, 255, 255, 0, 0, 0, 0, 0, 255}},
-    {"1-bit white then black", {kPixelBlackWhite, 1}, 3, {{0, kWhite}, {1, kBlack}},
-     {0x40}, {255, 255, 255, 0, 0, 0, 255, 255, 255}, {255, 0, 255}},
-    {"1-bit palette", {kPixelPalette, 1}, 3, {{0, kWhite}, {1, kRed}},
-     {0x40}, {255, 255, 255, 0, 0, 255, 255, 255, 255}, {255, 53, 255}},
-    {"2-bit grey", {kPixelGray, 2}, 4, {},
-     {0x1B}, {0, 0, 0, 85, 85, 85, 170, 170, 170, 255, 255, 255}, {0, 85, 170, 255}},
-    {"2-bit palette", {kPixelPalette, 2}, 4, {{0, kBlue}, {1, kGreen}, {2, kRed}, {3, kWhite}},
-     {0xE4}, {255, 255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 0}, {255, 53, 183, 17}},
-    {"4-bit grey", {kPixelGray, 4}, 3, {},
-     {0x0F, 0x80}, {0, 0, 0, 255, 255, 255, 136, 136, 136}, {0, 255, 136}},
-    {"4-bit palette", {kPixelPalette, 4}, 3, {{5, {30, 20, 10, 0}}, {10, {50, 100, 200, 0}}},
-     {0x5A, 0x50}, {30, 20, 10, 50, 100, 200, 30, 20, 10}, {18, 117, 18}},
-    {"8-bit grey, reversed table", {kPixelGray, 8}, 3,
+    {"1-bit white then black",
+     {kPixelBlackWhite, 1},
+     3,
+     {{0, kWhite}, {1, kBlack}},
+     {0x40},
+     {255, 255, 255, 0, 0, 0, 255, 255, 255},
+     {255, 0, 255}},
+    {"1-bit palette",
+     {kPixelPalette, 1},
+     3,
+     {{0, kWhite}, {1, kRed}},
+     {0x40},
+     {255, 255, 255, 0, 0, 255, 255, 255, 255},
+     {255, 53, 255}},
+    {"2-bit grey",
+     {kPixelGray, 2},
+     4,
+     {},
+     {0x1B},
+     {0, 0, 0, 85, 85, 85, 170, 170, 170, 255, 255, 255},
+     {0, 85, 170, 255}},
+    {"2-bit palette",
+     {kPixelPalette, 2},
+     4,
+     {{0, kBlue}, {1, kGreen}, {2, kRed}, {3, kWhite}},
+     {0xE4},
+     {255, 255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 0},
+     {255, 53, 183, 17}},
+    {"4-bit grey", {kPixelGray, 4}, 3, {}, {0x0F, 0x80}, {0, 0, 0, 255, 255, 255, 136, 136, 136}, {0, 255, 136}},
+    {"4-bit palette",
+     {kPixelPalette, 4},
+     3,
+     {{5, {30, 20, 10, 0}}, {10, {50, 100, 200, 0}}},
+     {0x5A, 0x50},
+     {30, 20, 10, 50, 100, 200, 30, 20, 10},
+     {18, 117, 18}},
+    {"8-bit grey, reversed table",
+     {kPixelGray, 8},
+     3,
      {{0, kWhite}, {1, {254, 254, 254, 0}}, {255, kBlack}},
-     {0, 1, 255}, {255, 255, 255, 254, 254, 254, 0, 0, 0}, {255, 254, 0}},
-    {"8-bit palette", {kPixelPalette, 8}, 3, {{7, {3, 2, 1, 0}}, {200, kGreen}},
-     {7, 200, 0}, {3, 2, 1, 0, 255, 0, 0, 0, 0}, {1, 183, 0}},
-    {"16-bit grey", {kPixelGray, 16}, 3, {},
-     {0x00, 0x00, 0xFF, 0x80, 0xFF, 0xFF}, {0, 0, 0, 128, 128, 128, 255, 255, 255}, {0, 128, 255}},
-    {"16-bit 555", {kPixelRgb, 16}, 4, {},
+     {0, 1, 255},
+     {255, 255, 255, 254, 254, 254, 0, 0, 0},
+     {255, 254, 0}},
+    {"8-bit palette",
+     {kPixelPalette, 8},
+     3,
+     {{7, {3, 2, 1, 0}}, {200, kGreen}},
+     {7, 200, 0},
+     {3, 2, 1, 0, 255, 0, 0, 0, 0},
+     {1, 183, 0}},
+    {"16-bit grey",
+     {kPixelGray, 16},
+     3,
+     {},
+     {0x00, 0x00, 0xFF, 0x80, 0xFF, 0xFF},
+     {0, 0, 0, 128, 128, 128, 255, 255, 255},
+     {0, 128, 255}},
+    {"16-bit 555",
+     {kPixelRgb, 16},
+     4,
+     {},
      {0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0x10, 0x42},
-     {0, 0, 255, 0, 255, 0, 255, 0, 0, 132, 132, 132}, {53, 183, 17, 132}},
-    {"16-bit 565", {kPixelRgb, 16, 0xF800, 0x07E0, 0x001F}, 3, {},
-     {0x00, 0xF8, 0xE0, 0x07, 0x20, 0x00}, {0, 0, 255, 0, 255, 0, 0, 4, 0}, {53, 183, 2}},
-    {"16-bit 444 masks", {kPixelRgb, 16, 0x0F00, 0x00F0, 0x000F}, 1, {},
-     {0x50, 0x0A}, {0, 85, 170}, {96}},
-    {"24-bit", {kPixelRgb, 24}, 2, {},
-     {1, 2, 3, 30, 20, 10}, {1, 2, 3, 30, 20, 10}, {2, 18}},
-    {"32-bit", {kPixelRgb, 32}, 2, {},
-     {1, 2, 3, 99, 10, 20, 30, 99}, {1, 2, 3, 10, 20, 30}, {2, 21}},
-    {"32-bit masks, red first", {kPixelRgb, 32, 0x000000FF, 0x0000FF00, 0x00FF0000}, 1, {},
-     {10, 20, 30, 0}, {30, 20, 10}, {18}},
-    {"32-bit masks, 10 bits each", {kPixelRgb, 32, 0x3FF00000, 0x000FFC00, 0x000003FF}, 1, {},
-     {0xFF, 0x03, 0x08, 0x10}, {255, 128, 64}, {123}},
-    {"48-bit", {kPixelRgb, 48}, 1, {},
-     {0xFF, 0x10, 0x00, 0x20, 0x80, 0x30}, {0x10, 0x20, 0x30}, {34}},
-    {"CMY", {kPixelCmy, 24}, 2, {},
-     {255, 0, 0, 0, 0, 0}, {255, 255, 0, 255, 255, 255}, {201, 255}},
-    {"CMYK", {kPixelCmyk, 32}, 4, {},
+     {0, 0, 255, 0, 255, 0, 255, 0, 0, 132, 132, 132},
+     {53, 183, 17, 132}},
+    {"16-bit 565",
+     {kPixelRgb, 16, 0xF800, 0x07E0, 0x001F},
+     3,
+     {},
+     {0x00, 0xF8, 0xE0, 0x07, 0x20, 0x00},
+     {0, 0, 255, 0, 255, 0, 0, 4, 0},
+     {53, 183, 2}},
+    {"16-bit 444 masks", {kPixelRgb, 16, 0x0F00, 0x00F0, 0x000F}, 1, {}, {0x50, 0x0A}, {0, 85, 170}, {96}},
+    {"24-bit", {kPixelRgb, 24}, 2, {}, {1, 2, 3, 30, 20, 10}, {1, 2, 3, 30, 20, 10}, {2, 18}},
+    {"32-bit", {kPixelRgb, 32}, 2, {}, {1, 2, 3, 99, 10, 20, 30, 99}, {1, 2, 3, 10, 20, 30}, {2, 21}},
+    {"32-bit masks, red first",
+     {kPixelRgb, 32, 0x000000FF, 0x0000FF00, 0x00FF0000},
+     1,
+     {},
+     {10, 20, 30, 0},
+     {30, 20, 10},
+     {18}},
+    {"32-bit masks, 10 bits each",
+     {kPixelRgb, 32, 0x3FF00000, 0x000FFC00, 0x000003FF},
+     1,
+     {},
+     {0xFF, 0x03, 0x08, 0x10},
+     {255, 128, 64},
+     {123}},
+    {"48-bit", {kPixelRgb, 48}, 1, {}, {0xFF, 0x10, 0x00, 0x20, 0x80, 0x30}, {0x10, 0x20, 0x30}, {34}},
+    {"CMY", {kPixelCmy, 24}, 2, {}, {255, 0, 0, 0, 0, 0}, {255, 255, 0, 255, 255, 255}, {201, 255}},
+    {"CMYK",
+     {kPixelCmyk, 32},
+     4,
+     {},
      {0, 0, 0, 0, 0, 0, 0, 255, 255, 0, 0, 0, 100, 50, 0, 128},
-     {255, 255, 255, 0, 0, 0, 255, 255, 0, 127, 102, 77}, {255, 0, 201, 98}},
+     {255, 255, 255, 0, 0, 0, 255, 255, 0, 127, 102, 77},
+     {255, 0, 201, 98}},
 };
 
-HDIB Make(const Case& c, int height = 1)
-{
+HDIB Make(const Case& c, int height = 1) {
     HDIB dib = DIB_AllocateFormat(c.format, c.width, height);
     if (!dib)
         return nullptr;
@@ -94,8 +151,7 @@ HDIB Make(const Case& c, int height = 1)
 
 }  // namespace
 
-TEST(Convert, EverySourceToRgb24)
-{
+TEST(Convert, EverySourceToRgb24) {
     for (const Case& c : kCases) {
         UniqueDib source(Make(c));
         ASSERT_NE(source.get(), nullptr) << c.name;
@@ -109,8 +165,7 @@ TEST(Convert, EverySourceToRgb24)
     }
 }
 
-TEST(Convert, EverySourceToGray8)
-{
+TEST(Convert, EverySourceToGray8) {
     for (const Case& c : kCases) {
         UniqueDib source(Make(c));
         ASSERT_NE(source.get(), nullptr) << c.name;
@@ -123,8 +178,7 @@ TEST(Convert, EverySourceToGray8)
     }
 }
 
-TEST(Convert, EverySourceToBlackAndWhiteThresholdsItsGrey)
-{
+TEST(Convert, EverySourceToBlackAndWhiteThresholdsItsGrey) {
     for (const Case& c : kCases) {
         UniqueDib source(Make(c));
         UniqueDib bw(DIB_ConvertToFormat(source.get(), kPixelBlackWhite, 1));
@@ -139,8 +193,7 @@ TEST(Convert, EverySourceToBlackAndWhiteThresholdsItsGrey)
     }
 }
 
-TEST(Convert, KeepsPictureOrientationAndResolution)
-{
+TEST(Convert, KeepsPictureOrientationAndResolution) {
     for (int height : {2, -2}) {
         UniqueDib source(DIB_AllocateFormat({kPixelGray, 8}, 2, height));
         const std::uint8_t top[2] = {10, 20}, bottom[2] = {30, 40};
@@ -157,8 +210,7 @@ TEST(Convert, KeepsPictureOrientationAndResolution)
     }
 }
 
-TEST(Convert, WideRowsUseEveryByte)
-{
+TEST(Convert, WideRowsUseEveryByte) {
     // 37 pixels: a 4-bit row ends in half a byte and every row has padding.
     constexpr int kWidth = 37;
     UniqueDib source(DIB_AllocateFormat({kPixelGray, 4}, kWidth, 3));
@@ -175,14 +227,15 @@ TEST(Convert, WideRowsUseEveryByte)
     }
 }
 
-TEST(Convert, FailuresAreRecorded)
-{
+TEST(Convert, FailuresAreRecorded) {
     ClearError();
     EXPECT_EQ(DIB_ConvertToFormat(nullptr, kPixelRgb, 24), nullptr);
     EXPECT_STREQ(CurrentErrorState()->text, "Failure: DIB_ConvertToFormat");
 
     UniqueDib source(DIB_Allocate(8, 4, 4));
-    const struct { int type, depth; } unsupported[] = {
+    const struct {
+        int type, depth;
+    } unsupported[] = {
         {kPixelPalette, 8}, {kPixelRgb, 8}, {kPixelGray, 24}, {kPixelCmyk, 32}, {9, 1},
     };
     for (const auto& u : unsupported) {

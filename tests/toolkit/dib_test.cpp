@@ -13,21 +13,18 @@
 
 namespace {
 
-bool SameColour(const DibRgbQuad& a, int r, int g, int b)
-{
-    return a.red == r && a.green == g && a.blue == b;
-}
+bool SameColour(const DibRgbQuad& a, int r, int g, int b) { return a.red == r && a.green == g && a.blue == b; }
 
-DibInfoHeader Header(HDIB dib)
-{
-    return *static_cast<const DibInfoHeader*>(platform::LockedBlock(dib).data());
-}
+DibInfoHeader Header(HDIB dib) { return *static_cast<const DibInfoHeader*>(platform::LockedBlock(dib).data()); }
 
 }  // namespace
 
-TEST(DibAllocate, MakesBlankBottomUpBitmapsWithTheDefaultTables)
-{
-    const struct { int depth; int colors; int rowBytes; } cases[] = {
+TEST(DibAllocate, MakesBlankBottomUpBitmapsWithTheDefaultTables) {
+    const struct {
+        int depth;
+        int colors;
+        int rowBytes;
+    } cases[] = {
         {1, 2, 4}, {2, 4, 4}, {4, 16, 8}, {8, 256, 12}, {16, 0, 20}, {24, 0, 32}, {32, 0, 40}, {48, 0, 60},
     };
     for (const auto& c : cases) {
@@ -49,8 +46,7 @@ TEST(DibAllocate, MakesBlankBottomUpBitmapsWithTheDefaultTables)
     }
 }
 
-TEST(DibAllocate, ZeroRowsIsABitmapAndBadDepthsAreRefused)
-{
+TEST(DibAllocate, ZeroRowsIsABitmapAndBadDepthsAreRefused) {
     UniqueDib empty(DIB_Allocate(8, 5, 0));
     ASSERT_NE(empty.get(), nullptr);
     EXPECT_EQ(DIB_Height(empty.get()), 0);
@@ -63,26 +59,25 @@ TEST(DibAllocate, ZeroRowsIsABitmapAndBadDepthsAreRefused)
     }
 }
 
-TEST(DibAllocate, BlockOverOneGibibyteIsRefusedWithError35)
-{
-    const struct { int depth, width, height; } cases[] = {
-        {24, 20000, 20000},           // 1.2 GB
-        {32, 0x7FFFFFFF, 0x7FFFFFFF}, // wraps in 32 bits
-        {1, 0x7FFFFFFF, 8},           // 2 GB of bits
+TEST(DibAllocate, BlockOverOneGibibyteIsRefusedWithError35) {
+    const struct {
+        int depth, width, height;
+    } cases[] = {
+        {24, 20000, 20000},            // 1.2 GB
+        {32, 0x7FFFFFFF, 0x7FFFFFFF},  // wraps in 32 bits
+        {1, 0x7FFFFFFF, 8},            // 2 GB of bits
         {48, 65536, 65536},
     };
     for (const auto& c : cases) {
         ClearError();
         EXPECT_EQ(DIB_Allocate(c.depth, c.width, c.height), nullptr);
         EXPECT_EQ(CurrentErrorState()->code, kErrNoMemory);
-        EXPECT_STREQ(CurrentErrorState()->text,
-                     "Not enough memory or internal error while processing: DIB_Allocate");
+        EXPECT_STREQ(CurrentErrorState()->text, "Not enough memory or internal error while processing: DIB_Allocate");
     }
     ClearError();
 }
 
-TEST(DibRows, RowPointerCountsFromTheTopInBothRowOrders)
-{
+TEST(DibRows, RowPointerCountsFromTheTopInBothRowOrders) {
     for (int height : {3, -3}) {
         UniqueDib dib(DIB_AllocateFormat({kPixelGray, 8}, 4, height));
         ASSERT_NE(dib.get(), nullptr);
@@ -102,8 +97,7 @@ TEST(DibRows, RowPointerCountsFromTheTopInBothRowOrders)
     }
 }
 
-TEST(DibRows, WriteRowCopiesPixelBytesAndLeavesThePadding)
-{
+TEST(DibRows, WriteRowCopiesPixelBytesAndLeavesThePadding) {
     UniqueDib dib(DIB_Allocate(24, 3, 2));
     const std::uint8_t pixels[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0xEE, 0xEE, 0xEE};
     EXPECT_EQ(DIB_WriteRow(dib.get(), 1, pixels), 1);
@@ -116,17 +110,18 @@ TEST(DibRows, WriteRowCopiesPixelBytesAndLeavesThePadding)
     EXPECT_EQ(DIB_WriteRow(nullptr, 0, pixels), 0);
 }
 
-TEST(DibResolution, StoredAsPixelsPerMetreAndSnappedWhenRead)
-{
-    const struct { double set; std::int32_t ppm; double read; } cases[] = {
-        {300, 11811, 300},     // 299.9994 snaps
-        {200, 7874, 200},      // 199.9996 snaps
-        {72, 2835, 72},        // 72.009 is within 0.04 %
-        {96, 3780, 96},
-        {300.5, 11831, 300.5074},  // too far from 300 or 301
-        {40, 1575, 40.005},    // below 50 dpi nothing snaps
-        {0, 0, 0},
-        {-5, 0, 0},
+TEST(DibResolution, StoredAsPixelsPerMetreAndSnappedWhenRead) {
+    const struct {
+        double set;
+        std::int32_t ppm;
+        double read;
+    } cases[] = {
+        {300, 11811, 300},                             // 299.9994 snaps
+        {200, 7874, 200},                              // 199.9996 snaps
+        {72, 2835, 72},                                // 72.009 is within 0.04 %
+        {96, 3780, 96},     {300.5, 11831, 300.5074},  // too far from 300 or 301
+        {40, 1575, 40.005},                            // below 50 dpi nothing snaps
+        {0, 0, 0},          {-5, 0, 0},
     };
     for (const auto& c : cases) {
         UniqueDib dib(DIB_Allocate(1, 1, 1));
@@ -141,8 +136,7 @@ TEST(DibResolution, StoredAsPixelsPerMetreAndSnappedWhenRead)
     EXPECT_EQ(DIB_XResolution(nullptr), 0.0);
 }
 
-TEST(DibAccessors, NullHandleGivesZero)
-{
+TEST(DibAccessors, NullHandleGivesZero) {
     EXPECT_EQ(DIB_Width(nullptr), 0);
     EXPECT_EQ(DIB_Height(nullptr), 0);
     EXPECT_EQ(DIB_Depth(nullptr), 0);
@@ -153,8 +147,7 @@ TEST(DibAccessors, NullHandleGivesZero)
     DIB_Free(nullptr);
 }
 
-TEST(DibAccessors, BlockWithALyingHeaderIsNotABitmap)
-{
+TEST(DibAccessors, BlockWithALyingHeaderIsNotABitmap) {
     UniqueDib dib(DIB_Allocate(8, 4, 4));
     {
         platform::LockedBlock lock(dib.get());
@@ -165,8 +158,7 @@ TEST(DibAccessors, BlockWithALyingHeaderIsNotABitmap)
     EXPECT_EQ(DIB_ConvertToFormat(dib.get(), kPixelRgb, 24), nullptr);
 }
 
-TEST(DibCopy, IsIdenticalAndIndependent)
-{
+TEST(DibCopy, IsIdenticalAndIndependent) {
     UniqueDib dib(DIB_Allocate(8, 7, 5));
     DIB_SetResolution(dib.get(), 300, 150);
     const std::uint8_t row[7] = {9, 8, 7, 6, 5, 4, 3};
@@ -183,8 +175,7 @@ TEST(DibCopy, IsIdenticalAndIndependent)
     EXPECT_EQ(DIB_RowPointer(dib.get(), 2)[0], 9);
 }
 
-TEST(DibPixelType, FollowsDepthTableAndMarker)
-{
+TEST(DibPixelType, FollowsDepthTableAndMarker) {
     const DibRgbQuad black{0, 0, 0, 0}, white{255, 255, 255, 0}, red{0, 0, 255, 0};
     const struct {
         DibFormat format;
@@ -219,8 +210,7 @@ TEST(DibPixelType, FollowsDepthTableAndMarker)
     }
 }
 
-TEST(DibPixels, IsBlackZeroLooksAtTheFirstEntry)
-{
+TEST(DibPixels, IsBlackZeroLooksAtTheFirstEntry) {
     UniqueDib dib(DIB_Allocate(1, 8, 1));
     EXPECT_TRUE(DIB_IsBlackZero(dib.get()));
     for (const DibRgbQuad first : {DibRgbQuad{1, 0, 0, 0}, DibRgbQuad{0, 1, 0, 0}, DibRgbQuad{0, 0, 1, 0}}) {
@@ -231,8 +221,7 @@ TEST(DibPixels, IsBlackZeroLooksAtTheFirstEntry)
     EXPECT_TRUE(DIB_IsBlackZero(dib.get()));
 }
 
-TEST(DibPixels, SetGrayColorTableAndNegateKeepAOneBitPictureTheSame)
-{
+TEST(DibPixels, SetGrayColorTableAndNegateKeepAOneBitPictureTheSame) {
     UniqueDib dib(DIB_Allocate(1, 10, 2));
     SetTable(dib.get(), {DibRgbQuad{255, 255, 255, 0}, DibRgbQuad{0, 0, 0, 0}});
     const std::uint8_t row[2] = {0xA5, 0x40};
@@ -249,8 +238,7 @@ TEST(DibPixels, SetGrayColorTableAndNegateKeepAOneBitPictureTheSame)
     EXPECT_EQ(DIB_RowPointer(dib.get(), 1)[0], 0xFF);
 }
 
-TEST(DibPixels, SetGrayColorTableGrowsAShortTableAndKeepsThePixels)
-{
+TEST(DibPixels, SetGrayColorTableGrowsAShortTableAndKeepsThePixels) {
     UniqueDib dib(DIB_Allocate(8, 3, 2));
     const std::uint8_t top[3] = {1, 2, 3}, bottom[3] = {4, 5, 6};
     DIB_WriteRow(dib.get(), 0, top);
@@ -282,11 +270,10 @@ TEST(DibPixels, SetGrayColorTableGrowsAShortTableAndKeepsThePixels)
     EXPECT_EQ(row1[2], (23593 * 60) >> 15);
 }
 
-TEST(DibPixels, CanonicalGrayMakesPixelsTheirGreyLevels)
-{
+TEST(DibPixels, CanonicalGrayMakesPixelsTheirGreyLevels) {
     UniqueDib dib(DIB_Allocate(8, 4, 1));
-    SetTable(dib.get(), {DibRgbQuad{255, 255, 255, 0}, DibRgbQuad{0, 0, 255, 0},
-                          DibRgbQuad{0, 255, 0, 0}, DibRgbQuad{255, 0, 0, 0}});
+    SetTable(dib.get(), {DibRgbQuad{255, 255, 255, 0}, DibRgbQuad{0, 0, 255, 0}, DibRgbQuad{0, 255, 0, 0},
+                         DibRgbQuad{255, 0, 0, 0}});
     const std::uint8_t row[4] = {0, 1, 2, 3};
     DIB_WriteRow(dib.get(), 0, row);
     EXPECT_EQ(DIB_CanonicalGray(dib.get()), 1);
@@ -302,8 +289,7 @@ TEST(DibPixels, CanonicalGrayMakesPixelsTheirGreyLevels)
     EXPECT_TRUE(SameColour(table[255], 255, 255, 255));
 }
 
-TEST(DibTrace, EntryPointsWriteToolkitLines)
-{
+TEST(DibTrace, EntryPointsWriteToolkitLines) {
     TraceCapture capture;
     UniqueDib dib(DIB_Allocate(8, 2, 2));
     UniqueDib copy(DibCopy(dib.get()));

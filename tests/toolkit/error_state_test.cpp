@@ -19,10 +19,9 @@ namespace {
 // Records the boxes shown while it lives.
 class BoxRecorder {
 public:
-    BoxRecorder()
-    {
-        previous_ = platform::SetMessageBoxHandler(
-            [this](const platform::MessageBoxRequest& r) { boxes.push_back(r); });
+    BoxRecorder() {
+        previous_ =
+            platform::SetMessageBoxHandler([this](const platform::MessageBoxRequest& r) { boxes.push_back(r); });
     }
     ~BoxRecorder() { platform::SetMessageBoxHandler(previous_); }
     std::vector<platform::MessageBoxRequest> boxes;
@@ -31,8 +30,7 @@ private:
     platform::MessageBoxHandler previous_;
 };
 
-int Count(const std::string& text, const std::string& what)
-{
+int Count(const std::string& text, const std::string& what) {
     int n = 0;
     for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
         ++n;
@@ -43,13 +41,11 @@ int Count(const std::string& text, const std::string& what)
 class Worker {
 public:
     Worker() : thread_([this] { Loop(); }) {}
-    ~Worker()
-    {
+    ~Worker() {
         Run(nullptr);
         thread_.join();
     }
-    void Run(std::function<void()> job)
-    {
+    void Run(std::function<void()> job) {
         std::unique_lock<std::mutex> lock(mutex_);
         job_ = std::move(job);
         pending_ = true;
@@ -58,8 +54,7 @@ public:
     }
 
 private:
-    void Loop()
-    {
+    void Loop() {
         for (;;) {
             std::unique_lock<std::mutex> lock(mutex_);
             wake_.wait(lock, [this] { return pending_; });
@@ -81,15 +76,13 @@ private:
 
 }  // namespace
 
-TEST(ErrorState, FirstErrorStaysAndLaterOnesLeaveOnlyTheirTraceLines)
-{
+TEST(ErrorState, FirstErrorStaysAndLaterOnesLeaveOnlyTheirTraceLines) {
     ClearError();
     TraceCapture capture;
     EXPECT_EQ(RecordError(kErrWrongImageType, "Quillon - invalid width or height"), 0);
     EXPECT_EQ(RecordError(kErrNoMemory, "Quillon"), 0);
     EXPECT_EQ(CurrentErrorState()->code, kErrWrongImageType);
-    EXPECT_STREQ(CurrentErrorState()->text,
-                 "Image of wrong type given to Quillon - invalid width or height");
+    EXPECT_STREQ(CurrentErrorState()->text, "Image of wrong type given to Quillon - invalid width or height");
     const std::string trace = capture.text();
     EXPECT_EQ(Count(trace, "Toolkit_RecordError\n"), 2);
     EXPECT_NE(trace.find("**RecordError: Image of wrong type given to Quillon - invalid width or height\n"),
@@ -103,8 +96,7 @@ TEST(ErrorState, FirstErrorStaysAndLaterOnesLeaveOnlyTheirTraceLines)
     EXPECT_NE(capture.text().find("Toolkit_ClearError\n"), std::string::npos);
 }
 
-TEST(ErrorState, ToolkitRecordsWithoutTheEntryLine)
-{
+TEST(ErrorState, ToolkitRecordsWithoutTheEntryLine) {
     ClearError();
     TraceCapture capture;
     RecordToolkitError(kErrFailure, "DIB_ConvertToFormat");
@@ -113,8 +105,7 @@ TEST(ErrorState, ToolkitRecordsWithoutTheEntryLine)
     ClearError();
 }
 
-TEST(ErrorCapture, TakesTheThreadsErrorsWithTheirTraceLinesAndLeavesTheEntryAlone)
-{
+TEST(ErrorCapture, TakesTheThreadsErrorsWithTheirTraceLinesAndLeavesTheEntryAlone) {
     ClearError();
     ErrorRecord outer, inner;
     TraceCapture trace;
@@ -148,8 +139,7 @@ TEST(ErrorCapture, TakesTheThreadsErrorsWithTheirTraceLinesAndLeavesTheEntryAlon
     ClearError();
 }
 
-TEST(ErrorState, TextsAreCutAt300InTheEntry)
-{
+TEST(ErrorState, TextsAreCutAt300InTheEntry) {
     ClearError();
     const std::string longName(600, 'n');
     RecordError(kErrPdfMessage, longName.c_str());
@@ -163,8 +153,7 @@ TEST(ErrorState, TextsAreCutAt300InTheEntry)
     ClearError();
 }
 
-TEST(ErrorReport, ShowsContextLineAndTextThenClears)
-{
+TEST(ErrorReport, ShowsContextLineAndTextThenClears) {
     ClearError();
     BoxRecorder recorder;
     TraceCapture capture;
@@ -190,8 +179,7 @@ TEST(ErrorReport, ShowsContextLineAndTextThenClears)
     EXPECT_STREQ(CurrentErrorState()->text, "Success - No error.");
 }
 
-TEST(ErrorReport, ContextAndMessageLimits)
-{
+TEST(ErrorReport, ContextAndMessageLimits) {
     const std::string context300(300, 'c');
     const std::string name600(600, 'n');
     const std::string held35 = "Not enough memory or internal error while processing: Quillon";
@@ -203,8 +191,7 @@ TEST(ErrorReport, ContextAndMessageLimits)
     } cases[] = {
         {nullptr, kErrNoMemory, "Quillon", held35},
         {"", kErrNoMemory, "Quillon", held35},
-        {context300.c_str(), kErrNoMemory, "Quillon",
-         std::string(256, 'c') + "\n" + held35},
+        {context300.c_str(), kErrNoMemory, "Quillon", std::string(256, 'c') + "\n" + held35},
         // 256 + 1 + 300 characters are cut to 511.
         {context300.c_str(), kErrPdfMessage, name600.c_str(),
          (std::string(256, 'c') + "\n" + std::string(300, 'n')).substr(0, 511)},
@@ -219,8 +206,7 @@ TEST(ErrorReport, ContextAndMessageLimits)
     }
 }
 
-TEST(ErrorReport, ErrorBoxShowsTheMessageAsItIs)
-{
+TEST(ErrorReport, ErrorBoxShowsTheMessageAsItIs) {
     BoxRecorder recorder;
     ErrorBox("plain message");
     ASSERT_EQ(recorder.boxes.size(), 1u);
@@ -228,8 +214,7 @@ TEST(ErrorReport, ErrorBoxShowsTheMessageAsItIs)
     EXPECT_EQ(recorder.boxes[0].text, "plain message");
 }
 
-TEST(ErrorState, NewThreadEntryIsAnnouncedOnce)
-{
+TEST(ErrorState, NewThreadEntryIsAnnouncedOnce) {
     TraceCapture capture;
     std::thread([] {
         CurrentErrorState();
@@ -240,8 +225,7 @@ TEST(ErrorState, NewThreadEntryIsAnnouncedOnce)
     EXPECT_EQ(Count(capture.text(), "-new error state for thread ["), 1);
 }
 
-TEST(ErrorState, SeventeenthThreadTakesTheLeastRecentlyUsedEntry)
-{
+TEST(ErrorState, SeventeenthThreadTakesTheLeastRecentlyUsedEntry) {
     constexpr int kThreads = kErrorStateCount + 1;
     std::vector<std::unique_ptr<Worker>> workers;
     for (int i = 0; i < kThreads; ++i)
@@ -274,8 +258,7 @@ TEST(ErrorState, SeventeenthThreadTakesTheLeastRecentlyUsedEntry)
     }
 }
 
-TEST(ErrorState, ManyThreadsRecordAtOnceSafely)
-{
+TEST(ErrorState, ManyThreadsRecordAtOnceSafely) {
     constexpr int kThreads = 8;
     std::vector<std::thread> threads;
     std::atomic<int> kept{0};
@@ -295,8 +278,7 @@ TEST(ErrorState, ManyThreadsRecordAtOnceSafely)
     EXPECT_EQ(kept.load(), kThreads * 200);
 }
 
-TEST(ErrorTable, EveryCodeHasAFormatWithAtMostOneArgument)
-{
+TEST(ErrorTable, EveryCodeHasAFormatWithAtMostOneArgument) {
     for (int code = 0; code < kErrorCodeCount; ++code) {
         const std::string format = ErrorFormat(code);
         EXPECT_FALSE(format.empty()) << code;
@@ -306,7 +288,10 @@ TEST(ErrorTable, EveryCodeHasAFormatWithAtMostOneArgument)
             EXPECT_EQ(format.find('%', first + 1), std::string::npos) << code;
         }
     }
-    const struct { int code; const char* format; } known[] = {
+    const struct {
+        int code;
+        const char* format;
+    } known[] = {
         {33, "File or folder not found: %s"},
         {34, "Unable to access file '%s'"},
         {35, "Not enough memory or internal error while processing: %s"},

@@ -12,8 +12,7 @@
 
 class TraceCapture {
 public:
-    TraceCapture()
-    {
+    TraceCapture() {
         char name[] = "/tmp/tamblin-trace-XXXXXX";
         const int fd = mkstemp(name);
         if (fd >= 0)
@@ -21,16 +20,14 @@ public:
         path_ = name;
         Toolkit_SetTraceFile(path_.c_str());
     }
-    ~TraceCapture()
-    {
+    ~TraceCapture() {
         Toolkit_SetTraceFile(nullptr);
         std::remove(path_.c_str());
     }
     TraceCapture(const TraceCapture&) = delete;
     TraceCapture& operator=(const TraceCapture&) = delete;
 
-    std::string text() const
-    {
+    std::string text() const {
         Toolkit_TraceFlush();
         std::ifstream in(path_);
         std::ostringstream all;

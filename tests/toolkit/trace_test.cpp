@@ -15,14 +15,12 @@ namespace {
 // A printf conversion of our own ("%W") that counts how often anything formats it.
 int gFormatted = 0;
 
-int PrintCounted(FILE* stream, const printf_info*, const void* const*)
-{
+int PrintCounted(FILE* stream, const printf_info*, const void* const*) {
     ++gFormatted;
     return std::fprintf(stream, "W");
 }
 
-int CountedArgInfo(const printf_info*, size_t n, int* types, int*)
-{
+int CountedArgInfo(const printf_info*, size_t n, int* types, int*) {
     if (n > 0)
         types[0] = PA_INT;
     return 1;
@@ -31,16 +29,12 @@ int CountedArgInfo(const printf_info*, size_t n, int* types, int*)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat"
 #pragma GCC diagnostic ignored "-Wformat-extra-args"
-void TraceCounted()
-{
-    Toolkit_Trace("counted %W\n", 1);
-}
+void TraceCounted() { Toolkit_Trace("counted %W\n", 1); }
 #pragma GCC diagnostic pop
 
 }  // namespace
 
-TEST(Trace, OffWritesAndFormatsNothing)
-{
+TEST(Trace, OffWritesAndFormatsNothing) {
     ASSERT_EQ(register_printf_specifier('W', PrintCounted, CountedArgInfo), 0);
     TraceCapture capture;
     Toolkit_SetTraceFile(nullptr);
@@ -57,8 +51,7 @@ TEST(Trace, OffWritesAndFormatsNothing)
     EXPECT_EQ(capture.text(), "counted W\n");
 }
 
-TEST(Trace, LongLineIsCutAt8191Characters)
-{
+TEST(Trace, LongLineIsCutAt8191Characters) {
     TraceCapture capture;
     const std::string longText(20000, 'x');
     Toolkit_Trace("%s\n", longText.c_str());
@@ -66,8 +59,7 @@ TEST(Trace, LongLineIsCutAt8191Characters)
     EXPECT_EQ(capture.text(), std::string(kTraceLineMax, 'x') + "next\n");
 }
 
-TEST(Trace, NestingIndentsWholeLinesOnly)
-{
+TEST(Trace, NestingIndentsWholeLinesOnly) {
     TraceCapture capture;
     Toolkit_Trace("Toolkit_Outer\n");
     {
@@ -84,8 +76,7 @@ TEST(Trace, NestingIndentsWholeLinesOnly)
     EXPECT_EQ(capture.text(), "Toolkit_Outer\n  Toolkit_Inner\n  two\nlines\n    deep\nback\n");
 }
 
-TEST(Trace, LinesFromManyThreadsStayWhole)
-{
+TEST(Trace, LinesFromManyThreadsStayWhole) {
     TraceCapture capture;
     constexpr int kThreads = 4;
     constexpr int kLines = 200;
@@ -108,12 +99,14 @@ TEST(Trace, LinesFromManyThreadsStayWhole)
     EXPECT_EQ(count, kThreads * kLines);
 }
 
-TEST(Trace, SettingsFileBesideTheProgramNamesTheLog)
-{
+TEST(Trace, SettingsFileBesideTheProgramNamesTheLog) {
     char folder[] = "/tmp/tamblin-settings-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string ini = std::string(folder) + "/" + kToolkitSettingsFileName;
-    const struct { const char* content; std::string expected; } cases[] = {
+    const struct {
+        const char* content;
+        std::string expected;
+    } cases[] = {
         {"trace=/var/log/t.log\n", "/var/log/t.log"},
         {"[toolkit]\r\ntrace=toolkit.log\r\n", std::string(folder) + "/toolkit.log"},
         {"trace=a.log\ntrace=/b.log\n", "/b.log"},
@@ -133,8 +126,7 @@ TEST(Trace, SettingsFileBesideTheProgramNamesTheLog)
 }
 
 // The variable is read once per process, so the check runs in a fresh child process.
-TEST(TraceDeathTest, EnvironmentVariableNamesTheLog)
-{
+TEST(TraceDeathTest, EnvironmentVariableNamesTheLog) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const char* inherited = std::getenv("TAMBLIN_TRACE");
     std::string path = inherited ? inherited : "";
@@ -161,8 +153,7 @@ TEST(TraceDeathTest, EnvironmentVariableNamesTheLog)
     std::remove(path.c_str());
 }
 
-TEST(Toolkit, AttachAndDetachAreCounted)
-{
+TEST(Toolkit, AttachAndDetachAreCounted) {
     TraceCapture capture;
     const int base = Toolkit_AttachCount();
     EXPECT_EQ(Toolkit_Attach(), base + 1);
@@ -173,8 +164,7 @@ TEST(Toolkit, AttachAndDetachAreCounted)
     EXPECT_NE(capture.text().find("Toolkit_Attach"), std::string::npos);
 }
 
-TEST(Toolkit, DetachWithoutAttachFails)
-{
+TEST(Toolkit, DetachWithoutAttachFails) {
     while (Toolkit_AttachCount() > 0)
         Toolkit_Detach();
     EXPECT_EQ(Toolkit_Detach(), -1);

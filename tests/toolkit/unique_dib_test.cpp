@@ -10,8 +10,7 @@
 static_assert(!std::is_copy_constructible_v<UniqueDib> && !std::is_copy_assignable_v<UniqueDib>);
 static_assert(std::is_nothrow_move_constructible_v<UniqueDib> && std::is_nothrow_move_assignable_v<UniqueDib>);
 
-TEST(UniqueDib, AMoveHandsTheBitmapOn)
-{
+TEST(UniqueDib, AMoveHandsTheBitmapOn) {
     HDIB bitmap = DIB_Allocate(8, 4, 4);
     UniqueDib first(bitmap);
     UniqueDib second(std::move(first));
@@ -30,8 +29,7 @@ TEST(UniqueDib, AMoveHandsTheBitmapOn)
     EXPECT_EQ(third.get(), bitmap);
 }
 
-TEST(UniqueDib, ReleaseGivesTheBitmapUpAndResetReplacesIt)
-{
+TEST(UniqueDib, ReleaseGivesTheBitmapUpAndResetReplacesIt) {
     UniqueDib owner(DIB_Allocate(24, 3, 2));
     HDIB given = owner.release();
     ASSERT_NE(given, nullptr);

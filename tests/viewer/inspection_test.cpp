@@ -55,15 +55,16 @@ QImage SkewedPatchSheetImage() {
 
 HDIB SkewedPatchSheet() {
     const QImage sheet = SkewedPatchSheetImage();
-    return MakeGreyDib(sheet.width(), sheet.height(), [&](int x, int y) { return sheet.constScanLine(y)[x]; },
-                       kSampleDpi, kSampleDpi);
+    return MakeGreyDib(
+        sheet.width(), sheet.height(), [&](int x, int y) { return sheet.constScanLine(y)[x]; }, kSampleDpi, kSampleDpi);
 }
 
 std::string SkewedPatchSheetFile() {
     const QImage sheet = SkewedPatchSheetImage();
     fixtures::Image image = fixtures::BlankImage(sheet.width(), sheet.height(), 1, 8);
     for (int y = 0; y < sheet.height(); ++y)
-        for (int x = 0; x < sheet.width(); ++x) image.at(x, y) = sheet.constScanLine(y)[x];
+        for (int x = 0; x < sheet.width(); ++x)
+            image.at(x, y) = sheet.constScanLine(y)[x];
     fixtures::PngOptions options;
     options.pixelsPerMetreX = options.pixelsPerMetreY = 3937;  // 100 dpi
     const std::string path = fixtures::TempPath("inspection-patch-sheet.png");
@@ -151,7 +152,8 @@ std::vector<QPoint> Covered(const QImage& shown, const QImage& picture) {
     std::vector<QPoint> covered;
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
-            if (shown.pixel(x, y) != picture.pixel(x, y)) covered.emplace_back(x, y);
+            if (shown.pixel(x, y) != picture.pixel(x, y))
+                covered.emplace_back(x, y);
     return covered;
 }
 
@@ -175,7 +177,8 @@ TEST_F(Inspection, FindingsOfASkewedPatchSheetShowOverThePanes) {
     const QImage afterPicture = Picture(viewer.m_paneAfter);
     const std::vector<QPoint> banded = Covered(ShownOver(viewer.m_paneAfter), afterPicture);
     ASSERT_FALSE(banded.empty());
-    for (const QPoint& p : banded) ASSERT_GT(p.y(), afterPicture.height() * 3 / 4) << "the band keeps to the bottom";
+    for (const QPoint& p : banded)
+        ASSERT_GT(p.y(), afterPicture.height() * 3 / 4) << "the band keeps to the bottom";
 
     // The code's box is drawn over the before pane, where the code was found.
     EXPECT_EQ(Overlay(viewer.m_paneBefore)->accessibleDescription(), "PATCHT");
@@ -213,7 +216,8 @@ TEST_F(Inspection, ATypoMarksTheSettingsBoxAndTheWarningIsShown) {
             EXPECT_EQ(box, kProblemRgb);
             EXPECT_FALSE(Settings()->toolTip().isEmpty());
             EXPECT_FALSE(Covered(ShownOver(viewer.m_paneAfter), Picture(viewer.m_paneAfter)).empty());
-            if (c.line == std::string("despekle=4")) Screenshot("viewer-warning.png");
+            if (c.line == std::string("despekle=4"))
+                Screenshot("viewer-warning.png");
         } else {
             EXPECT_FALSE(band.contains("\u26A0")) << band.toStdString();
             EXPECT_EQ(box, normal);
@@ -365,13 +369,15 @@ TEST_F(Inspection, NoKeyTurnsTheLoupeOn) {
         SCOPED_TRACE(k.key);
         // To the settings box, which has the keyboard, and to the overlays themselves.
         Key(Settings(), k.key, k.modifiers, k.text);
-        for (QWidget* overlay : overlays) Key(overlay, k.key, k.modifiers, k.text);
+        for (QWidget* overlay : overlays)
+            Key(overlay, k.key, k.modifiers, k.text);
         QApplication::processEvents();
         // Shift held with the mouse moving, and no button, is not the loupe either.
         Mouse(overlays[0], QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton, k.modifiers);
         Wheel(overlays[0], at, 1);
         EXPECT_TRUE(Covered(ShownOver(viewer.m_paneBefore), beforePicture).empty());
-        for (QWidget* overlay : overlays) EXPECT_EQ(overlay->cursor().shape(), Qt::ArrowCursor);
+        for (QWidget* overlay : overlays)
+            EXPECT_EQ(overlay->cursor().shape(), Qt::ArrowCursor);
     }
     EXPECT_FALSE(Settings()->text().isEmpty()) << "the keys were typed into the settings box";
     EXPECT_EQ(Picture(viewer.m_paneBefore), beforePicture);

@@ -61,9 +61,11 @@ std::vector<PageCase> EveryKind() {
         {"1 bit", MakeBitDib(kPageWidth, kPageHeight, [](int x, int y) { return (x * 3 + y) % 4 == 0; })},
         {"4-bit palette", FourBitPalette()},
         {"8-bit grey", MakeGreyDib(kPageWidth, kPageHeight, [](int x, int y) { return std::uint8_t(x * 20 + y * 3); })},
-        {"24-bit", MakeRgbDib(kPageWidth, kPageHeight, [](int x, int y) { return std::uint32_t(x << 16 | y << 8 | (x * y)); })},
+        {"24-bit",
+         MakeRgbDib(kPageWidth, kPageHeight, [](int x, int y) { return std::uint32_t(x << 16 | y << 8 | (x * y)); })},
         {"24-bit top-down",
-         MakeRgbDib(kPageWidth, kPageHeight, [](int x, int y) { return std::uint32_t(y << 16 | x << 8 | 77); }, -1)},
+         MakeRgbDib(
+             kPageWidth, kPageHeight, [](int x, int y) { return std::uint32_t(y << 16 | x << 8 | 77); }, -1)},
         {"16-bit grey, converted", Grey16()},
     };
 }
@@ -80,7 +82,8 @@ TEST(Loupe, AtOneToOneInAPaneOfThePagesSizeTheLensIsThePage) {
         const LensPicture lens = loupe.Lens(PaneSide::After, page.dib, QSize(kPageWidth, kPageHeight));
         ASSERT_EQ(lens.place, QRect(0, 0, kPageHeight, kPageHeight));
         for (int y = 0; y < kPageHeight; ++y)
-            for (int x = 0; x < kPageHeight; ++x) ASSERT_EQ(lens.image.pixel(x, y), Expected(page.dib, x, y)) << x << "," << y;
+            for (int x = 0; x < kPageHeight; ++x)
+                ASSERT_EQ(lens.image.pixel(x, y), Expected(page.dib, x, y)) << x << "," << y;
         DIB_Free(page.dib);
     }
 }
@@ -95,7 +98,8 @@ TEST(Loupe, OnAScreenOfTwoPixelsToThePanesPixelOnePagePixelIsStillOneScreenPixel
     EXPECT_EQ(lens.image.devicePixelRatio(), 2);
     // The spot's pixel lies under its place in the pane, (3, 2), which is (6, 4) on the screen.
     for (int y = 0; y < kPageHeight; ++y)
-        for (int x = 0; x < kPageWidth; ++x) ASSERT_EQ(lens.image.pixel(x + 3, y + 2), Expected(dib, x, y)) << x << "," << y;
+        for (int x = 0; x < kPageWidth; ++x)
+            ASSERT_EQ(lens.image.pixel(x + 3, y + 2), Expected(dib, x, y)) << x << "," << y;
     DIB_Free(dib);
 }
 
@@ -107,7 +111,8 @@ TEST(Loupe, EnlargedLensRepeatsEachPagePixel) {
             QImage lens(kLens, kLens, QImage::Format_RGB32);
             lens.fill(kUntouched);
             ASSERT_EQ(RenderLens(page.dib, SpotOn(3, 2), scale, QPoint(4, 4), lens), direct);
-            if (!direct) continue;
+            if (!direct)
+                continue;
             for (int y = 0; y < kLens; ++y) {
                 for (int x = 0; x < kLens; ++x) {
                     const int px = 3 + FloorDiv(x - 4, scale), py = 2 + FloorDiv(y - 4, scale);

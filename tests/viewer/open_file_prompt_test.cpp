@@ -17,7 +17,8 @@ namespace {
 
 QFileDialog* OpenPrompt() {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* prompt = qobject_cast<QFileDialog*>(w); prompt && prompt->isVisible()) return prompt;
+        if (auto* prompt = qobject_cast<QFileDialog*>(w); prompt && prompt->isVisible())
+            return prompt;
     return nullptr;
 }
 
@@ -34,7 +35,8 @@ TEST(OpenFilePrompt, ShowsTheFilterNamesWordForWordAndIsOwnedByTheActiveWindow) 
         ASSERT_NE(prompt, nullptr);
         EXPECT_EQ(prompt->parentWidget(), viewer.GetWidget());
         QStringList names;
-        for (const QString& filter : prompt->nameFilters()) names << ShownName(filter);
+        for (const QString& filter : prompt->nameFilters())
+            names << ShownName(filter);
         EXPECT_EQ(names, (QStringList{"Image Files (.bmp;.jpg;.jpeg;.tif;.tiff;.pdf;.png;.gif;.dcx)",
                                       "Windows Bitmaps (*.bmp)", "JPEG Files (*.jpg;*.jpeg)",
                                       "TIFF Files (*.tif;*.tiff;*.mpt)", "Corvale PDF Files (*.pdf)",
@@ -50,7 +52,8 @@ TEST(OpenFilePrompt, APathLongerThan255CharactersCountsAsNoChoice) {
     InstallQtServices();
     QTemporaryDir dir;
     QString folder = dir.path();
-    while (folder.size() < 260) folder += QStringLiteral("/a-rather-long-folder-name");
+    while (folder.size() < 260)
+        folder += QStringLiteral("/a-rather-long-folder-name");
     ASSERT_TRUE(QDir().mkpath(folder));
     const struct {
         QString path;

@@ -18,7 +18,8 @@ TEST(PageFindings, LineSaysWhatTheResultFound) {
         {"{\"Front Side\":{\"Orientation\":{\"Turn\":0,\"Corrected\":false}}}", "Turn undecided"},
         {"{\"Front Side\":{\"Barcodes\":{\"Barcode\":[{\"Type\":\"QRCODE\",\"Value\":\"A-1\"}]}}}",
          "Code: QRCODE \u201CA-1\u201D"},
-        {"{\"Front Side\":{\"Barcodes\":{\"Barcode\":[{\"Type\":\"PATCH2\"},{\"Type\":\"PATCHT\"},{\"Type\":\"PATCH1\"},"
+        {"{\"Front "
+         "Side\":{\"Barcodes\":{\"Barcode\":[{\"Type\":\"PATCH2\"},{\"Type\":\"PATCHT\"},{\"Type\":\"PATCH1\"},"
          "{\"Type\":\"PATCH3\"},{\"Type\":\"\"}]}}}",
          "Codes: PATCH2, PATCHT, PATCH1 and 1 more"},
         {"{\"Front Side\":{\"Warnings\":[\"x\"]},\"Truncated\":true}", "Truncated"},

@@ -34,10 +34,12 @@ HDIB LetterPage(int width, int height) {
         painter.drawText(width / 10, height / 4 + line * height / 45,
                          QStringLiteral("Line %1 of a letter with words that wrap at the margin.").arg(line + 1));
     for (int r = 0; r <= 4; ++r)
-        painter.drawLine(width / 10, height * 6 / 10 + r * height / 40, width * 9 / 10, height * 6 / 10 + r * height / 40);
+        painter.drawLine(width / 10, height * 6 / 10 + r * height / 40, width * 9 / 10,
+                         height * 6 / 10 + r * height / 40);
     painter.fillRect(QRect(width / 10, height * 3 / 4, width / 3, height / 8), QColor(110, 110, 110));
     painter.end();
-    return MakeGreyDib(width, height, [&](int x, int y) { return page.constScanLine(y)[x]; }, 150, 150);
+    return MakeGreyDib(
+        width, height, [&](int x, int y) { return page.constScanLine(y)[x]; }, 150, 150);
 }
 
 HDIB Binarised(HDIB grey) {

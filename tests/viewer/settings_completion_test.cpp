@@ -28,7 +28,11 @@ TEST(SettingsCompletion, EntriesForTheItemBeforeTheCursor) {
         {"OUTPUT=G", -1, 0, {"gray"}, {"OUTPUT=gray"}},
         {"output=x", -1, 0, {"output"}, {""}},
         {"deskew=", -1, 0, {"deskew"}, {""}},
-        {"des output=bw", 3, 0, {"deskew", "deskew.max_angle", "despeckle"}, {"deskew=", "deskew.max_angle=", "despeckle="}},
+        {"des output=bw",
+         3,
+         0,
+         {"deskew", "deskew.max_angle", "despeckle"},
+         {"deskew=", "deskew.max_angle=", "despeckle="}},
         {"", -1, 0, {}, {}},
         {"x ", -1, 2, {}, {}},
         {"zoom", -1, 0, {}, {}},
@@ -52,10 +56,12 @@ TEST(SettingsCompletion, EntriesForTheItemBeforeTheCursor) {
 TEST(SettingsCompletion, EachEntryShowsKindRangeDefaultAndHelp) {
     const CompletionList names = CompletionsAt("outp", 4, kProperties);
     ASSERT_EQ(names.entries.size(), 1u);
-    EXPECT_EQ(names.entries[0].detail, QString::fromUtf8("choice \u00B7 keep, gray, bw \u00B7 default keep\nkind of page"));
+    EXPECT_EQ(names.entries[0].detail,
+              QString::fromUtf8("choice \u00B7 keep, gray, bw \u00B7 default keep\nkind of page"));
     const CompletionList values = CompletionsAt("output=b", 8, kProperties);
     ASSERT_EQ(values.entries.size(), 1u);
-    EXPECT_EQ(values.entries[0].detail, QString::fromUtf8("output: choice \u00B7 keep, gray, bw \u00B7 default keep\nkind of page"));
+    EXPECT_EQ(values.entries[0].detail,
+              QString::fromUtf8("output: choice \u00B7 keep, gray, bw \u00B7 default keep\nkind of page"));
 }
 
 TEST(SettingsCompletion, WithoutPropertiesNothingIsOffered) {

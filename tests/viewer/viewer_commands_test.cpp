@@ -57,7 +57,8 @@ std::string OnePagePng() {
 }
 
 std::string UnreadableFile() {
-    return WriteFile("viewer-unreadable.tif", fixtures::Bytes{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
+    return WriteFile("viewer-unreadable.tif",
+                     fixtures::Bytes{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
 }
 
 std::string Text(CWnd& label) {
@@ -71,7 +72,8 @@ QImage Pane(CWnd& pane) { return static_cast<SurfaceWidget*>(pane.GetWidget())->
 int CountColour(const QImage& image, QRgb colour) {
     int n = 0;
     for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == colour;
+        for (int x = 0; x < image.width(); ++x)
+            n += image.pixel(x, y) == colour;
     return n;
 }
 
@@ -109,8 +111,9 @@ TEST_F(ViewerCommands, ChoosingAThreePageTiffShowsItsPagesAndStepsWithinThem) {
     EXPECT_EQ(BeforeInfo(), FormatImageInfo(viewer.m_hBefore, 0));
     EXPECT_EQ(BeforeInfo().substr(0, 67), "8 bits/pixel. 160 x 200 pixels (0.80 x 1.00 in)\nDPI: [200.0, 200.0]");
     EXPECT_NE(BeforeInfo().find("processing time: 0 ms"), std::string::npos);
-    EXPECT_EQ(AfterInfo().substr(0, AfterInfo().find("processing time")),
-              FormatImageInfo(viewer.m_hAfter, 0).substr(0, FormatImageInfo(viewer.m_hAfter, 0).find("processing time")));
+    EXPECT_EQ(
+        AfterInfo().substr(0, AfterInfo().find("processing time")),
+        FormatImageInfo(viewer.m_hAfter, 0).substr(0, FormatImageInfo(viewer.m_hAfter, 0).find("processing time")));
     EXPECT_TRUE(ShowsAPage(viewer.m_paneBefore, kBeforeRgb));
     EXPECT_TRUE(ShowsAPage(viewer.m_paneAfter, kAfterRgb));
 
@@ -222,13 +225,15 @@ public:
     std::vector<std::string> BeforeTheEngine() const {
         std::vector<std::string> names;
         for (const Paint& p : paints)
-            if (!p.engineCalled) names.push_back(p.widget);
+            if (!p.engineCalled)
+                names.push_back(p.widget);
         return names;
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Paint) return false;
+        if (event->type() != QEvent::Paint)
+            return false;
         const Watched& w = watched_.at(watched);
         const bool engineCalled = trace_.text().find("Quill_Process(") != std::string::npos;
         paints.push_back({w.name, engineCalled, w.background != 0 && ShowsAPage(*w.wnd, w.background)});
@@ -283,7 +288,8 @@ TEST_F(ViewerCommands, UnreadableFileShowsEmptyPanesAndTheReport) {
     EXPECT_FALSE(ShowsAPage(viewer.m_paneBefore, kBeforeRgb));
     EXPECT_FALSE(ShowsAPage(viewer.m_paneAfter, kAfterRgb));
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].text, "during Quill_Process\nNot enough memory or internal error while processing: Quillon");
+    EXPECT_EQ(boxes.boxes[0].text,
+              "during Quill_Process\nNot enough memory or internal error while processing: Quillon");
     // Page steps beyond a count of -1 do nothing.
     Command(IDC_NEXT_PAGE);
     EXPECT_EQ(PageLabel(), "1/-1");
@@ -297,7 +303,8 @@ TEST_F(ViewerCommands, CycleRunWhileTheReportIsOpenLeavesConsistentPanesAndTexts
     int nested = 0;
     OpenFileAnswers answers({""});  // the edit's prompt is cancelled: no page, a report
     MessageBoxRecorder boxes([&](const MessageBoxRequest&) {
-        if (nested++ > 0) return;
+        if (nested++ > 0)
+            return;
         // While the box is open: choose the TIFF again and press ">".
         viewer.OpenFile(tiff);
         Command(IDC_NEXT_PAGE);
@@ -335,7 +342,8 @@ TEST_F(ViewerCommands, SettingsEditOrResizeWhileTheReportIsOpenRunAtOnce) {
         int opened = 0;
         OpenFileAnswers answers({"", tiff});
         MessageBoxRecorder boxes([&](const MessageBoxRequest&) {
-            if (opened++ == 0) c.whileOpen(viewer);
+            if (opened++ == 0)
+                c.whileOpen(viewer);
         });
         Settings()->setText("output=bw");
         ASSERT_EQ(boxes.boxes.size(), 1u);
@@ -402,9 +410,14 @@ TEST(PageLabelText, NeverLongerThanSevenCharacters) {
         int page, count;
         const wchar_t* text;
     } cases[] = {
-        {1, 3, L"1/3"},           {1, -1, L"1/-1"},         {100, 999, L"100/999"},
-        {100, 1000, L"100/\u2026"}, {12345, 99999, L"12345/\u2026"}, {123456, 999999, L"123456"},
-        {1234567, 9999999, L"1234567"}, {2147483647, 2147483647, L"\u2026483647"},
+        {1, 3, L"1/3"},
+        {1, -1, L"1/-1"},
+        {100, 999, L"100/999"},
+        {100, 1000, L"100/\u2026"},
+        {12345, 99999, L"12345/\u2026"},
+        {123456, 999999, L"123456"},
+        {1234567, 9999999, L"1234567"},
+        {2147483647, 2147483647, L"\u2026483647"},
     };
     for (const auto& c : cases) {
         const std::wstring text = PageLabelText(c.page, c.count);
@@ -420,14 +433,16 @@ TEST(SettingsText, UnicodeTextAsUtf8AndQuestionMarksForWhatIsNoScalarValue) {
     } cases[] = {
         {L"", ""},
         {L"output=bw sharpen=40", "output=bw sharpen=40"},
-        {L"caf\u00e9 \u20ac \U0001F600 \uFFFD \U0010FFFF", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xEF\xBF\xBD \xF4\x8F\xBF\xBF"},
+        {L"caf\u00e9 \u20ac \U0001F600 \uFFFD \U0010FFFF",
+         "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xEF\xBF\xBD \xF4\x8F\xBF\xBF"},
         // A lone surrogate, two of them (a wide string here is UTF-32: no pairs), past U+10FFFF.
         {{L'a', wchar_t(0xD800), L'b'}, "a?b"},
         {{wchar_t(0xDFFF)}, "?"},
         {{wchar_t(0xD83D), wchar_t(0xDE00)}, "??"},
         {{wchar_t(0x110000), L'x'}, "?x"},
     };
-    for (const auto& c : cases) EXPECT_EQ(SettingsText(c.line), c.text) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(SettingsText(c.line), c.text) << c.text;
 }
 
 }  // namespace

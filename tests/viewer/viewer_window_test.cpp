@@ -42,7 +42,8 @@ protected:
     }
     std::map<QWidget*, QRect> AllGeometries() {
         std::map<QWidget*, QRect> all;
-        for (QWidget* w : viewer.GetWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) all[w] = w->geometry();
+        for (QWidget* w : viewer.GetWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            all[w] = w->geometry();
         return all;
     }
 
@@ -52,12 +53,14 @@ protected:
 int CountColour(const QImage& image, QRgb colour) {
     int n = 0;
     for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == colour;
+        for (int x = 0; x < image.width(); ++x)
+            n += image.pixel(x, y) == colour;
     return n;
 }
 
 HDIB BlackPage(int width, int height, double xDpi = 0, double yDpi = 0) {
-    return MakeGreyDib(width, height, [](int, int) { return std::uint8_t{0}; }, xDpi, yDpi);
+    return MakeGreyDib(
+        width, height, [](int, int) { return std::uint8_t{0}; }, xDpi, yDpi);
 }
 
 TEST_F(ViewerWindow, OpensAsTemplate129Describes) {
@@ -93,7 +96,8 @@ TEST_F(ViewerWindow, ControlsFollowEveryResizeAsTheLayoutTableSays) {
     const QSize opening = Client();
     std::map<QWidget*, QRect> fixed;
     for (QWidget* w : viewer.GetWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
-        if (ControlIdOf(w) == kNoControlId) fixed[w] = w->geometry();
+        if (ControlIdOf(w) == kNoControlId)
+            fixed[w] = w->geometry();
     ASSERT_EQ(fixed.size(), 2u) << "the \"File:\" and \"Quillon Settings\" captions";
 
     const QSize steps[] = {{120, 80}, {-50, 0}, {0, -30}, {1, 1}, {-71, -51}, {300, 10}};
@@ -103,16 +107,23 @@ TEST_F(ViewerWindow, ControlsFollowEveryResizeAsTheLayoutTableSays) {
         ResizeClient(opening.width() + total.width(), opening.height() + total.height());
         const int dx = total.width(), dy = total.height();
         const int half = (Client().width() - 26) / 2;
-        auto expect = [&](int id, QRect rect) { EXPECT_EQ(Geometry(id), rect) << "control " << id << " after " << dx << "," << dy; };
+        auto expect = [&](int id, QRect rect) {
+            EXPECT_EQ(Geometry(id), rect) << "control " << id << " after " << dx << "," << dy;
+        };
         for (int id : {IDC_PAGE_LABEL, IDC_PREV_PAGE, IDC_NEXT_PAGE, IDC_PAGE_CAPTION, IDC_CHOOSE})
             expect(id, start.at(id).translated(dx, 0));
         expect(IDC_CLOSE, start.at(IDC_CLOSE).translated(dx, dy));
         expect(IDC_BEFORE_INFO, start.at(IDC_BEFORE_INFO).translated(0, dy));
-        for (int id : {IDC_FILE_LABEL, IDC_SETTINGS}) expect(id, start.at(id).adjusted(0, 0, dx, 0));
-        expect(IDC_PANE_BEFORE, QRect(11, start.at(IDC_PANE_BEFORE).top(), half, start.at(IDC_PANE_BEFORE).height() + dy));
-        expect(IDC_PANE_AFTER, QRect(half + 15, start.at(IDC_PANE_AFTER).top(), half, start.at(IDC_PANE_AFTER).height() + dy));
-        expect(IDC_AFTER_INFO, QRect(QPoint(half + 15, start.at(IDC_AFTER_INFO).top() + dy), start.at(IDC_AFTER_INFO).size()));
-        for (const auto& [widget, rect] : fixed) EXPECT_EQ(widget->geometry(), rect);
+        for (int id : {IDC_FILE_LABEL, IDC_SETTINGS})
+            expect(id, start.at(id).adjusted(0, 0, dx, 0));
+        expect(IDC_PANE_BEFORE,
+               QRect(11, start.at(IDC_PANE_BEFORE).top(), half, start.at(IDC_PANE_BEFORE).height() + dy));
+        expect(IDC_PANE_AFTER,
+               QRect(half + 15, start.at(IDC_PANE_AFTER).top(), half, start.at(IDC_PANE_AFTER).height() + dy));
+        expect(IDC_AFTER_INFO,
+               QRect(QPoint(half + 15, start.at(IDC_AFTER_INFO).top() + dy), start.at(IDC_AFTER_INFO).size()));
+        for (const auto& [widget, rect] : fixed)
+            EXPECT_EQ(widget->geometry(), rect);
     }
 }
 

@@ -32,8 +32,7 @@ struct MemoryTiff {
     std::string message;
 };
 
-tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t size)
-{
+tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t size) {
     auto* file = static_cast<MemoryTiff*>(handle);
     if (size <= 0 || file->position >= file->bytes.size())
         return 0;
@@ -45,8 +44,7 @@ tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t size)
 
 tmsize_t WriteProc(thandle_t, void*, tmsize_t) { return 0; }
 
-toff_t SeekProc(thandle_t handle, toff_t offset, int whence)
-{
+toff_t SeekProc(thandle_t handle, toff_t offset, int whence) {
     auto* file = static_cast<MemoryTiff*>(handle);
     toff_t base = 0;
     if (whence == SEEK_CUR)
@@ -61,8 +59,7 @@ int CloseProc(thandle_t) { return 0; }
 
 toff_t SizeProc(thandle_t handle) { return static_cast<MemoryTiff*>(handle)->bytes.size(); }
 
-int MapProc(thandle_t handle, void** base, toff_t* size)
-{
+int MapProc(thandle_t handle, void** base, toff_t* size) {
     auto* file = static_cast<MemoryTiff*>(handle);
     *base = file->bytes.data();
     *size = file->bytes.size();
@@ -71,8 +68,7 @@ int MapProc(thandle_t handle, void** base, toff_t* size)
 
 void UnmapProc(thandle_t, void*, toff_t) {}
 
-int ErrorProc(TIFF*, void* user, const char* module, const char* format, va_list args)
-{
+int ErrorProc(TIFF*, void* user, const char* module, const char* format, va_list args) {
     auto* file = static_cast<MemoryTiff*>(user);
     if (file->message.empty()) {
         char text[256];
@@ -86,8 +82,7 @@ int QuietProc(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 // An EOL code is eleven or more zero bits and a one; no run-length code starts with
 // more than seven zeros, so leading zeros that long mean the rows carry EOLs.
-bool StartsWithEol(const std::uint8_t* data, std::size_t size)
-{
+bool StartsWithEol(const std::uint8_t* data, std::size_t size) {
     int zeros = 0;
     for (std::size_t i = 0; i < size && i < 4; ++i) {
         for (int bit = 7; bit >= 0; --bit) {
@@ -99,14 +94,12 @@ bool StartsWithEol(const std::uint8_t* data, std::size_t size)
     return zeros >= 11;
 }
 
-void Put16(std::vector<std::uint8_t>& b, std::uint16_t v)
-{
+void Put16(std::vector<std::uint8_t>& b, std::uint16_t v) {
     b.push_back(v & 0xFF);
     b.push_back(v >> 8);
 }
 
-void Put32(std::vector<std::uint8_t>& b, std::uint32_t v)
-{
+void Put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
     Put16(b, v & 0xFFFF);
     Put16(b, v >> 16);
 }
@@ -121,8 +114,7 @@ constexpr std::uint16_t kLong = 4;
 
 // A little-endian TIFF with one IFD and one strip holding the fax data.
 std::vector<std::uint8_t> WrapInTiff(const std::uint8_t* data, std::size_t size, int compression,
-                                     std::uint32_t t4Options, const CcittParams& p)
-{
+                                     std::uint32_t t4Options, const CcittParams& p) {
     std::vector<TiffTag> tags = {
         {256, kLong, static_cast<std::uint32_t>(p.columns)},
         {257, kLong, static_cast<std::uint32_t>(p.rows)},
@@ -171,8 +163,7 @@ struct TiffOptions {
 // their checks; it is zero-filled, so rows the data does not reach stay white.
 template <typename Provide>
 bool Decode(const std::uint8_t* data, std::size_t size, const CcittParams& params, Provide provide,
-            std::string& error)
-{
+            std::string& error) {
     if (params.columns <= 0 || params.rows <= 0 || size == 0) {
         error = "CCITT image without rows, columns or data";
         return false;
@@ -203,8 +194,8 @@ bool Decode(const std::uint8_t* data, std::size_t size, const CcittParams& param
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.options, static_cast<tmsize_t>(platform::kMaxBlockBytes));
     TIFFOpenOptionsSetErrorHandlerExtR(options.options, ErrorProc, &file);
     TIFFOpenOptionsSetWarningHandlerExtR(options.options, QuietProc, nullptr);
-    TIFF* tif = TIFFClientOpenExt("ccitt", "r", &file, ReadProc, WriteProc, SeekProc, CloseProc,
-                                  SizeProc, MapProc, UnmapProc, options.options);
+    TIFF* tif = TIFFClientOpenExt("ccitt", "r", &file, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
+                                  UnmapProc, options.options);
     if (!tif) {
         error = file.message.empty() ? "CCITT parameters refused" : file.message;
         return false;
@@ -234,9 +225,8 @@ bool Decode(const std::uint8_t* data, std::size_t size, const CcittParams& param
 
 }  // namespace
 
-bool CcittDecode(const std::uint8_t* data, std::size_t size, const CcittParams& params,
-                 std::vector<std::uint8_t>& out, std::string& error)
-{
+bool CcittDecode(const std::uint8_t* data, std::size_t size, const CcittParams& params, std::vector<std::uint8_t>& out,
+                 std::string& error) {
     auto provide = [&](std::size_t bytes) {
         out.assign(bytes, 0);
         return out.data();
@@ -245,8 +235,7 @@ bool CcittDecode(const std::uint8_t* data, std::size_t size, const CcittParams& 
 }
 
 bool CcittDecodeInto(const std::uint8_t* data, std::size_t size, const CcittParams& params, std::uint8_t* out,
-                     std::size_t outSize, std::string& error)
-{
+                     std::size_t outSize, std::string& error) {
     auto provide = [&](std::size_t bytes) -> std::uint8_t* {
         if (bytes > outSize)
             return nullptr;

@@ -17,14 +17,14 @@
 #include <vector>
 
 struct CcittParams {
-    int k = 0;                      // < 0 Group 4; 0 Group 3 one-dimensional; > 0 mixed
+    int k = 0;  // < 0 Group 4; 0 Group 3 one-dimensional; > 0 mixed
     int columns = 1728;
     int rows = 0;
     bool blackIs1 = false;
     bool encodedByteAlign = false;  // each row starts on a byte boundary
 };
 
-bool CcittDecode(const std::uint8_t* data, std::size_t size, const CcittParams& params,
-                 std::vector<std::uint8_t>& out, std::string& error);
+bool CcittDecode(const std::uint8_t* data, std::size_t size, const CcittParams& params, std::vector<std::uint8_t>& out,
+                 std::string& error);
 bool CcittDecodeInto(const std::uint8_t* data, std::size_t size, const CcittParams& params, std::uint8_t* out,
                      std::size_t outSize, std::string& error);

@@ -63,7 +63,8 @@ template <int Planes, typename Read>
             carry = next;
         }
     }
-    for (int p = 0; p < Planes; ++p) planes[w * kMaxPlanes + p] = sum[p];
+    for (int p = 0; p < Planes; ++p)
+        planes[w * kMaxPlanes + p] = sum[p];
 }
 
 template <int Planes>
@@ -82,7 +83,8 @@ template <int Planes>
 template <int Planes>
 [[gnu::always_inline]] inline std::uint32_t MaskedCount(const std::uint64_t* planes, std::uint64_t mask) {
     std::uint32_t count = 0;
-    for (int p = 0; p < Planes; ++p) count += static_cast<std::uint32_t>(std::popcount(planes[p] & mask)) << p;
+    for (int p = 0; p < Planes; ++p)
+        count += static_cast<std::uint32_t>(std::popcount(planes[p] & mask)) << p;
     return count;
 }
 
@@ -99,8 +101,8 @@ struct Take {
     std::uint32_t* setBefore;
     const std::uint32_t* boxBorders;  // null when boxes meet end to end
     std::size_t boxes;
-    const std::uint8_t* wide;         // per box, 1 for the wider boxes
-    const std::uint32_t* levels[2];   // null for counts; else the narrow and the wide boxes' pixels
+    const std::uint8_t* wide;        // per box, 1 for the wider boxes
+    const std::uint32_t* levels[2];  // null for counts; else the narrow and the wide boxes' pixels
     std::uint32_t* out;
 };
 
@@ -130,8 +132,10 @@ template <int Planes>
         }
         return;
     }
-    for (std::size_t i = 0; i < t.borderCount; ++i) t.setBefore[i] = setBeforeBorder(i);
-    for (std::size_t i = 0; i < t.boxes; ++i) emit(i, t.setBefore[t.boxBorders[2 * i + 1]] - t.setBefore[t.boxBorders[2 * i]]);
+    for (std::size_t i = 0; i < t.borderCount; ++i)
+        t.setBefore[i] = setBeforeBorder(i);
+    for (std::size_t i = 0; i < t.boxes; ++i)
+        emit(i, t.setBefore[t.boxBorders[2 * i + 1]] - t.setBefore[t.boxBorders[2 * i]]);
 }
 
 // Each plane count has its own loops, inlined here so that their population counts are
@@ -139,14 +143,22 @@ template <int Planes>
 TAMBLIN_POPCOUNT_KERNEL
 void CountBoxesOfRows(const Take& take) {
     switch (std::bit_width(static_cast<unsigned>(take.rowCount))) {
-    case 1: return CountBoxes<1>(take);
-    case 2: return CountBoxes<2>(take);
-    case 3: return CountBoxes<3>(take);
-    case 4: return CountBoxes<4>(take);
-    case 5: return CountBoxes<5>(take);
-    case 6: return CountBoxes<6>(take);
-    case 7: return CountBoxes<7>(take);
-    default: return CountBoxes<8>(take);
+    case 1:
+        return CountBoxes<1>(take);
+    case 2:
+        return CountBoxes<2>(take);
+    case 3:
+        return CountBoxes<3>(take);
+    case 4:
+        return CountBoxes<4>(take);
+    case 5:
+        return CountBoxes<5>(take);
+    case 6:
+        return CountBoxes<6>(take);
+    case 7:
+        return CountBoxes<7>(take);
+    default:
+        return CountBoxes<8>(take);
     }
 }
 
@@ -179,30 +191,30 @@ BitColumnCounts::BitColumnCounts(int width, const std::vector<Span>& columns)
     std::vector<int> sorted = edges;
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    for (const int x : sorted) borders_.push_back(BorderAt(x));
+    for (const int x : sorted)
+        borders_.push_back(BorderAt(x));
     bool meeting = true;
     for (std::size_t i = 0; i < edges.size(); ++i) {
-        const auto border = static_cast<std::uint32_t>(std::lower_bound(sorted.begin(), sorted.end(), edges[i]) - sorted.begin());
+        const auto border =
+            static_cast<std::uint32_t>(std::lower_bound(sorted.begin(), sorted.end(), edges[i]) - sorted.begin());
         meeting = meeting && border == (i + 1) / 2;
         boxBorders_.push_back(border);
     }
     boxes_ = columns.size();
-    if (meeting) boxBorders_.clear();
+    if (meeting)
+        boxBorders_.clear();
     if (!columns.empty())
         narrowest_ = std::min_element(columns.begin(), columns.end(), [](const Span& a, const Span& b) {
                          return a.count < b.count;
                      })->count;
-    for (const Span& span : columns) wide_.push_back(span.count > narrowest_ ? 1 : 0);
+    for (const Span& span : columns)
+        wide_.push_back(span.count > narrowest_ ? 1 : 0);
     setBefore_.resize(borders_.size());
 }
 
-void BitColumnCounts::AddRow(const std::uint8_t* row) {
-    rows_.push_back(row);
-}
+void BitColumnCounts::AddRow(const std::uint8_t* row) { rows_.push_back(row); }
 
-void BitColumnCounts::TakeBoxCounts(std::uint32_t* counts) {
-    Run(nullptr, nullptr, counts);
-}
+void BitColumnCounts::TakeBoxCounts(std::uint32_t* counts) { Run(nullptr, nullptr, counts); }
 
 void BitColumnCounts::TakeBoxPixels(const std::uint32_t* narrowLevels, const std::uint32_t* wideLevels,
                                     std::uint32_t* pixels) {
@@ -211,13 +223,24 @@ void BitColumnCounts::TakeBoxPixels(const std::uint32_t* narrowLevels, const std
 
 void BitColumnCounts::Run(const std::uint32_t* narrowLevels, const std::uint32_t* wideLevels, std::uint32_t* out) {
     if (rows_.empty()) {
-        for (std::size_t i = 0; i < boxes_; ++i) out[i] = narrowLevels ? (wide_[i] ? wideLevels : narrowLevels)[0] : 0;
+        for (std::size_t i = 0; i < boxes_; ++i)
+            out[i] = narrowLevels ? (wide_[i] ? wideLevels : narrowLevels)[0] : 0;
         return;
     }
-    CountBoxesOfRows(Take{rows_.data(), static_cast<int>(rows_.size()), bytes_, planes_.data(), words_, before_.data(),
-                          borders_.data(), borders_.size(), setBefore_.data(),
-                          boxBorders_.empty() ? nullptr : boxBorders_.data(), boxes_, wide_.data(),
-                          {narrowLevels, wideLevels}, out});
+    CountBoxesOfRows(Take{rows_.data(),
+                          static_cast<int>(rows_.size()),
+                          bytes_,
+                          planes_.data(),
+                          words_,
+                          before_.data(),
+                          borders_.data(),
+                          borders_.size(),
+                          setBefore_.data(),
+                          boxBorders_.empty() ? nullptr : boxBorders_.data(),
+                          boxes_,
+                          wide_.data(),
+                          {narrowLevels, wideLevels},
+                          out});
     rows_.clear();
 }
 

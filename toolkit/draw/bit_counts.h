@@ -60,13 +60,13 @@ private:
     std::vector<const std::uint8_t*> rows_;  // added since the last take
     std::vector<std::uint64_t> planes_;      // kMaxPlanes per word
     std::vector<std::uint32_t> before_;      // set pixels before each word
-    std::vector<Border> borders_;          // in column order, each once
+    std::vector<Border> borders_;            // in column order, each once
     std::size_t boxes_;
     std::vector<std::uint32_t> boxBorders_;  // per box: its first border, then its end's;
                                              // empty when box i lies between borders i and i + 1
     std::vector<std::uint32_t> setBefore_;   // set pixels before each border
     int narrowest_ = 0;
-    std::vector<std::uint8_t> wide_;         // per box, 1 if wider than the narrowest
+    std::vector<std::uint8_t> wide_;  // per box, 1 if wider than the narrowest
 };
 
 }  // namespace draw

@@ -15,12 +15,15 @@
 platform::SIZE DIB_FittedSize(HDIB dib, int clientWidth, int clientHeight) {
     std::int64_t w = DIB_Width(dib);
     std::int64_t h = DIB_Height(dib);
-    if (w <= 0 || h <= 0) return {};
+    if (w <= 0 || h <= 0)
+        return {};
     const double xr = DIB_XResolution(dib);
     const double yr = DIB_YResolution(dib);
     if (xr != 0 && yr != 0) {
-        if (xr > yr) h = static_cast<std::int64_t>(static_cast<double>(h) * xr / yr + 0.5);
-        else if (yr > xr) w = static_cast<std::int64_t>(static_cast<double>(w) * yr / xr + 0.5);
+        if (xr > yr)
+            h = static_cast<std::int64_t>(static_cast<double>(h) * xr / yr + 0.5);
+        else if (yr > xr)
+            w = static_cast<std::int64_t>(static_cast<double>(w) * yr / xr + 0.5);
     }
     const std::int64_t cw = clientWidth;
     const std::int64_t ch = clientHeight;
@@ -30,9 +33,11 @@ platform::SIZE DIB_FittedSize(HDIB dib, int clientWidth, int clientHeight) {
 }
 
 void DIB_DrawFitted(HDIB dib, platform::CWnd* window) {
-    if (!dib || !window) return;
+    if (!dib || !window)
+        return;
     platform::CDC* dc = window->GetDC();
-    if (!dc) return;
+    if (!dc)
+        return;
     platform::RECT client;
     window->GetClientRect(&client);
     const platform::SIZE drawn = DIB_FittedSize(dib, client.Width(), client.Height());

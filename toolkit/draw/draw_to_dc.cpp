@@ -83,7 +83,8 @@ constexpr std::uint64_t kMaxTabledBox = 4096;
 class BoxSummer {
 public:
     BoxSummer(HDIB dib, const std::vector<Span>& columns) : depth_(DIB_Depth(dib)), width_(DIB_Width(dib)) {
-        if (depth_ <= 8) ReadPalette(dib);
+        if (depth_ <= 8)
+            ReadPalette(dib);
         const auto width = static_cast<std::size_t>(width_);
         if (PackedGreyBits()) {
             bits_.emplace(width_, columns);
@@ -93,7 +94,8 @@ public:
         const std::size_t values = width * static_cast<std::size_t>(Channels());
         prefix_.resize(values + static_cast<std::size_t>(Channels()));
         totals_.resize(values);
-        if (!SamplesAsStored()) samples_.resize(values);
+        if (!SamplesAsStored())
+            samples_.resize(values);
     }
 
     int Channels() const { return grey_ ? 1 : 3; }
@@ -101,10 +103,13 @@ public:
     // Adds one source row; the column totals are handed on to `sums` before they could
     // overflow.
     void AddRow(const std::uint8_t* row, const std::vector<Span>& columns, std::uint64_t* sums) {
-        if (rows_ == (PackedGreyBits() ? BitColumnCounts::kMaxRows : kMaxRowsPerTotal)) Collect(columns, sums);
+        if (rows_ == (PackedGreyBits() ? BitColumnCounts::kMaxRows : kMaxRowsPerTotal))
+            Collect(columns, sums);
         ++rows_;
-        if (PackedGreyBits()) return bits_->AddRow(row);
-        if (SamplesAsStored()) return AddSamples(totals_.data(), row, totals_.size());
+        if (PackedGreyBits())
+            return bits_->AddRow(row);
+        if (SamplesAsStored())
+            return AddSamples(totals_.data(), row, totals_.size());
         Decode(row, samples_.data());
         AddSamples(totals_.data(), samples_.data(), totals_.size());
     }
@@ -130,7 +135,8 @@ private:
             const std::uint32_t* counts = TakeBitBoxCounts();
             for (std::size_t i = 0; i < columns.size(); ++i) {
                 const std::uint64_t set = counts[i];
-                const std::uint64_t pixels = static_cast<std::uint64_t>(columns[i].count) * static_cast<std::uint64_t>(rows_);
+                const std::uint64_t pixels =
+                    static_cast<std::uint64_t>(columns[i].count) * static_cast<std::uint64_t>(rows_);
                 *sums++ += set * on + (pixels - set) * off;
             }
         } else {
@@ -145,7 +151,8 @@ private:
     }
 
     static void AddSamples(std::uint32_t* __restrict totals, const std::uint8_t* __restrict samples, std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) totals[i] += samples[i];
+        for (std::size_t i = 0; i < n; ++i)
+            totals[i] += samples[i];
     }
 
     bool PackedGreyBits() const { return depth_ == 1 && grey_; }
@@ -158,14 +165,17 @@ private:
         const int count = std::min(DIB_ColorCount(dib), 1 << depth_);
         const DibRgbQuad* table = DIB_ColorTable(dib);
         palette_.fill(DibRgbQuad{0, 0, 0, 0});
-        for (int i = 0; i < count && table; ++i) palette_[static_cast<std::size_t>(i)] = table[i];
+        for (int i = 0; i < count && table; ++i)
+            palette_[static_cast<std::size_t>(i)] = table[i];
         grey_ = true;
         for (int i = 0; i < (1 << depth_); ++i) {
             const DibRgbQuad& c = palette_[static_cast<std::size_t>(i)];
-            if (c.red != c.green || c.green != c.blue) grey_ = false;
+            if (c.red != c.green || c.green != c.blue)
+                grey_ = false;
         }
         levelTable_ = grey_;
-        for (int i = 0; i < (1 << depth_); ++i) levelTable_ = levelTable_ && palette_[static_cast<std::size_t>(i)].red == i;
+        for (int i = 0; i < (1 << depth_); ++i)
+            levelTable_ = levelTable_ && palette_[static_cast<std::size_t>(i)].red == i;
     }
 
     // Running sums along the row, channel by channel: prefix_[x * Channels + c] is the sum
@@ -180,7 +190,8 @@ private:
                 running[static_cast<std::size_t>(c)] += *values++;
             }
         }
-        for (const std::uint64_t total : running) *out++ = total;
+        for (const std::uint64_t total : running)
+            *out++ = total;
     }
 
     std::uint64_t BoxTotal(const Span& span, int channels, int channel) const {
@@ -199,7 +210,8 @@ private:
         const auto narrow = static_cast<std::uint64_t>(bits_->NarrowestBox());
         const std::uint32_t* narrowLevels = BitBoxLevels(narrow * rows);
         const std::uint32_t* wideLevels = BitBoxLevels((narrow + 1) * rows);
-        if (narrowLevels && wideLevels) return bits_->TakeBoxPixels(narrowLevels, wideLevels, out);
+        if (narrowLevels && wideLevels)
+            return bits_->TakeBoxPixels(narrowLevels, wideLevels, out);
         const std::uint32_t* set = TakeBitBoxCounts();
         for (std::size_t i = 0; i < columns.size(); ++i)
             out[i] = GreyPixel(BitBoxLevel(static_cast<std::uint64_t>(columns[i].count) * rows, set[i]));
@@ -208,12 +220,14 @@ private:
     // The pixel of a 1-bit grey box of n pixels for each count of set ones, or null for a
     // box too big to table.
     const std::uint32_t* BitBoxLevels(std::uint64_t n) {
-        if (n > kMaxTabledBox) return nullptr;
+        if (n > kMaxTabledBox)
+            return nullptr;
         LevelTable& table = levels_[n % levels_.size()];
         if (table.pixels != n) {
             table.pixels = n;
             table.levels.resize(n + 1);
-            for (std::uint64_t k = 0; k <= n; ++k) table.levels[k] = GreyPixel(BitBoxLevel(n, k));
+            for (std::uint64_t k = 0; k <= n; ++k)
+                table.levels[k] = GreyPixel(BitBoxLevel(n, k));
         }
         return table.levels.data();
     }
@@ -228,16 +242,20 @@ private:
 
     void CollectTotals(const std::vector<Span>& columns, std::uint64_t* sums) {
         const int channels = Channels();
-        if (channels == 1) BuildPrefix<1>(totals_.data(), width_);
-        else BuildPrefix<3>(totals_.data(), width_);
+        if (channels == 1)
+            BuildPrefix<1>(totals_.data(), width_);
+        else
+            BuildPrefix<3>(totals_.data(), width_);
         for (const Span& span : columns)
-            for (int c = 0; c < channels; ++c) *sums++ += BoxTotal(span, channels, c);
+            for (int c = 0; c < channels; ++c)
+                *sums++ += BoxTotal(span, channels, c);
         std::fill(totals_.begin(), totals_.end(), 0);
     }
 
     // Into 8-bit samples: one per pixel for grey pixels, else three (blue, green, red).
     void Decode(const std::uint8_t* row, std::uint8_t* out) const {
-        if (depth_ <= 8) return DecodeIndexed(row, out);
+        if (depth_ <= 8)
+            return DecodeIndexed(row, out);
         const int stride = depth_ / 8;
         for (int x = 0; x < width_; ++x, row += stride, out += 3) {
             out[0] = row[0];
@@ -247,7 +265,8 @@ private:
     }
 
     void DecodeIndexed(const std::uint8_t* row, std::uint8_t* out) const {
-        if (depth_ == 8) return DecodeBytes(row, out);
+        if (depth_ == 8)
+            return DecodeBytes(row, out);
         const int perByte = 8 / depth_;
         const int mask = (1 << depth_) - 1;
         for (int x = 0; x < width_; ++x) {
@@ -265,7 +284,8 @@ private:
 
     void DecodeBytes(const std::uint8_t* row, std::uint8_t* out) const {
         if (grey_) {
-            for (int x = 0; x < width_; ++x) out[x] = palette_[row[x]].red;
+            for (int x = 0; x < width_; ++x)
+                out[x] = palette_[row[x]].red;
             return;
         }
         for (int x = 0; x < width_; ++x, out += 3) {
@@ -280,7 +300,7 @@ private:
     int width_;
     bool grey_ = false;
     bool levelTable_ = false;  // grey, and index i is level i
-    int rows_ = 0;  // rows added since the last Collect
+    int rows_ = 0;             // rows added since the last Collect
     std::array<DibRgbQuad, 256> palette_{};
     std::optional<BitColumnCounts> bits_;  // 1-bit grey: set pixels per column
     std::vector<std::uint32_t> counts_;    // 1-bit grey: set pixels per box of columns
@@ -299,9 +319,12 @@ private:
 
 bool DecodesDirectly(HDIB dib) {
     const int depth = DIB_Depth(dib);
-    if (depth == 1 || depth == 2 || depth == 4 || depth == 8) return DIB_PixelType(dib) != kPixelCmy;
-    if (depth == 24) return DIB_PixelType(dib) == kPixelRgb;
-    if (depth != 32) return false;
+    if (depth == 1 || depth == 2 || depth == 4 || depth == 8)
+        return DIB_PixelType(dib) != kPixelCmy;
+    if (depth == 24)
+        return DIB_PixelType(dib) == kPixelRgb;
+    if (depth != 32)
+        return false;
     platform::LockedBlock block(dib);
     const auto* header = static_cast<const DibInfoHeader*>(block.data());
     return header && header->biCompression == kBiRgb;
@@ -312,14 +335,17 @@ int DrawDirect(HDIB dib, const platform::PixelSurface& surface, int left, int to
     const int srcHeight = DIB_Height(dib);
     const int x0 = std::max(left, 0), x1 = std::min(left + width, surface.width);
     const int y0 = std::max(top, 0), y1 = std::min(top + height, surface.height);
-    if (srcWidth <= 0 || srcHeight <= 0) return 0;
-    if (x0 >= x1 || y0 >= y1) return 1;
+    if (srcWidth <= 0 || srcHeight <= 0)
+        return 0;
+    if (x0 >= x1 || y0 >= y1)
+        return 1;
 
     // Locked and checked once for the palette and every row. Rows are reached through the
     // layout, counted from the top: a bitmap read from a BMP file may be top-down.
     platform::LockedBlock block(dib);
     DibLayout layout;
-    if (!block || !ReadDibLayout(block.data(), platform::GlobalSize(dib), layout)) return 0;
+    if (!block || !ReadDibLayout(block.data(), platform::GlobalSize(dib), layout))
+        return 0;
     auto* base = static_cast<std::uint8_t*>(block.data());
     const std::vector<Span> columns = BoxSpans(srcWidth, width, x0 - left, x1 - left);
     BoxSummer summer(dib, columns);
@@ -348,9 +374,12 @@ int DrawDirect(HDIB dib, const platform::PixelSurface& surface, int left, int to
 }  // namespace
 
 int DrawToDC(HDIB dib, platform::CDC* dc, int left, int top, int width, int height) {
-    if (!dib || !dc || width <= 0 || height <= 0) return 0;
-    if (DecodesDirectly(dib)) return DrawDirect(dib, dc->Surface(), left, top, width, height);
+    if (!dib || !dc || width <= 0 || height <= 0)
+        return 0;
+    if (DecodesDirectly(dib))
+        return DrawDirect(dib, dc->Surface(), left, top, width, height);
     const UniqueDib colour(DIB_ConvertToFormat(dib, kPixelRgb, 24));
-    if (!colour) return 0;
+    if (!colour)
+        return 0;
     return DrawDirect(colour.get(), dc->Surface(), left, top, width, height);
 }

@@ -25,9 +25,11 @@ constexpr std::size_t kMaxRememberedBytes = std::size_t{128} << 20;
 }  // namespace
 
 void FittedDrawingMemo::DrawFitted(HDIB dib, platform::CWnd* window) {
-    if (!dib || !window) return;
+    if (!dib || !window)
+        return;
     platform::CDC* dc = window->GetDC();
-    if (!dc) return;
+    if (!dc)
+        return;
     const platform::PixelSurface& surface = dc->Surface();
     const bool sameSize = surface.width == surfaceWidth_ && surface.height == surfaceHeight_;
     surfaceWidth_ = surface.width;
@@ -39,13 +41,15 @@ void FittedDrawingMemo::DrawFitted(HDIB dib, platform::CWnd* window) {
         window->GetClientRect(&client);
         const platform::SIZE drawn = DIB_FittedSize(dib, client.Width(), client.Height());
         Forget();
-        if (DrawToDC(dib, dc, 0, 0, drawn.cx, drawn.cy) && sameSize) Remember(dib, surface, drawn);
+        if (DrawToDC(dib, dc, 0, 0, drawn.cx, drawn.cy) && sameSize)
+            Remember(dib, surface, drawn);
     }
     window->ReleaseDC(dc);
 }
 
 bool FittedDrawingMemo::Matches(HDIB dib) const {
-    if (bitmap_.empty() || platform::GlobalSize(dib) != bitmap_.size()) return false;
+    if (bitmap_.empty() || platform::GlobalSize(dib) != bitmap_.size())
+        return false;
     platform::LockedBlock block(dib);
     return block && std::memcmp(block.data(), bitmap_.data(), bitmap_.size()) == 0;
 }
@@ -53,7 +57,8 @@ bool FittedDrawingMemo::Matches(HDIB dib) const {
 void FittedDrawingMemo::Remember(HDIB dib, const platform::PixelSurface& surface, platform::SIZE drawn) {
     const std::size_t size = platform::GlobalSize(dib);
     platform::LockedBlock block(dib);
-    if (!block || size > kMaxRememberedBytes) return;
+    if (!block || size > kMaxRememberedBytes)
+        return;
     const auto* bytes = static_cast<const std::uint8_t*>(block.data());
     const int width = std::clamp(drawn.cx, 0, surface.width);
     const int height = std::clamp(drawn.cy, 0, surface.height);

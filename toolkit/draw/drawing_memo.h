@@ -26,10 +26,10 @@ private:
     void CopyBack(const platform::PixelSurface& surface) const;
     void Forget();
 
-    std::vector<std::uint8_t> bitmap_;   // the bytes of the bitmap kept, or none
-    int surfaceWidth_ = 0;               // the window's size at the last call
+    std::vector<std::uint8_t> bitmap_;  // the bytes of the bitmap kept, or none
+    int surfaceWidth_ = 0;              // the window's size at the last call
     int surfaceHeight_ = 0;
-    int width_ = 0;                      // the part of the surface the drawing wrote
+    int width_ = 0;  // the part of the surface the drawing wrote
     int height_ = 0;
     std::vector<std::uint32_t> pixels_;  // its pixels, row after row
 };

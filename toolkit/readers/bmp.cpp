@@ -74,8 +74,8 @@ bool ParseHeader(const FileBytes& file, BmpHeader& h, ReaderError& error) {
         h.height = readers::ReadLE16(full + 6);
         h.depth = readers::ReadLE16(full + 10);
     } else {
-        h.os2 = h.headerBytes != kInfoHeaderBytes && h.headerBytes <= kOs2MaxHeaderBytes &&
-                h.headerBytes != 52 && h.headerBytes != 56;
+        h.os2 = h.headerBytes != kInfoHeaderBytes && h.headerBytes <= kOs2MaxHeaderBytes && h.headerBytes != 52 &&
+                h.headerBytes != 56;
         h.width = std::int32_t(readers::ReadLE32(full + 4));
         h.height = std::int32_t(readers::ReadLE32(full + 8));
         h.depth = readers::ReadLE16(full + 14);
@@ -90,8 +90,7 @@ bool ParseHeader(const FileBytes& file, BmpHeader& h, ReaderError& error) {
             h.alphaMask = readers::ReadLE32(full + kInfoHeaderBytes + 12);
     }
     h.tableOffset = kFileHeaderBytes + h.headerBytes;
-    if ((h.compression == kBiBitfields || h.compression == kBiAlphaBitfields) &&
-        h.headerBytes == kInfoHeaderBytes) {
+    if ((h.compression == kBiBitfields || h.compression == kBiAlphaBitfields) && h.headerBytes == kInfoHeaderBytes) {
         const std::size_t maskBytes = h.compression == kBiAlphaBitfields ? 16 : 12;
         if (file.size < h.tableOffset + maskBytes)
             return Fail(file, error, "the BMP masks are cut off");
@@ -122,30 +121,30 @@ bool ChooseFormat(const BmpHeader& h, DibFormat& format, bool& unpackMasks) {
     unpackMasks = false;
     const bool masks = h.compression == kBiBitfields || h.compression == kBiAlphaBitfields;
     switch (h.depth) {
-        case 1:
-        case 4:
-        case 8:
-            format = {kPixelPalette, h.depth};
-            return h.compression == kBiRgb || (h.compression == kBiRle8 && h.depth == 8) ||
-                   (h.compression == kBiRle4 && h.depth == 4);
-        case 24:
-            format = {kPixelRgb, 24};
-            return h.compression == kBiRgb;
-        case 16:
-        case 32:
-            if (h.compression != kBiRgb && !masks)
-                return false;
-            if (!masks || (IsStandardMasks(h) && !h.alphaMask)) {
-                format = {kPixelRgb, h.depth};
-                if (masks && !(h.depth == 32 || h.masks[0] == 0x7C00))
-                    format = {kPixelRgb, 16, h.masks[0], h.masks[1], h.masks[2]};
-                return true;
-            }
-            unpackMasks = true;
-            format = {kPixelRgb, 24};
-            return h.masks[0] && h.masks[1] && h.masks[2];
-        default:
+    case 1:
+    case 4:
+    case 8:
+        format = {kPixelPalette, h.depth};
+        return h.compression == kBiRgb || (h.compression == kBiRle8 && h.depth == 8) ||
+               (h.compression == kBiRle4 && h.depth == 4);
+    case 24:
+        format = {kPixelRgb, 24};
+        return h.compression == kBiRgb;
+    case 16:
+    case 32:
+        if (h.compression != kBiRgb && !masks)
             return false;
+        if (!masks || (IsStandardMasks(h) && !h.alphaMask)) {
+            format = {kPixelRgb, h.depth};
+            if (masks && !(h.depth == 32 || h.masks[0] == 0x7C00))
+                format = {kPixelRgb, 16, h.masks[0], h.masks[1], h.masks[2]};
+            return true;
+        }
+        unpackMasks = true;
+        format = {kPixelRgb, 24};
+        return h.masks[0] && h.masks[1] && h.masks[2];
+    default:
+        return false;
     }
 }
 
@@ -338,9 +337,7 @@ HDIB LoadBmpPageUnguarded(const FileBytes& file, int page, ReaderError& error) {
     return dib.release();
 }
 
-bool MatchesBmp(const std::uint8_t* head, std::size_t size) {
-    return size >= 2 && head[0] == 'B' && head[1] == 'M';
-}
+bool MatchesBmp(const std::uint8_t* head, std::size_t size) { return size >= 2 && head[0] == 'B' && head[1] == 'M'; }
 
 int CountBmpPages(const FileBytes& file, ReaderError& error) {
     BmpHeader h;

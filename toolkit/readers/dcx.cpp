@@ -17,8 +17,7 @@ constexpr std::size_t kSignatureBytes = 4;
 constexpr int kMaxPages = 1023;
 
 bool MatchesDcx(const std::uint8_t* head, std::size_t size) {
-    return size >= kSignatureBytes && head[0] == 0xB1 && head[1] == 0x68 && head[2] == 0xDE &&
-           head[3] == 0x3A;
+    return size >= kSignatureBytes && head[0] == 0xB1 && head[1] == 0x68 && head[2] == 0xDE && head[3] == 0x3A;
 }
 
 std::uint32_t PageOffset(const FileBytes& file, int index) {
@@ -41,8 +40,8 @@ HDIB LoadDcxPageUnguarded(const FileBytes& file, int page, ReaderError& error) {
     }
     const std::uint32_t start = PageOffset(file, page);
     if (start >= file.size) {
-        error.set(kErrReadingFile, readers::FileMessage(file, "page " + std::to_string(page) +
-                                                                  " lies beyond the end of the file"));
+        error.set(kErrReadingFile,
+                  readers::FileMessage(file, "page " + std::to_string(page) + " lies beyond the end of the file"));
         return nullptr;
     }
     std::size_t end = file.size;

@@ -230,9 +230,7 @@ bool MatchesGif(const std::uint8_t* head, std::size_t size) {
     return size >= 3 && head[0] == 'G' && head[1] == 'I' && head[2] == 'F';
 }
 
-int CountGifPages(const FileBytes& file, ReaderError& error) {
-    return MatchesGif(file.data, file.size) ? 1 : -1;
-}
+int CountGifPages(const FileBytes& file, ReaderError& error) { return MatchesGif(file.data, file.size) ? 1 : -1; }
 
 HDIB LoadGifPage(const FileBytes& file, int page, ReaderError& error) {
     return readers::GuardReaderCall(error, kErrReadingFile, "exception reading GIF",

@@ -70,13 +70,13 @@ void OnErrorExit(j_common_ptr cinfo) { FailWithMessage(cinfo); }
 
 bool IsCorruptionWarning(int code) {
     switch (code) {
-        case JWRN_JPEG_EOF:
-        case JWRN_HIT_MARKER:
-        case JWRN_HUFF_BAD_CODE:
-        case JWRN_MUST_RESYNC:
-            return true;
-        default:
-            return false;
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -96,8 +96,7 @@ void OnProgress(j_common_ptr cinfo) {
     if (dinfo->input_scan_number <= kMaxProgressiveScans)
         return;
     auto* errors = reinterpret_cast<ErrorManager*>(cinfo->err);
-    std::snprintf(errors->message, sizeof errors->message,
-                  "JPEG file has more than %d scans", kMaxProgressiveScans);
+    std::snprintf(errors->message, sizeof errors->message, "JPEG file has more than %d scans", kMaxProgressiveScans);
     std::longjmp(errors->jump, 1);
 }
 
@@ -105,8 +104,7 @@ double ExifRational(const std::uint8_t* tiff, std::size_t size, std::uint32_t of
     if (offset > size || size - offset < 8)
         return 0;
     const std::uint32_t num = le ? readers::ReadLE32(tiff + offset) : readers::ReadBE32(tiff + offset);
-    const std::uint32_t den =
-        le ? readers::ReadLE32(tiff + offset + 4) : readers::ReadBE32(tiff + offset + 4);
+    const std::uint32_t den = le ? readers::ReadLE32(tiff + offset + 4) : readers::ReadBE32(tiff + offset + 4);
     return den ? double(num) / double(den) : 0;
 }
 
@@ -148,8 +146,7 @@ bool ExifResolution(const std::uint8_t* data, std::size_t size, double& xDpi, do
 
 void ApplyResolution(Session& s) {
     const jpeg_decompress_struct& c = s.cinfo;
-    if (c.saw_JFIF_marker && (c.density_unit == 1 || c.density_unit == 2) && c.X_density &&
-        c.Y_density) {
+    if (c.saw_JFIF_marker && (c.density_unit == 1 || c.density_unit == 2) && c.X_density && c.Y_density) {
         const double scale = c.density_unit == 2 ? kCmPerInch : 1.0;
         readers::SetDpi(s.dib, c.X_density * scale, c.Y_density * scale);
         return;
@@ -167,23 +164,23 @@ void ApplyResolution(Session& s) {
 bool ChooseOutput(Session& s, DibFormat& format) {
     jpeg_decompress_struct& c = s.cinfo;
     switch (c.jpeg_color_space) {
-        case JCS_GRAYSCALE:
-            c.out_color_space = JCS_GRAYSCALE;
-            format = {kPixelGray, 8};
-            return true;
-        case JCS_YCbCr:
-        case JCS_RGB:
-            c.out_color_space = JCS_EXT_BGR;
-            format = {kPixelRgb, 24};
-            return true;
-        case JCS_CMYK:
-        case JCS_YCCK:
-            c.out_color_space = JCS_CMYK;
-            s.invertCmyk = c.saw_Adobe_marker;
-            format = {kPixelCmyk, 32};
-            return true;
-        default:
-            return false;
+    case JCS_GRAYSCALE:
+        c.out_color_space = JCS_GRAYSCALE;
+        format = {kPixelGray, 8};
+        return true;
+    case JCS_YCbCr:
+    case JCS_RGB:
+        c.out_color_space = JCS_EXT_BGR;
+        format = {kPixelRgb, 24};
+        return true;
+    case JCS_CMYK:
+    case JCS_YCCK:
+        c.out_color_space = JCS_CMYK;
+        s.invertCmyk = c.saw_Adobe_marker;
+        format = {kPixelCmyk, 32};
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -205,8 +202,8 @@ bool RunDecode(Session& s, const std::uint8_t* data, std::size_t size) {
     jpeg_read_header(&c, TRUE);
     DibFormat format{kPixelGray, 8};
     if (!ChooseOutput(s, format)) {
-        std::snprintf(s.errors.message, sizeof s.errors.message,
-                      "unsupported JPEG colour space with %d components", c.num_components);
+        std::snprintf(s.errors.message, sizeof s.errors.message, "unsupported JPEG colour space with %d components",
+                      c.num_components);
         return false;
     }
     jpeg_calc_output_dimensions(&c);

@@ -80,8 +80,7 @@ bool ChooseFormat(const PcxHeader& h, DibFormat& format) {
 // Pulls scanlines out of the RLE (or raw) stream.
 class ScanlineReader {
 public:
-    ScanlineReader(const std::uint8_t* data, const std::uint8_t* end, bool rle)
-        : p_(data), end_(end), rle_(rle) {}
+    ScanlineReader(const std::uint8_t* data, const std::uint8_t* end, bool rle) : p_(data), end_(end), rle_(rle) {}
 
     bool Next(std::uint8_t* out, std::size_t bytes) {
         std::size_t filled = 0;
@@ -172,8 +171,7 @@ HDIB PcxDecode(const FileBytes& page, ReaderError& error) {
         Fail(page, error, "unsupported PCX depth");
         return nullptr;
     }
-    const bool tailPalette = h.bitsPerPixel == 8 && h.planes == 1 &&
-                             page.size >= kHeaderBytes + kTailPaletteBytes &&
+    const bool tailPalette = h.bitsPerPixel == 8 && h.planes == 1 && page.size >= kHeaderBytes + kTailPaletteBytes &&
                              page.data[page.size - kTailPaletteBytes] == kTailPaletteMarker;
     const std::uint8_t* end = page.data + page.size - (tailPalette ? kTailPaletteBytes : 0);
     UniqueDib dib(readers::AllocatePage(format, h.width, h.height, page, error));

@@ -20,26 +20,30 @@ namespace {
 constexpr int kMaxNesting = 4;
 constexpr int kMaxPaletteEntries = 256;
 
-bool Unsupported(const std::string& what, ReaderError& error)
-{
+bool Unsupported(const std::string& what, ReaderError& error) {
     error.set(kErrPdfUnsupported, "colour space " + what);
     return false;
 }
 
-bool FamilyByComponents(int n, PdfColourSpace& out)
-{
+bool FamilyByComponents(int n, PdfColourSpace& out) {
     switch (n) {
-    case 1: out = {PdfFamily::kGray, 1, {}}; return true;
-    case 3: out = {PdfFamily::kRgb, 3, {}}; return true;
-    case 4: out = {PdfFamily::kCmyk, 4, {}}; return true;
-    default: return false;
+    case 1:
+        out = {PdfFamily::kGray, 1, {}};
+        return true;
+    case 3:
+        out = {PdfFamily::kRgb, 3, {}};
+        return true;
+    case 4:
+        out = {PdfFamily::kCmyk, 4, {}};
+        return true;
+    default:
+        return false;
     }
 }
 
 bool ParseAt(QPDFObjectHandle space, PdfColourSpace& out, ReaderError& error, int depth);
 
-bool ParseName(const std::string& name, PdfColourSpace& out, ReaderError& error)
-{
+bool ParseName(const std::string& name, PdfColourSpace& out, ReaderError& error) {
     if (name == "/DeviceGray" || name == "/G" || name == "/CalGray")
         return FamilyByComponents(1, out);
     if (name == "/DeviceRGB" || name == "/RGB" || name == "/CalRGB")
@@ -49,8 +53,7 @@ bool ParseName(const std::string& name, PdfColourSpace& out, ReaderError& error)
     return Unsupported(name.substr(1), error);
 }
 
-bool ParseIccBased(QPDFObjectHandle space, PdfColourSpace& out, ReaderError& error, int depth)
-{
+bool ParseIccBased(QPDFObjectHandle space, PdfColourSpace& out, ReaderError& error, int depth) {
     QPDFObjectHandle profile = space.getArrayItem(1);
     if (!profile.isStream())
         return Unsupported("ICCBased without a profile", error);
@@ -63,19 +66,21 @@ bool ParseIccBased(QPDFObjectHandle space, PdfColourSpace& out, ReaderError& err
     return Unsupported("ICCBased without /N", error);
 }
 
-DibRgbQuad ToRgb(const PdfColourSpace& base, const unsigned char* c)
-{
+DibRgbQuad ToRgb(const PdfColourSpace& base, const unsigned char* c) {
     auto clamp = [](int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); };
     switch (base.family) {
-    case PdfFamily::kRgb: return {c[2], c[1], c[0], 0};
-    case PdfFamily::kCmyk: return {clamp(255 - c[2] - c[3]), clamp(255 - c[1] - c[3]), clamp(255 - c[0] - c[3]), 0};
-    case PdfFamily::kInk: return {clamp(255 - c[0]), clamp(255 - c[0]), clamp(255 - c[0]), 0};
-    default: return {c[0], c[0], c[0], 0};
+    case PdfFamily::kRgb:
+        return {c[2], c[1], c[0], 0};
+    case PdfFamily::kCmyk:
+        return {clamp(255 - c[2] - c[3]), clamp(255 - c[1] - c[3]), clamp(255 - c[0] - c[3]), 0};
+    case PdfFamily::kInk:
+        return {clamp(255 - c[0]), clamp(255 - c[0]), clamp(255 - c[0]), 0};
+    default:
+        return {c[0], c[0], c[0], 0};
     }
 }
 
-bool ParseIndexed(QPDFObjectHandle space, PdfColourSpace& out, ReaderError& error, int depth)
-{
+bool ParseIndexed(QPDFObjectHandle space, PdfColourSpace& out, ReaderError& error, int depth) {
     if (space.getArrayNItems() < 4) {
         error.set(kErrPdfInvalid, "Indexed colour space incomplete");
         return false;
@@ -111,8 +116,7 @@ bool ParseIndexed(QPDFObjectHandle space, PdfColourSpace& out, ReaderError& erro
     return true;
 }
 
-bool ParseAt(QPDFObjectHandle space, PdfColourSpace& out, ReaderError& error, int depth)
-{
+bool ParseAt(QPDFObjectHandle space, PdfColourSpace& out, ReaderError& error, int depth) {
     if (depth > kMaxNesting) {
         error.set(kErrPdfInvalid, "colour spaces nested too deeply");
         return false;
@@ -145,7 +149,6 @@ bool ParseAt(QPDFObjectHandle space, PdfColourSpace& out, ReaderError& error, in
 
 }  // namespace
 
-bool ParseColourSpace(QPDFObjectHandle space, PdfColourSpace& out, ReaderError& error)
-{
+bool ParseColourSpace(QPDFObjectHandle space, PdfColourSpace& out, ReaderError& error) {
     return ParseAt(space, out, error, 0);
 }

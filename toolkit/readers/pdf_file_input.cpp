@@ -42,22 +42,20 @@ qpdf_offset_t PdfFileInput::tell() { return position_; }
 
 void PdfFileInput::rewind() { position_ = 0; }
 
-void PdfFileInput::unreadCh(char)
-{
+void PdfFileInput::unreadCh(char) {
     if (position_ > 0)
         --position_;
 }
 
-qpdf_offset_t PdfFileInput::FileSize()
-{
+qpdf_offset_t PdfFileInput::FileSize() {
     struct stat info {};
     if (fstat(fd_, &info) != 0)
-        throw QPDFExc(qpdf_e_system, name_, "", position_, std::string("cannot size the file: ") + std::strerror(errno));
+        throw QPDFExc(qpdf_e_system, name_, "", position_,
+                      std::string("cannot size the file: ") + std::strerror(errno));
     return info.st_size;
 }
 
-void PdfFileInput::seek(qpdf_offset_t offset, int whence)
-{
+void PdfFileInput::seek(qpdf_offset_t offset, int whence) {
     qpdf_offset_t base = 0;
     if (whence == SEEK_CUR)
         base = position_;
@@ -71,8 +69,7 @@ void PdfFileInput::seek(qpdf_offset_t offset, int whence)
     position_ = target;
 }
 
-size_t PdfFileInput::ReadAt(qpdf_offset_t offset, char* into, size_t length)
-{
+size_t PdfFileInput::ReadAt(qpdf_offset_t offset, char* into, size_t length) {
     // The kernel refuses a range whose end does not fit an offset; such a range lies far
     // beyond any file's end anyway.
     length = std::min<size_t>(length, static_cast<size_t>(LLONG_MAX - offset));
@@ -90,13 +87,11 @@ size_t PdfFileInput::ReadAt(qpdf_offset_t offset, char* into, size_t length)
     return done;
 }
 
-bool PdfFileInput::Cached(qpdf_offset_t offset) const
-{
+bool PdfFileInput::Cached(qpdf_offset_t offset) const {
     return offset >= cacheStart_ && offset - cacheStart_ < static_cast<qpdf_offset_t>(cacheSize_);
 }
 
-bool PdfFileInput::FillCache(qpdf_offset_t offset)
-{
+bool PdfFileInput::FillCache(qpdf_offset_t offset) {
     if (!cache_)
         cache_ = std::make_unique<char[]>(kCacheBytes);
     cacheStart_ = offset - offset % static_cast<qpdf_offset_t>(kCacheBytes);
@@ -105,8 +100,7 @@ bool PdfFileInput::FillCache(qpdf_offset_t offset)
     return offset - cacheStart_ < static_cast<qpdf_offset_t>(cacheSize_);
 }
 
-size_t PdfFileInput::read(char* into, size_t length)
-{
+size_t PdfFileInput::read(char* into, size_t length) {
     last_offset = position_;
     size_t done = 0;
     while (done < length) {
@@ -130,8 +124,7 @@ size_t PdfFileInput::read(char* into, size_t length)
 // Moves to the first byte at or after the position for which `stop` holds, or to the end
 // of the file; true when one was found.
 template <typename Stop>
-bool PdfFileInput::SkipUntil(Stop stop)
-{
+bool PdfFileInput::SkipUntil(Stop stop) {
     for (;;) {
         if (!Cached(position_) && !FillCache(position_))
             return false;
@@ -144,8 +137,7 @@ bool PdfFileInput::SkipUntil(Stop stop)
     }
 }
 
-qpdf_offset_t PdfFileInput::findAndSkipNextEOL()
-{
+qpdf_offset_t PdfFileInput::findAndSkipNextEOL() {
     if (!SkipUntil(IsEol))
         return position_;
     const qpdf_offset_t found = position_;

@@ -43,19 +43,14 @@ struct ImageHeader {
     std::vector<double> decode;  // two numbers per component
 };
 
-QPDFObjectHandle Key(QPDFObjectHandle dict, const char* name, const char* shortName)
-{
+QPDFObjectHandle Key(QPDFObjectHandle dict, const char* name, const char* shortName) {
     QPDFObjectHandle value = dict.getKey(name);
     return value.isNull() ? dict.getKey(shortName) : value;
 }
 
-int IntOr(QPDFObjectHandle value, int fallback)
-{
-    return value.isInteger() ? value.getIntValueAsInt() : fallback;
-}
+int IntOr(QPDFObjectHandle value, int fallback) { return value.isInteger() ? value.getIntValueAsInt() : fallback; }
 
-void ReadDecodeArray(QPDFObjectHandle dict, ImageHeader& h)
-{
+void ReadDecodeArray(QPDFObjectHandle dict, ImageHeader& h) {
     const int n = h.space.components;
     const double top = h.space.family == PdfFamily::kIndexed ? (1 << h.bits) - 1 : 1.0;
     h.decode.clear();
@@ -73,19 +68,21 @@ void ReadDecodeArray(QPDFObjectHandle dict, ImageHeader& h)
     }
 }
 
-DibFormat OutputFormat(const ImageHeader& h)
-{
+DibFormat OutputFormat(const ImageHeader& h) {
     const bool wide = h.bits == 16;
     switch (h.space.family) {
-    case PdfFamily::kIndexed: return {kPixelPalette, 8};
-    case PdfFamily::kRgb: return {kPixelRgb, wide ? 48 : 24};
-    case PdfFamily::kCmyk: return {kPixelCmyk, 32};
-    default: return h.bits == 1 ? DibFormat{kPixelBlackWhite, 1} : DibFormat{kPixelGray, wide ? 16 : 8};
+    case PdfFamily::kIndexed:
+        return {kPixelPalette, 8};
+    case PdfFamily::kRgb:
+        return {kPixelRgb, wide ? 48 : 24};
+    case PdfFamily::kCmyk:
+        return {kPixelCmyk, 32};
+    default:
+        return h.bits == 1 ? DibFormat{kPixelBlackWhite, 1} : DibFormat{kPixelGray, wide ? 16 : 8};
     }
 }
 
-bool ReadHeader(QPDFObjectHandle dict, PdfCodec codec, ImageHeader& h, ReaderError& error)
-{
+bool ReadHeader(QPDFObjectHandle dict, PdfCodec codec, ImageHeader& h, ReaderError& error) {
     h.width = IntOr(Key(dict, "/Width", "/W"), 0);
     h.height = IntOr(Key(dict, "/Height", "/H"), 0);
     if (h.width <= 0 || h.height <= 0) {
@@ -120,23 +117,21 @@ bool ReadHeader(QPDFObjectHandle dict, PdfCodec codec, ImageHeader& h, ReaderErr
         codec == PdfCodec::kDct ? 0 : (static_cast<std::uint64_t>(h.width) * OutputFormat(h).depth + 7) / 8;
     const std::uint64_t limitPerRow = platform::kMaxBlockBytes / static_cast<std::uint64_t>(h.height);
     if (sampleRow > limitPerRow || bitmapRow > limitPerRow) {
-        error.set(kErrReadingFile, "image of " + std::to_string(h.width) + " x " + std::to_string(h.height) +
-                                       " pixels is too large");
+        error.set(kErrReadingFile,
+                  "image of " + std::to_string(h.width) + " x " + std::to_string(h.height) + " pixels is too large");
         return false;
     }
     ReadDecodeArray(dict, h);
     return true;
 }
 
-std::size_t SampleRowBytes(const ImageHeader& h)
-{
+std::size_t SampleRowBytes(const ImageHeader& h) {
     return (static_cast<std::size_t>(h.width) * h.space.components * h.bits + 7) / 8;
 }
 
 // --- DCT ---------------------------------------------------------------------------
 
-bool HasAdobeMarker(const std::string& jpeg)
-{
+bool HasAdobeMarker(const std::string& jpeg) {
     const auto* d = reinterpret_cast<const std::uint8_t*>(jpeg.data());
     std::size_t i = 2;
     while (i + 4 <= jpeg.size() && d[i] == 0xFF) {
@@ -155,8 +150,7 @@ bool HasAdobeMarker(const std::string& jpeg)
     return false;
 }
 
-HDIB DecodeDct(const ImageHeader& h, const std::string& jpeg, ReaderError& error)
-{
+HDIB DecodeDct(const ImageHeader& h, const std::string& jpeg, ReaderError& error) {
     ReaderError jpegError;
     HDIB dib = JpegDecode(reinterpret_cast<const std::uint8_t*>(jpeg.data()), jpeg.size(), jpegError);
     if (!dib) {
@@ -176,8 +170,7 @@ HDIB DecodeDct(const ImageHeader& h, const std::string& jpeg, ReaderError& error
 using Lut = std::vector<std::uint16_t>;
 
 // For each possible sample of one component, its output value in 0..outMax.
-Lut ComponentLut(const ImageHeader& h, int component, int outMax)
-{
+Lut ComponentLut(const ImageHeader& h, int component, int outMax) {
     const int count = 1 << h.bits;
     const double lo = h.decode[2 * component], hi = h.decode[2 * component + 1];
     Lut lut(count);
@@ -196,11 +189,12 @@ Lut ComponentLut(const ImageHeader& h, int component, int outMax)
     return lut;
 }
 
-inline unsigned Sample(const std::uint8_t* row, std::size_t index, int bits)
-{
+inline unsigned Sample(const std::uint8_t* row, std::size_t index, int bits) {
     switch (bits) {
-    case 8: return row[index];
-    case 16: return (row[2 * index] << 8) | row[2 * index + 1];
+    case 8:
+        return row[index];
+    case 16:
+        return (row[2 * index] << 8) | row[2 * index + 1];
     default: {
         const std::size_t bit = index * bits;
         const int shift = 8 - bits - static_cast<int>(bit & 7);
@@ -211,8 +205,7 @@ inline unsigned Sample(const std::uint8_t* row, std::size_t index, int bits)
 
 // Whether one-bit samples are stored in the bitmap inverted: sample 0 is white (by the
 // /Decode mapping or the ink) while the bitmap's table puts black at 0, or the other way.
-bool OneBitInverted(const ImageHeader& h, HDIB dib)
-{
+bool OneBitInverted(const ImageHeader& h, HDIB dib) {
     const bool zeroIsWhite = ComponentLut(h, 0, 1)[0] == 1;
     return zeroIsWhite == DIB_IsBlackZero(dib);
 }
@@ -223,9 +216,11 @@ bool OneBitInverted(const ImageHeader& h, HDIB dib)
 class RowConverter {
 public:
     RowConverter(const ImageHeader& h, HDIB dib, const DibFormat& format)
-        : h_(h), dib_(dib), lock_(dib), rowBytes_(SampleRowBytes(h)),
-          sampleBytes_(format.depth == 16 || format.depth == 48 ? 2 : 1)
-    {
+        : h_(h),
+          dib_(dib),
+          lock_(dib),
+          rowBytes_(SampleRowBytes(h)),
+          sampleBytes_(format.depth == 16 || format.depth == 48 ? 2 : 1) {
         if (format.depth == 1) {
             mode_ = OneBitInverted(h, dib) ? Mode::kInvert : Mode::kCopy;
             return;
@@ -240,26 +235,28 @@ public:
             luts_.push_back(ComponentLut(h, c, sampleBytes_ == 2 ? 65535 : 255));
     }
 
-    void convert(int y, const std::uint8_t* in)
-    {
+    void convert(int y, const std::uint8_t* in) {
         std::uint8_t* out = DIB_RowPointer(dib_, y);
         if (!out)
             return;
         switch (mode_) {
-        case Mode::kCopy: std::memcpy(out, in, rowBytes_); break;
+        case Mode::kCopy:
+            std::memcpy(out, in, rowBytes_);
+            break;
         case Mode::kInvert:
             for (std::size_t i = 0; i < rowBytes_; ++i)
                 out[i] = static_cast<std::uint8_t>(~in[i]);
             break;
-        case Mode::kLookUp: lookUp(in, out); break;
+        case Mode::kLookUp:
+            lookUp(in, out);
+            break;
         }
     }
 
 private:
     enum class Mode { kCopy, kInvert, kLookUp };
 
-    void lookUp(const std::uint8_t* in, std::uint8_t* out) const
-    {
+    void lookUp(const std::uint8_t* in, std::uint8_t* out) const {
         const int n = h_.space.components;
         // Bitmaps keep RGB as blue, green, red.
         static constexpr int kRgbSlot[3] = {2, 1, 0};
@@ -288,8 +285,7 @@ private:
     std::vector<Lut> luts_;
 };
 
-HDIB AllocateFor(const ImageHeader& h, DibFormat& format, ReaderError& error)
-{
+HDIB AllocateFor(const ImageHeader& h, DibFormat& format, ReaderError& error) {
     format = OutputFormat(h);
     HDIB dib = DIB_AllocateFormat(format, h.width, h.height);
     if (!dib) {
@@ -306,8 +302,7 @@ HDIB AllocateFor(const ImageHeader& h, DibFormat& format, ReaderError& error)
     return dib;
 }
 
-HDIB SamplesToDib(const ImageHeader& h, const std::uint8_t* samples, ReaderError& error)
-{
+HDIB SamplesToDib(const ImageHeader& h, const std::uint8_t* samples, ReaderError& error) {
     DibFormat format;
     HDIB dib = AllocateFor(h, format, error);
     if (!dib)
@@ -320,8 +315,7 @@ HDIB SamplesToDib(const ImageHeader& h, const std::uint8_t* samples, ReaderError
 }
 
 // Samples without a codec go from qpdf's filters into the bitmap a row at a time.
-HDIB StreamSamplesToDib(QPDFObjectHandle image, const ImageHeader& h, ReaderError& error)
-{
+HDIB StreamSamplesToDib(QPDFObjectHandle image, const ImageHeader& h, ReaderError& error) {
     DibFormat format;
     UniqueDib dib(AllocateFor(h, format, error));
     if (!dib)
@@ -330,8 +324,9 @@ HDIB StreamSamplesToDib(QPDFObjectHandle image, const ImageHeader& h, ReaderErro
     bool damaged = false;
     {
         RowConverter converter(h, dib.get(), format);
-        rows = StreamImageRows(image, SampleRowBytes(h), h.height,
-                               [&](int y, const std::uint8_t* row) { converter.convert(y, row); }, damaged, error);
+        rows = StreamImageRows(
+            image, SampleRowBytes(h), h.height, [&](int y, const std::uint8_t* row) { converter.convert(y, row); },
+            damaged, error);
     }
     if (rows == h.height)
         return dib.release();
@@ -340,8 +335,7 @@ HDIB StreamSamplesToDib(QPDFObjectHandle image, const ImageHeader& h, ReaderErro
     return nullptr;
 }
 
-bool CcittParamsFor(const ImageHeader& h, const PdfImageData& data, CcittParams& p, ReaderError& error)
-{
+bool CcittParamsFor(const ImageHeader& h, const PdfImageData& data, CcittParams& p, ReaderError& error) {
     if (h.bits != 1 || h.space.components != 1) {
         error.set(kErrPdfInvalid, "CCITT image that is not one bit deep");
         return false;
@@ -366,15 +360,13 @@ bool CcittParamsFor(const ImageHeader& h, const PdfImageData& data, CcittParams&
     return true;
 }
 
-void SetCcittError(const std::string& message, ReaderError& error)
-{
+void SetCcittError(const std::string& message, ReaderError& error) {
     error.set(kErrPdfCompression, "CCITT data: " + message);
 }
 
 // Fax data for a palette bitmap goes through samples and the palette lookup.
 HDIB DecodeCcittThroughSamples(const ImageHeader& h, const PdfImageData& data, const CcittParams& p,
-                               ReaderError& error)
-{
+                               ReaderError& error) {
     std::vector<std::uint8_t> samples;
     std::string message;
     if (!CcittDecode(reinterpret_cast<const std::uint8_t*>(data.bytes.data()), data.bytes.size(), p, samples,
@@ -388,8 +380,7 @@ HDIB DecodeCcittThroughSamples(const ImageHeader& h, const PdfImageData& data, c
 // Fax data for a one-bit bitmap is decoded straight into the bitmap, made top-down for
 // it: the rows arrive packed at the start of its pixels and are spread out to its padded
 // rows in place, last row first so that no row is overwritten before it has moved.
-HDIB DecodeCcittIntoDib(const ImageHeader& h, const PdfImageData& data, const CcittParams& p, ReaderError& error)
-{
+HDIB DecodeCcittIntoDib(const ImageHeader& h, const PdfImageData& data, const CcittParams& p, ReaderError& error) {
     DibFormat format;
     UniqueDib page(AllocateFor(h, format, error));
     if (!page.get())
@@ -422,8 +413,7 @@ HDIB DecodeCcittIntoDib(const ImageHeader& h, const PdfImageData& data, const Cc
 
 }  // namespace
 
-HDIB DecodePdfImage(QPDFObjectHandle image, ReaderError& error)
-{
+HDIB DecodePdfImage(QPDFObjectHandle image, ReaderError& error) {
     const PdfCodec codec = FinalCodec(image.getDict());
     ImageHeader header;
     if (!CheckImageFilters(image.getDict(), error) || !ReadHeader(image.getDict(), codec, header, error))

@@ -42,25 +42,17 @@ constexpr std::size_t kMaxStateDepth = 256;
 struct Matrix {
     double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
     // This matrix applied first, then `m`.
-    Matrix then(const Matrix& m) const
-    {
-        return {a * m.a + b * m.c, a * m.b + b * m.d, c * m.a + d * m.c,
+    Matrix then(const Matrix& m) const {
+        return {a * m.a + b * m.c, a * m.b + b * m.d,       c * m.a + d * m.c,
                 c * m.b + d * m.d, e * m.a + f * m.c + m.e, e * m.b + f * m.d + m.f};
     }
 };
 
-bool IsImage(QPDFObjectHandle x)
-{
-    return x.isStream() && x.getDict().getKey("/Subtype").isNameAndEquals("/Image");
-}
+bool IsImage(QPDFObjectHandle x) { return x.isStream() && x.getDict().getKey("/Subtype").isNameAndEquals("/Image"); }
 
-bool IsForm(QPDFObjectHandle x)
-{
-    return x.isStream() && x.getDict().getKey("/Subtype").isNameAndEquals("/Form");
-}
+bool IsForm(QPDFObjectHandle x) { return x.isStream() && x.getDict().getKey("/Subtype").isNameAndEquals("/Form"); }
 
-bool MatrixFrom(std::vector<QPDFObjectHandle>& numbers, std::size_t first, Matrix& m)
-{
+bool MatrixFrom(std::vector<QPDFObjectHandle>& numbers, std::size_t first, Matrix& m) {
     double v[6];
     for (int i = 0; i < 6; ++i) {
         if (first + i >= numbers.size() || !numbers[first + i].isNumber())
@@ -72,27 +64,23 @@ bool MatrixFrom(std::vector<QPDFObjectHandle>& numbers, std::size_t first, Matri
 }
 
 // Inline images' abbreviated keys and names, spelt out.
-const std::map<std::string, std::string>& InlineKeys()
-{
+const std::map<std::string, std::string>& InlineKeys() {
     static const std::map<std::string, std::string> keys = {
-        {"/W", "/Width"},   {"/H", "/Height"},    {"/BPC", "/BitsPerComponent"}, {"/CS", "/ColorSpace"},
-        {"/F", "/Filter"},  {"/DP", "/DecodeParms"}, {"/IM", "/ImageMask"},     {"/D", "/Decode"},
+        {"/W", "/Width"},       {"/H", "/Height"},       {"/BPC", "/BitsPerComponent"}, {"/CS", "/ColorSpace"},
+        {"/F", "/Filter"},      {"/DP", "/DecodeParms"}, {"/IM", "/ImageMask"},         {"/D", "/Decode"},
         {"/I", "/Interpolate"}, {"/L", "/Length"}};
     return keys;
 }
 
-const std::map<std::string, std::string>& InlineNames()
-{
+const std::map<std::string, std::string>& InlineNames() {
     static const std::map<std::string, std::string> names = {
-        {"/G", "/DeviceGray"},        {"/RGB", "/DeviceRGB"},         {"/CMYK", "/DeviceCMYK"},
-        {"/I", "/Indexed"},           {"/AHx", "/ASCIIHexDecode"},    {"/A85", "/ASCII85Decode"},
-        {"/LZW", "/LZWDecode"},       {"/Fl", "/FlateDecode"},        {"/RL", "/RunLengthDecode"},
-        {"/CCF", "/CCITTFaxDecode"},  {"/DCT", "/DCTDecode"}};
+        {"/G", "/DeviceGray"},       {"/RGB", "/DeviceRGB"},      {"/CMYK", "/DeviceCMYK"}, {"/I", "/Indexed"},
+        {"/AHx", "/ASCIIHexDecode"}, {"/A85", "/ASCII85Decode"},  {"/LZW", "/LZWDecode"},   {"/Fl", "/FlateDecode"},
+        {"/RL", "/RunLengthDecode"}, {"/CCF", "/CCITTFaxDecode"}, {"/DCT", "/DCTDecode"}};
     return names;
 }
 
-QPDFObjectHandle SpeltOut(QPDFObjectHandle value)
-{
+QPDFObjectHandle SpeltOut(QPDFObjectHandle value) {
     if (value.isName()) {
         const auto it = InlineNames().find(value.getName());
         return it == InlineNames().end() ? value : QPDFObjectHandle::newName(it->second);
@@ -107,8 +95,7 @@ QPDFObjectHandle SpeltOut(QPDFObjectHandle value)
 
 // An object of the page's document made usable in the scratch one: indirect objects are
 // copied across, and so are those an array holds (an indexed space's table, an ICC profile).
-QPDFObjectHandle Localised(QPDF& scratch, QPDFObjectHandle x)
-{
+QPDFObjectHandle Localised(QPDF& scratch, QPDFObjectHandle x) {
     if (x.isIndirect())
         return scratch.copyForeignObject(x);
     if (!x.isArray())
@@ -135,8 +122,7 @@ struct ScanBudget {
     InlineImage firstInline;
 };
 
-std::string ContentOf(const std::vector<QPDFObjectHandle>& streams, ScanBudget& budget)
-{
+std::string ContentOf(const std::vector<QPDFObjectHandle>& streams, ScanBudget& budget) {
     std::string content, part;
     for (QPDFObjectHandle stream : streams) {
         if (!stream.isStream() || budget.contentBytesLeft == 0)
@@ -154,12 +140,9 @@ class ContentScanner : public QPDFObjectHandle::ParserCallbacks {
 public:
     ContentScanner(QPDF* scratch, QPDFObjectHandle resources, Matrix ctm, ScanBudget& budget, int depth,
                    PdfPageImage& found)
-        : scratch_(scratch), resources_(resources), ctm_(ctm), budget_(budget), depth_(depth), found_(found)
-    {
-    }
+        : scratch_(scratch), resources_(resources), ctm_(ctm), budget_(budget), depth_(depth), found_(found) {}
 
-    void scan(const std::string& content)
-    {
+    void scan(const std::string& content) {
         if (content.empty())
             return;
         // A content stream damaged part way still shows what it painted before the damage.
@@ -169,8 +152,7 @@ public:
         }
     }
 
-    void handleObject(QPDFObjectHandle object) override
-    {
+    void handleObject(QPDFObjectHandle object) override {
         if (found_.image.isInitialized())
             terminateParsing();
         if (object.isInlineImage()) {
@@ -203,8 +185,7 @@ public:
     void handleEOF() override {}
 
 private:
-    void noteInlineImage(const std::string& data)
-    {
+    void noteInlineImage(const std::string& data) {
         if (budget_.inlineSeen)
             return;
         budget_.inlineSeen = true;
@@ -212,9 +193,9 @@ private:
                                resources_};
     }
 
-    void paint(const std::string& name)
-    {
-        QPDFObjectHandle xobjects = resources_.isDictionary() ? resources_.getKey("/XObject") : QPDFObjectHandle::newNull();
+    void paint(const std::string& name) {
+        QPDFObjectHandle xobjects =
+            resources_.isDictionary() ? resources_.getKey("/XObject") : QPDFObjectHandle::newNull();
         QPDFObjectHandle x = xobjects.isDictionary() ? xobjects.getKey(name) : QPDFObjectHandle::newNull();
         if (IsImage(x)) {
             found_.image = x;
@@ -228,8 +209,7 @@ private:
         }
     }
 
-    void followForm(QPDFObjectHandle form)
-    {
+    void followForm(QPDFObjectHandle form) {
         Matrix formMatrix;
         std::vector<QPDFObjectHandle> numbers;
         QPDFObjectHandle m = form.getDict().getKey("/Matrix");
@@ -257,10 +237,10 @@ private:
 };
 
 // A colour space given by name: the page's own spaces (in its resources) first.
-QPDFObjectHandle InlineColourSpace(QPDF& scratch, QPDFObjectHandle value, QPDFObjectHandle resources)
-{
+QPDFObjectHandle InlineColourSpace(QPDF& scratch, QPDFObjectHandle value, QPDFObjectHandle resources) {
     if (value.isName() && InlineNames().count(value.getName()) == 0) {
-        QPDFObjectHandle spaces = resources.isDictionary() ? resources.getKey("/ColorSpace") : QPDFObjectHandle::newNull();
+        QPDFObjectHandle spaces =
+            resources.isDictionary() ? resources.getKey("/ColorSpace") : QPDFObjectHandle::newNull();
         if (spaces.isDictionary() && spaces.hasKey(value.getName()))
             return Localised(scratch, spaces.getKey(value.getName()));
     }
@@ -268,8 +248,7 @@ QPDFObjectHandle InlineColourSpace(QPDF& scratch, QPDFObjectHandle value, QPDFOb
 }
 
 // The inline image as an image stream of the scratch document, its data still filtered.
-QPDFObjectHandle InlineImageStream(QPDF& scratch, const InlineImage& image)
-{
+QPDFObjectHandle InlineImageStream(QPDF& scratch, const InlineImage& image) {
     QPDFObjectHandle stream = QPDFObjectHandle::newStream(&scratch, image.data);
     QPDFObjectHandle dict = stream.getDict();
     dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
@@ -295,8 +274,7 @@ QPDFObjectHandle InlineImageStream(QPDF& scratch, const InlineImage& image)
     return stream;
 }
 
-QPDFObjectHandle FirstImageInResources(QPDFObjectHandle resources)
-{
+QPDFObjectHandle FirstImageInResources(QPDFObjectHandle resources) {
     QPDFObjectHandle xobjects = resources.isDictionary() ? resources.getKey("/XObject") : QPDFObjectHandle::newNull();
     if (!xobjects.isDictionary())
         return {};
@@ -310,8 +288,7 @@ QPDFObjectHandle FirstImageInResources(QPDFObjectHandle resources)
 
 }  // namespace
 
-bool FindPageImage(QPDFPageObjectHelper page, PdfPageImage& found)
-{
+bool FindPageImage(QPDFPageObjectHelper page, PdfPageImage& found) {
     QPDFObjectHandle resources = page.getAttribute("/Resources", false);
     ScanBudget budget;
     auto scratch = std::make_shared<QPDF>();

@@ -18,7 +18,7 @@
 struct PdfPageImage {
     QPDFObjectHandle image;
     std::shared_ptr<QPDF> inlineHolder;  // the scratch document an inline image lives in
-    double drawnWidth = 0;   // in points; 0 when the image was found in the resources only
+    double drawnWidth = 0;               // in points; 0 when the image was found in the resources only
     double drawnHeight = 0;
 };
 

@@ -42,24 +42,32 @@ namespace {
 
 constexpr double kPointsPerInch = 72.0;
 
-void MapQpdfError(const QPDFExc& e, const char* name, ReaderError& error)
-{
+void MapQpdfError(const QPDFExc& e, const char* name, ReaderError& error) {
     const std::string detail = e.getMessageDetail().empty() ? e.what() : e.getMessageDetail();
     switch (e.getErrorCode()) {
-    case qpdf_e_password: error.set(kErrPdfPassword, name); break;
-    case qpdf_e_unsupported: error.set(kErrPdfFormat, detail); break;
+    case qpdf_e_password:
+        error.set(kErrPdfPassword, name);
+        break;
+    case qpdf_e_unsupported:
+        error.set(kErrPdfFormat, detail);
+        break;
     case qpdf_e_damaged_pdf:
     case qpdf_e_pages:
-    case qpdf_e_object: error.set(kErrPdfInvalid, detail); break;
-    case qpdf_e_system: error.set(kErrReadingFile, detail); break;
-    default: error.set(kErrPdfMessage, e.what()); break;
+    case qpdf_e_object:
+        error.set(kErrPdfInvalid, detail);
+        break;
+    case qpdf_e_system:
+        error.set(kErrReadingFile, detail);
+        break;
+    default:
+        error.set(kErrPdfMessage, e.what());
+        break;
     }
 }
 
 // Runs `body`, turning whatever it throws into the reader's error.
 template <typename Result, typename Body>
-Result Guarded(const char* name, ReaderError& error, Result failure, Body body)
-{
+Result Guarded(const char* name, ReaderError& error, Result failure, Body body) {
     try {
         return body();
     } catch (const QPDFExc& e) {
@@ -75,20 +83,17 @@ Result Guarded(const char* name, ReaderError& error, Result failure, Body body)
 // Hands the document's bytes to a fresh QPDF.
 using PdfSource = std::function<void(QPDF& pdf)>;
 
-PdfSource MemorySource(const FileBytes& file)
-{
+PdfSource MemorySource(const FileBytes& file) {
     return [&file](QPDF& pdf) {
         pdf.processMemoryFile(file.name, reinterpret_cast<const char*>(file.data), file.size, "");
     };
 }
 
-PdfSource OpenFileSource(const OpenFile& file)
-{
+PdfSource OpenFileSource(const OpenFile& file) {
     return [&file](QPDF& pdf) { pdf.processInputSource(std::make_shared<PdfFileInput>(file.fd, file.name), ""); };
 }
 
-std::unique_ptr<QPDF> OpenPdf(const PdfSource& source, const char* name, ReaderError& error)
-{
+std::unique_ptr<QPDF> OpenPdf(const PdfSource& source, const char* name, ReaderError& error) {
     auto pdf = std::make_unique<QPDF>();
     pdf->setSuppressWarnings(true);
     source(*pdf);
@@ -100,8 +105,7 @@ std::unique_ptr<QPDF> OpenPdf(const PdfSource& source, const char* name, ReaderE
     return pdf;
 }
 
-int QuarterTurns(QPDFPageObjectHelper& page)
-{
+int QuarterTurns(QPDFPageObjectHelper& page) {
     QPDFObjectHandle rotate = page.getAttribute("/Rotate", false);
     if (!rotate.isInteger() || rotate.getIntValue() % 90 != 0)
         return 0;
@@ -109,8 +113,7 @@ int QuarterTurns(QPDFPageObjectHelper& page)
 }
 
 // Pixels over the drawn size in inches, or over the MediaBox when the size is not known.
-void Resolution(QPDFPageObjectHelper& page, const PdfPageImage& found, HDIB dib, double& xDpi, double& yDpi)
-{
+void Resolution(QPDFPageObjectHelper& page, const PdfPageImage& found, HDIB dib, double& xDpi, double& yDpi) {
     double width = found.drawnWidth, height = found.drawnHeight;
     if (width <= 0 || height <= 0) {
         QPDFObjectHandle box = page.getMediaBox();
@@ -128,13 +131,9 @@ void Resolution(QPDFPageObjectHelper& page, const PdfPageImage& found, HDIB dib,
     }
 }
 
-bool MatchesPdf(const std::uint8_t* head, std::size_t size)
-{
-    return size >= 4 && std::memcmp(head, "%PDF", 4) == 0;
-}
+bool MatchesPdf(const std::uint8_t* head, std::size_t size) { return size >= 4 && std::memcmp(head, "%PDF", 4) == 0; }
 
-int CountPages(const PdfSource& source, const char* name, ReaderError& error)
-{
+int CountPages(const PdfSource& source, const char* name, ReaderError& error) {
     return Guarded(name, error, -1, [&]() {
         std::unique_ptr<QPDF> pdf = OpenPdf(source, name, error);
         if (!pdf)
@@ -148,8 +147,7 @@ int CountPages(const PdfSource& source, const char* name, ReaderError& error)
     });
 }
 
-HDIB LoadPage(const PdfSource& source, const char* name, int page, ReaderError& error)
-{
+HDIB LoadPage(const PdfSource& source, const char* name, int page, ReaderError& error) {
     return Guarded(name, error, HDIB{nullptr}, [&]() -> HDIB {
         std::unique_ptr<QPDF> pdf = OpenPdf(source, name, error);
         if (!pdf)
@@ -188,27 +186,23 @@ HDIB LoadPage(const PdfSource& source, const char* name, int page, ReaderError& 
     });
 }
 
-int CountPdfPages(const FileBytes& file, ReaderError& error)
-{
+int CountPdfPages(const FileBytes& file, ReaderError& error) {
     return CountPages(MemorySource(file), file.name, error);
 }
 
-HDIB LoadPdfPage(const FileBytes& file, int page, ReaderError& error)
-{
+HDIB LoadPdfPage(const FileBytes& file, int page, ReaderError& error) {
     return LoadPage(MemorySource(file), file.name, page, error);
 }
 
-int CountPdfPagesInFile(const OpenFile& file, ReaderError& error)
-{
+int CountPdfPagesInFile(const OpenFile& file, ReaderError& error) {
     return CountPages(OpenFileSource(file), file.name, error);
 }
 
-HDIB LoadPdfPageFromFile(const OpenFile& file, int page, ReaderError& error)
-{
+HDIB LoadPdfPageFromFile(const OpenFile& file, int page, ReaderError& error) {
     return LoadPage(OpenFileSource(file), file.name, page, error);
 }
 
 }  // namespace
 
-const ImageReader kPdfReader = {"PDF", MatchesPdf, CountPdfPages, LoadPdfPage, CountPdfPagesInFile,
-                                LoadPdfPageFromFile};
+const ImageReader kPdfReader = {"PDF",       MatchesPdf,          CountPdfPages,
+                                LoadPdfPage, CountPdfPagesInFile, LoadPdfPageFromFile};

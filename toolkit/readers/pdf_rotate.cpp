@@ -18,20 +18,27 @@ namespace {
 // Source column and row of destination pixel (x, y) for a turn of `turns` quarters.
 struct SourceMap {
     int turns, srcWidth, srcHeight;
-    void at(int x, int y, int& sx, int& sy) const
-    {
+    void at(int x, int y, int& sx, int& sy) const {
         switch (turns) {
-        case 1: sx = y; sy = srcHeight - 1 - x; break;
-        case 2: sx = srcWidth - 1 - x; sy = srcHeight - 1 - y; break;
-        default: sx = srcWidth - 1 - y; sy = x; break;
+        case 1:
+            sx = y;
+            sy = srcHeight - 1 - x;
+            break;
+        case 2:
+            sx = srcWidth - 1 - x;
+            sy = srcHeight - 1 - y;
+            break;
+        default:
+            sx = srcWidth - 1 - y;
+            sy = x;
+            break;
         }
     }
 };
 
 }  // namespace
 
-HDIB RotateClockwise(HDIB src, int quarterTurns)
-{
+HDIB RotateClockwise(HDIB src, int quarterTurns) {
     const int turns = ((quarterTurns % 4) + 4) % 4;
     const int w = DIB_Width(src), h = DIB_Height(src), depth = DIB_Depth(src);
     const int dw = turns % 2 ? h : w, dh = turns % 2 ? w : h;

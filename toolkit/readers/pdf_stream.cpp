@@ -42,8 +42,7 @@ class CappedPipeline : public Pipeline {
 public:
     CappedPipeline(std::string& out, std::size_t cap) : Pipeline("capped", nullptr), out_(out), cap_(cap) {}
 
-    void write(unsigned char const* data, size_t len) override
-    {
+    void write(unsigned char const* data, size_t len) override {
         const std::size_t room = cap_ - out_.size();
         out_.append(reinterpret_cast<const char*>(data), std::min(room, len));
         if (len > room) {
@@ -65,13 +64,11 @@ private:
 class RowPipeline : public Pipeline {
 public:
     RowPipeline(std::size_t rowBytes, int rows, const std::function<void(int, const std::uint8_t*)>& onRow)
-        : Pipeline("rows", nullptr), rowBytes_(rowBytes), rows_(rows), onRow_(onRow)
-    {
+        : Pipeline("rows", nullptr), rowBytes_(rowBytes), rows_(rows), onRow_(onRow) {
         partial_.reserve(rowBytes);
     }
 
-    void write(unsigned char const* data, size_t len) override
-    {
+    void write(unsigned char const* data, size_t len) override {
         while (len > 0 && done_ < rows_) {
             if (partial_.empty() && len >= rowBytes_) {
                 onRow_(done_++, data);
@@ -107,8 +104,7 @@ struct Filter {
     QPDFObjectHandle parms;
 };
 
-std::vector<Filter> FilterChain(QPDFObjectHandle dict)
-{
+std::vector<Filter> FilterChain(QPDFObjectHandle dict) {
     std::vector<Filter> chain;
     QPDFObjectHandle filter = dict.getKey("/Filter");
     QPDFObjectHandle parms = dict.getKey("/DecodeParms");
@@ -127,8 +123,7 @@ std::vector<Filter> FilterChain(QPDFObjectHandle dict)
 // Predictor parameters a writer left out are the image's own: its rows are what the
 // predictor runs over. (qpdf will not decode a predictor without /Columns at all.) They
 // are written in memory only; a document is opened afresh for each page.
-void CompletePredictorParms(QPDFObjectHandle dict)
-{
+void CompletePredictorParms(QPDFObjectHandle dict) {
     auto complete = [&dict](QPDFObjectHandle parms) {
         if (!parms.isDictionary() || !parms.getKey("/Predictor").isInteger() ||
             parms.getKey("/Predictor").getIntValue() <= 1)
@@ -147,8 +142,7 @@ void CompletePredictorParms(QPDFObjectHandle dict)
     }
 }
 
-PdfCodec CodecOf(const std::string& name)
-{
+PdfCodec CodecOf(const std::string& name) {
     if (name == "/DCTDecode" || name == "/DCT")
         return PdfCodec::kDct;
     if (name == "/CCITTFaxDecode" || name == "/CCF")
@@ -161,8 +155,7 @@ bool IsRefusedCodec(const std::string& name) { return name == "/JBIG2Decode" || 
 // Pipes the stream's data decoded to `level`; false when reading or a filter failed or the
 // pipeline stopped qpdf. qpdf catches failures itself for data it reads from the file,
 // but lets them through for data held in memory.
-bool Pipe(QPDFObjectHandle stream, Pipeline& pipeline, qpdf_stream_decode_level_e level)
-{
+bool Pipe(QPDFObjectHandle stream, Pipeline& pipeline, qpdf_stream_decode_level_e level) {
     try {
         return stream.pipeStreamData(&pipeline, nullptr, 0, level, true, false);
     } catch (const std::exception&) {
@@ -171,8 +164,7 @@ bool Pipe(QPDFObjectHandle stream, Pipeline& pipeline, qpdf_stream_decode_level_
 }
 
 // Without a pipeline qpdf only says whether it can decode the stream's filters.
-bool Decodable(QPDFObjectHandle stream)
-{
+bool Decodable(QPDFObjectHandle stream) {
     bool filterable = false;
     stream.pipeStreamData(nullptr, &filterable, 0, qpdf_dl_specialized, true, false);
     return filterable || FilterChain(stream.getDict()).empty();
@@ -180,8 +172,7 @@ bool Decodable(QPDFObjectHandle stream)
 
 // Pipes the stream with the general filters decoded. Returns false when a filter is
 // one qpdf does not decode (`unsupported`) or when decoding failed before the cap.
-bool PipeCapped(QPDFObjectHandle stream, std::size_t cap, std::string& out, bool& capped, bool& unsupported)
-{
+bool PipeCapped(QPDFObjectHandle stream, std::size_t cap, std::string& out, bool& capped, bool& unsupported) {
     unsupported = !Decodable(stream);
     if (unsupported)
         return false;
@@ -192,8 +183,7 @@ bool PipeCapped(QPDFObjectHandle stream, std::size_t cap, std::string& out, bool
 }
 
 // The stream's declared length, or 0 when it does not say.
-std::size_t DeclaredLength(QPDFObjectHandle stream)
-{
+std::size_t DeclaredLength(QPDFObjectHandle stream) {
     QPDFObjectHandle length = stream.getDict().getKey("/Length");
     return length.isInteger() && length.getIntValue() > 0 ? static_cast<std::size_t>(length.getIntValue()) : 0;
 }
@@ -201,8 +191,7 @@ std::size_t DeclaredLength(QPDFObjectHandle stream)
 // The stream's bytes as stored, at most `cap` of them, read straight into `out`. Room for
 // the declared length is made first (up to a bound, as the length may lie): growing the
 // string as the data comes costs more than the read.
-bool PipeRawCapped(QPDFObjectHandle stream, std::size_t cap, std::string& out, bool& capped)
-{
+bool PipeRawCapped(QPDFObjectHandle stream, std::size_t cap, std::string& out, bool& capped) {
     out.reserve(std::min({DeclaredLength(stream), cap, kMaxReservedRawBytes}));
     CappedPipeline pipeline(out, cap);
     const bool ok = Pipe(stream, pipeline, qpdf_dl_none);
@@ -215,8 +204,7 @@ bool PipeRawCapped(QPDFObjectHandle stream, std::size_t cap, std::string& out, b
 // parameters are still read from it.
 class ScratchStream {
 public:
-    ScratchStream(std::string& bytes, const std::vector<Filter>& chain)
-    {
+    ScratchStream(std::string& bytes, const std::vector<Filter>& chain) {
         scratch_.setSuppressWarnings(true);
         scratch_.emptyPDF();
         stream_ = scratch_.newStream();
@@ -239,8 +227,7 @@ private:
 // Pipes the image's samples with its filters decoded. qpdf hands a stream's data from the
 // file to its filters ten kilobytes at a time, which slows zlib's inflate by a fifth; the
 // raw data is therefore read whole (when it is of a sane size) and decoded from memory.
-bool PipeDecodedSamples(QPDFObjectHandle image, Pipeline& pipeline)
-{
+bool PipeDecodedSamples(QPDFObjectHandle image, Pipeline& pipeline) {
     std::vector<Filter> chain = FilterChain(image.getDict());
     if (chain.empty() || DeclaredLength(image) > kMaxWholeRawBytes)
         return Pipe(image, pipeline, qpdf_dl_specialized);
@@ -254,17 +241,15 @@ bool PipeDecodedSamples(QPDFObjectHandle image, Pipeline& pipeline)
 
 std::string Shorten(const std::string& name) { return name.empty() || name[0] != '/' ? name : name.substr(1); }
 
-std::string FilterNames(const std::vector<Filter>& chain)
-{
+std::string FilterNames(const std::vector<Filter>& chain) {
     std::string names;
     for (const Filter& f : chain)
         names += (names.empty() ? "" : " ") + Shorten(f.name);
     return names;
 }
 
-bool ReadThroughFilters(QPDFObjectHandle source, const std::vector<Filter>& chain, std::size_t cap,
-                        PdfImageData& data, ReaderError& error)
-{
+bool ReadThroughFilters(QPDFObjectHandle source, const std::vector<Filter>& chain, std::size_t cap, PdfImageData& data,
+                        ReaderError& error) {
     bool unsupported = false;
     if (!PipeCapped(source, cap, data.bytes, data.capped, unsupported)) {
         if (unsupported) {
@@ -278,20 +263,17 @@ bool ReadThroughFilters(QPDFObjectHandle source, const std::vector<Filter>& chai
 
 }  // namespace
 
-PdfCodec FinalCodec(QPDFObjectHandle dict)
-{
+PdfCodec FinalCodec(QPDFObjectHandle dict) {
     std::vector<Filter> chain = FilterChain(dict);
     return chain.empty() ? PdfCodec::kNone : CodecOf(chain.back().name);
 }
 
-bool ReadDecodedStream(QPDFObjectHandle stream, std::size_t cap, std::string& out)
-{
+bool ReadDecodedStream(QPDFObjectHandle stream, std::size_t cap, std::string& out) {
     bool capped = false, unsupported = false;
     return PipeCapped(stream, cap, out, capped, unsupported);
 }
 
-bool CheckImageFilters(QPDFObjectHandle dict, ReaderError& error)
-{
+bool CheckImageFilters(QPDFObjectHandle dict, ReaderError& error) {
     std::vector<Filter> chain = FilterChain(dict);
     for (std::size_t i = 0; i < chain.size(); ++i) {
         if (IsRefusedCodec(chain[i].name)) {
@@ -307,8 +289,7 @@ bool CheckImageFilters(QPDFObjectHandle dict, ReaderError& error)
 }
 
 int StreamImageRows(QPDFObjectHandle image, std::size_t rowBytes, int rows,
-                    const std::function<void(int, const std::uint8_t*)>& onRow, bool& damaged, ReaderError& error)
-{
+                    const std::function<void(int, const std::uint8_t*)>& onRow, bool& damaged, ReaderError& error) {
     if (!CheckImageFilters(image.getDict(), error))
         return -1;
     CompletePredictorParms(image.getDict());
@@ -322,8 +303,7 @@ int StreamImageRows(QPDFObjectHandle image, std::size_t rowBytes, int rows,
     return pipeline.rows();
 }
 
-bool ReadImageData(QPDFObjectHandle image, std::size_t cap, PdfImageData& data, ReaderError& error)
-{
+bool ReadImageData(QPDFObjectHandle image, std::size_t cap, PdfImageData& data, ReaderError& error) {
     if (!CheckImageFilters(image.getDict(), error))
         return false;
     CompletePredictorParms(image.getDict());
@@ -346,4 +326,3 @@ bool ReadImageData(QPDFObjectHandle image, std::size_t cap, PdfImageData& data, 
     }
     return ReadThroughFilters(image, chain, cap, data, error);
 }
-

@@ -121,8 +121,7 @@ DibFormat ChooseTransforms(PngSession& s) {
 void ApplyPngResolution(PngSession& s) {
     png_uint_32 x = 0, y = 0;
     int unit = 0;
-    if (png_get_pHYs(s.png, s.info, &x, &y, &unit) && unit == PNG_RESOLUTION_METER &&
-        x <= INT32_MAX && y <= INT32_MAX)
+    if (png_get_pHYs(s.png, s.info, &x, &y, &unit) && unit == PNG_RESOLUTION_METER && x <= INT32_MAX && y <= INT32_MAX)
         readers::SetPelsPerMeter(s.dib, std::int32_t(x), std::int32_t(y));
 }
 
@@ -176,9 +175,7 @@ bool MatchesPng(const std::uint8_t* head, std::size_t size) {
     return size >= 4 && head[0] == 0x89 && head[1] == 'P' && head[2] == 'N' && head[3] == 'G';
 }
 
-int CountPngPages(const FileBytes& file, ReaderError& error) {
-    return MatchesPng(file.data, file.size) ? 1 : -1;
-}
+int CountPngPages(const FileBytes& file, ReaderError& error) { return MatchesPng(file.data, file.size) ? 1 : -1; }
 
 HDIB LoadPngPageUnguarded(const FileBytes& file, int page, ReaderError& error) {
     if (!readers::CheckSinglePage(file, page, error))

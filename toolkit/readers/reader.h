@@ -32,13 +32,18 @@ struct OpenFile {
 struct ReaderError {
     int code = 0;
     std::string text;
-    void set(int c, std::string t) { if (code == 0) { code = c; text = std::move(t); } }
+    void set(int c, std::string t) {
+        if (code == 0) {
+            code = c;
+            text = std::move(t);
+        }
+    }
 };
 
 struct ImageReader {
     const char* name;
     bool (*matches)(const std::uint8_t* head, std::size_t size);
-    int (*countPages)(const FileBytes& file, ReaderError& error);          // -1 on failure
+    int (*countPages)(const FileBytes& file, ReaderError& error);           // -1 on failure
     HDIB (*loadPage)(const FileBytes& file, int page, ReaderError& error);  // null on failure
     // Optional: the same on the open file, for readers that need only parts of it.
     int (*countPagesInFile)(const OpenFile& file, ReaderError& error) = nullptr;

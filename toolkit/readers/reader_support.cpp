@@ -12,9 +12,7 @@ namespace {
 constexpr std::uint64_t kInfoHeaderBytes = sizeof(DibInfoHeader);
 constexpr std::uint64_t kMaskBytes = 12;
 
-DibInfoHeader* LockHeader(HDIB dib) {
-    return static_cast<DibInfoHeader*>(platform::GlobalLock(dib));
-}
+DibInfoHeader* LockHeader(HDIB dib) { return static_cast<DibInfoHeader*>(platform::GlobalLock(dib)); }
 
 }  // namespace
 
@@ -35,11 +33,11 @@ std::uint64_t BitmapBytes(const DibFormat& format, std::uint64_t width, std::uin
     return kInfoHeaderBytes + extra + rowBytes * height;
 }
 
-HDIB AllocatePage(const DibFormat& format, std::int64_t width, std::int64_t height,
-                  const FileBytes& file, ReaderError& error) {
+HDIB AllocatePage(const DibFormat& format, std::int64_t width, std::int64_t height, const FileBytes& file,
+                  ReaderError& error) {
     if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) {
-        error.set(kErrReadingFile, FileMessage(file, "invalid image size " + std::to_string(width) +
-                                                         " x " + std::to_string(height)));
+        error.set(kErrReadingFile,
+                  FileMessage(file, "invalid image size " + std::to_string(width) + " x " + std::to_string(height)));
         return nullptr;
     }
     if (BitmapBytes(format, std::uint64_t(width), std::uint64_t(height)) > platform::kMaxBlockBytes) {
@@ -77,8 +75,8 @@ void SetDpi(HDIB dib, double xDpi, double yDpi) {
 }
 
 std::string PageBeyondEndMessage(const FileBytes& file, int page, int pages) {
-    return FileMessage(file, "there is no page " + std::to_string(page) + " (pages 0 to " +
-                                 std::to_string(pages - 1) + ")");
+    return FileMessage(file,
+                       "there is no page " + std::to_string(page) + " (pages 0 to " + std::to_string(pages - 1) + ")");
 }
 
 bool CheckSinglePage(const FileBytes& file, int page, ReaderError& error) {

@@ -30,8 +30,8 @@ std::string FileMessage(const FileBytes& file, const std::string& what);
 // Bytes a bitmap of this format and size occupies: header, colour table or masks, rows.
 std::uint64_t BitmapBytes(const DibFormat& format, std::uint64_t width, std::uint64_t height);
 
-HDIB AllocatePage(const DibFormat& format, std::int64_t width, std::int64_t height,
-                  const FileBytes& file, ReaderError& error);
+HDIB AllocatePage(const DibFormat& format, std::int64_t width, std::int64_t height, const FileBytes& file,
+                  ReaderError& error);
 void MakeTopDown(HDIB dib);
 void SetPelsPerMeter(HDIB dib, std::int32_t x, std::int32_t y);
 void SetDpi(HDIB dib, double xDpi, double yDpi);
@@ -50,13 +50,11 @@ auto GuardReaderCall(ReaderError& error, int code, const char* text, Fn&& fn) ->
 
 inline std::uint16_t ReadLE16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
 inline std::uint32_t ReadLE32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
 inline std::uint16_t ReadBE16(const std::uint8_t* p) { return std::uint16_t(p[0] << 8 | p[1]); }
 inline std::uint32_t ReadBE32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 |
-           std::uint32_t(p[3]);
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | std::uint32_t(p[3]);
 }
 
 }  // namespace readers

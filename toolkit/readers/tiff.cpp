@@ -123,9 +123,8 @@ public:
         TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxLibtiffAllocation);
         TIFFOpenOptionsSetErrorHandlerExtR(options, OnTiffError, &messages_);
         TIFFOpenOptionsSetWarningHandlerExtR(options, OnTiffWarning, &messages_);
-        tif_ = TIFFClientOpenExt(messages_.fileName, "r", &stream_, StreamRead, StreamWrite,
-                                 StreamSeek, StreamClose, StreamSize, StreamMap, StreamUnmap,
-                                 options);
+        tif_ = TIFFClientOpenExt(messages_.fileName, "r", &stream_, StreamRead, StreamWrite, StreamSeek, StreamClose,
+                                 StreamSize, StreamMap, StreamUnmap, options);
         TIFFOpenOptionsFree(options);
     }
     ~TiffFile() {
@@ -156,8 +155,8 @@ struct PageInfo {
     std::uint16_t bps = 1, spp = 1, photometric = PHOTOMETRIC_MINISBLACK, planar = PLANARCONFIG_CONTIG;
     std::uint16_t orientation = ORIENTATION_TOPLEFT, sampleFormat = SAMPLEFORMAT_UINT;
     std::uint16_t compression = COMPRESSION_NONE, inkSet = INKSET_CMYK;
-    int colorSamples = 1;     // samples before the extra ones
-    int alphaSample = -1;     // index of the alpha sample, -1 without
+    int colorSamples = 1;          // samples before the extra ones
+    int alphaSample = -1;          // index of the alpha sample, -1 without
     bool alphaAssociated = false;  // colour already multiplied by the alpha
     bool minIsWhite = false;
     Kind kind = Kind::ViaRgba;
@@ -170,8 +169,8 @@ void FindAlphaSample(TIFF* tif, PageInfo& p) {
     p.alphaSample = -1;
     std::uint16_t count = 0;
     std::uint16_t* types = nullptr;
-    if (p.spp <= p.colorSamples ||
-        !TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &count, &types) || count == 0 || !types)
+    if (p.spp <= p.colorSamples || !TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &count, &types) || count == 0 ||
+        !types)
         return;
     if (types[0] == EXTRASAMPLE_ASSOCALPHA || types[0] == EXTRASAMPLE_UNASSALPHA) {
         p.alphaSample = p.colorSamples;
@@ -195,12 +194,23 @@ void ReadFloatRange(TIFF* tif, readers::ScaledLayout& l) {
 bool ClassifyScaled(TIFF* tif, PageInfo& p) {
     readers::ScaledLayout& l = p.scaled;
     switch (p.photometric) {
-        case PHOTOMETRIC_MINISWHITE:
-        case PHOTOMETRIC_MINISBLACK: p.colorSamples = 1; break;
-        case PHOTOMETRIC_RGB: p.colorSamples = 3; break;
-        case PHOTOMETRIC_CIELAB: l.lab = readers::LabForm::Cie; p.colorSamples = 3; break;
-        case PHOTOMETRIC_ICCLAB: l.lab = readers::LabForm::Icc; p.colorSamples = 3; break;
-        default: return false;
+    case PHOTOMETRIC_MINISWHITE:
+    case PHOTOMETRIC_MINISBLACK:
+        p.colorSamples = 1;
+        break;
+    case PHOTOMETRIC_RGB:
+        p.colorSamples = 3;
+        break;
+    case PHOTOMETRIC_CIELAB:
+        l.lab = readers::LabForm::Cie;
+        p.colorSamples = 3;
+        break;
+    case PHOTOMETRIC_ICCLAB:
+        l.lab = readers::LabForm::Icc;
+        p.colorSamples = 3;
+        break;
+    default:
+        return false;
     }
     const bool uintSamples = p.sampleFormat == SAMPLEFORMAT_UINT || p.sampleFormat == SAMPLEFORMAT_VOID;
     const bool natural = p.bps == 1 || p.bps == 2 || p.bps == 4 || p.bps == 8 || p.bps == 16;
@@ -242,57 +252,57 @@ void Classify(TIFF* tif, PageInfo& p) {
     if (!uintSamples || (separate && !wide))
         return;
     switch (p.photometric) {
-        case PHOTOMETRIC_MINISWHITE:
-        case PHOTOMETRIC_MINISBLACK:
-            p.minIsWhite = p.photometric == PHOTOMETRIC_MINISWHITE;
-            p.colorSamples = 1;
+    case PHOTOMETRIC_MINISWHITE:
+    case PHOTOMETRIC_MINISBLACK:
+        p.minIsWhite = p.photometric == PHOTOMETRIC_MINISWHITE;
+        p.colorSamples = 1;
+        FindAlphaSample(tif, p);
+        if (p.spp == 1 && p.bps == 1) {
+            p.kind = Kind::Bilevel;
+            p.format = {kPixelBlackWhite, 1};
+        } else if (p.spp == 1 && (p.bps == 2 || p.bps == 4 || p.bps == 8 || p.bps == 16)) {
+            p.kind = Kind::Gray;
+            p.format = {kPixelGray, p.bps == 2 ? 8 : p.bps};
+        } else if (wide) {
+            p.kind = Kind::Gray;
+            p.format = {kPixelGray, p.bps};
+        }
+        return;
+    case PHOTOMETRIC_PALETTE:
+        if (p.spp == 1 && (p.bps == 1 || p.bps == 2 || p.bps == 4 || p.bps == 8)) {
+            p.kind = Kind::Palette;
+            p.format = {kPixelPalette, p.bps == 2 ? 4 : p.bps};
+        }
+        return;
+    case PHOTOMETRIC_YCBCR:
+        if (p.compression != COMPRESSION_JPEG || p.bps != 8 || p.spp != 3 || separate)
+            return;
+        TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        [[fallthrough]];
+    case PHOTOMETRIC_RGB:
+        if (p.spp >= 3 && (wide || (!separate && p.bps < 8))) {
+            p.kind = Kind::Rgb;
+            p.colorSamples = 3;
             FindAlphaSample(tif, p);
-            if (p.spp == 1 && p.bps == 1) {
-                p.kind = Kind::Bilevel;
-                p.format = {kPixelBlackWhite, 1};
-            } else if (p.spp == 1 && (p.bps == 2 || p.bps == 4 || p.bps == 8 || p.bps == 16)) {
-                p.kind = Kind::Gray;
-                p.format = {kPixelGray, p.bps == 2 ? 8 : p.bps};
-            } else if (wide) {
-                p.kind = Kind::Gray;
-                p.format = {kPixelGray, p.bps};
-            }
+            p.format = {kPixelRgb, p.bps == 16 ? 48 : 24};
+        }
+        return;
+    case PHOTOMETRIC_SEPARATED:
+        if (p.inkSet != INKSET_CMYK || !wide)
             return;
-        case PHOTOMETRIC_PALETTE:
-            if (p.spp == 1 && (p.bps == 1 || p.bps == 2 || p.bps == 4 || p.bps == 8)) {
-                p.kind = Kind::Palette;
-                p.format = {kPixelPalette, p.bps == 2 ? 4 : p.bps};
-            }
-            return;
-        case PHOTOMETRIC_YCBCR:
-            if (p.compression != COMPRESSION_JPEG || p.bps != 8 || p.spp != 3 || separate)
-                return;
-            TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
-            [[fallthrough]];
-        case PHOTOMETRIC_RGB:
-            if (p.spp >= 3 && (wide || (!separate && p.bps < 8))) {
-                p.kind = Kind::Rgb;
-                p.colorSamples = 3;
-                FindAlphaSample(tif, p);
-                p.format = {kPixelRgb, p.bps == 16 ? 48 : 24};
-            }
-            return;
-        case PHOTOMETRIC_SEPARATED:
-            if (p.inkSet != INKSET_CMYK || !wide)
-                return;
-            if (p.spp >= 4) {
-                p.kind = Kind::Cmyk;
-                p.colorSamples = 4;
-                FindAlphaSample(tif, p);
-                p.format = {kPixelCmyk, 32};
-            } else if (p.spp == 3) {
-                p.kind = Kind::Cmy;
-                p.colorSamples = 3;
-                p.format = {kPixelCmy, 24};
-            }
-            return;
-        default:
-            return;
+        if (p.spp >= 4) {
+            p.kind = Kind::Cmyk;
+            p.colorSamples = 4;
+            FindAlphaSample(tif, p);
+            p.format = {kPixelCmyk, 32};
+        } else if (p.spp == 3) {
+            p.kind = Kind::Cmy;
+            p.colorSamples = 3;
+            p.format = {kPixelCmy, 24};
+        }
+        return;
+    default:
+        return;
     }
 }
 
@@ -467,11 +477,21 @@ void ConvertColor(const PageInfo& p, const std::uint8_t* in, std::uint8_t* out) 
 
 void ConvertRow(const PageInfo& p, const std::uint8_t* in, std::uint8_t* out) {
     switch (p.kind) {
-        case Kind::Bilevel: ConvertBilevel(p, in, out); break;
-        case Kind::Gray: ConvertGray(p, in, out); break;
-        case Kind::Palette: ConvertPalette(p, in, out); break;
-        case Kind::Scaled: readers::ConvertScaledRow(p.scaled, in, p.width, out); break;
-        default: ConvertColor(p, in, out); break;
+    case Kind::Bilevel:
+        ConvertBilevel(p, in, out);
+        break;
+    case Kind::Gray:
+        ConvertGray(p, in, out);
+        break;
+    case Kind::Palette:
+        ConvertPalette(p, in, out);
+        break;
+    case Kind::Scaled:
+        readers::ConvertScaledRow(p.scaled, in, p.width, out);
+        break;
+    default:
+        ConvertColor(p, in, out);
+        break;
     }
 }
 
@@ -489,8 +509,7 @@ void CopyColorMap(TIFF* tif, const PageInfo& p, HDIB dib) {
     const int shift = eightBit ? 0 : 8;
     DibRgbQuad* table = DIB_ColorTable(dib);
     for (std::size_t i = 0; i < entries; ++i)
-        table[i] = {std::uint8_t(blue[i] >> shift), std::uint8_t(green[i] >> shift),
-                    std::uint8_t(red[i] >> shift), 0};
+        table[i] = {std::uint8_t(blue[i] >> shift), std::uint8_t(green[i] >> shift), std::uint8_t(red[i] >> shift), 0};
 }
 
 // ---- reading strips and tiles ------------------------------------------------------------
@@ -574,8 +593,8 @@ bool BandReader::ReadTiles(std::uint32_t y, std::uint32_t rows) {
             const std::size_t offset = std::size_t(x / tileWidth_) * tileRowBytes_;
             const std::size_t bytes = std::min(tileRowBytes_, planeRowBytes_ - offset);
             for (std::uint32_t r = 0; r < rows; ++r)
-                std::memcpy(bands_[plane].data() + r * planeRowBytes_ + offset,
-                            tile_.data() + r * tileRowBytes_, bytes);
+                std::memcpy(bands_[plane].data() + r * planeRowBytes_ + offset, tile_.data() + r * tileRowBytes_,
+                            bytes);
         }
     }
     return true;
@@ -592,16 +611,15 @@ const std::uint8_t* BandReader::Row(std::uint32_t r) {
     for (std::uint32_t plane = 0; plane < planes_; ++plane) {
         const std::uint8_t* from = bands_[plane].data() + std::size_t(r) * planeRowBytes_;
         for (std::size_t x = 0; x < p_.width; ++x)
-            std::memcpy(interleaved_.data() + (x * planes_ + plane) * sampleBytes,
-                        from + x * sampleBytes, sampleBytes);
+            std::memcpy(interleaved_.data() + (x * planes_ + plane) * sampleBytes, from + x * sampleBytes, sampleBytes);
     }
     return interleaved_.data();
 }
 
 // ---- the two ways of reading a page ------------------------------------------------------
 
-bool ReadNatural(TIFF* tif, const PageInfo& p, HDIB dib, const TiffFile& tiff,
-                 const FileBytes& file, ReaderError& error) {
+bool ReadNatural(TIFF* tif, const PageInfo& p, HDIB dib, const TiffFile& tiff, const FileBytes& file,
+                 ReaderError& error) {
     BandReader bands(tif, p);
     if (!bands.Prepare(file, error))
         return false;
@@ -631,8 +649,8 @@ void StoreRgbaRow(const std::uint32_t* in, std::uint32_t width, std::uint8_t* ou
     }
 }
 
-bool ReadViaRgba(TIFF* tif, const PageInfo& p, HDIB dib, const TiffFile& tiff,
-                 const FileBytes& file, ReaderError& error) {
+bool ReadViaRgba(TIFF* tif, const PageInfo& p, HDIB dib, const TiffFile& tiff, const FileBytes& file,
+                 ReaderError& error) {
     char message[1024] = "";
     TIFFRGBAImage image;
     if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&image, tif, 0, message)) {
@@ -652,8 +670,7 @@ bool ReadViaRgba(TIFF* tif, const PageInfo& p, HDIB dib, const TiffFile& tiff,
         image.col_offset = 0;
         ok = TIFFRGBAImageGet(&image, raster.data(), p.width, rows) != 0;
         for (std::uint32_t r = 0; r < rows && ok; ++r)
-            StoreRgbaRow(raster.data() + std::size_t(r) * p.width, p.width,
-                         DIB_RowPointer(dib, int(y + r)));
+            StoreRgbaRow(raster.data() + std::size_t(r) * p.width, p.width, DIB_RowPointer(dib, int(y + r)));
     }
     TIFFRGBAImageEnd(&image);
     if (!ok)

@@ -22,9 +22,8 @@ namespace {
 constexpr int kMaxIntegerBits = 32;
 constexpr double kLabWhiteX = 0.9642, kLabWhiteZ = 0.8249;
 constexpr double kLabAbScale16 = 256.0;  // 16-bit a* and b* hold 1/256 steps
-constexpr double kD50ToSrgb[3][3] = {{3.1338561, -1.6168667, -0.4906146},
-                                     {-0.9787684, 1.9161415, 0.0334540},
-                                     {0.0719453, -0.2289914, 1.4052427}};
+constexpr double kD50ToSrgb[3][3] = {
+    {3.1338561, -1.6168667, -0.4906146}, {-0.9787684, 1.9161415, 0.0334540}, {0.0719453, -0.2289914, 1.4052427}};
 
 std::uint64_t RawSample(const ScaledLayout& l, const std::uint8_t* row, std::size_t index) {
     if (l.bits % 8 == 0) {

@@ -17,10 +17,10 @@ namespace readers {
 enum class LabForm { None, Cie, Icc };
 
 struct ScaledLayout {
-    int bits = 8;               // per sample
+    int bits = 8;  // per sample
     int samplesPerPixel = 1;
-    int colourSamples = 1;      // 1 grey, 3 RGB or L*a*b*
-    int alphaSample = -1;       // index within the pixel, -1 without
+    int colourSamples = 1;  // 1 grey, 3 RGB or L*a*b*
+    int alphaSample = -1;   // index within the pixel, -1 without
     bool alphaAssociated = false;
     bool minIsWhite = false;
     bool signedIntegers = false;

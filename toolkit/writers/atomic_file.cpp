@@ -25,13 +25,15 @@ std::atomic<const char*> pendingNames[kPendingSlots];
 int registerPending(const char* name) {
     for (int i = 0; i < kPendingSlots; ++i) {
         const char* expected = nullptr;
-        if (pendingNames[i].compare_exchange_strong(expected, name)) return i;
+        if (pendingNames[i].compare_exchange_strong(expected, name))
+            return i;
     }
     return -1;  // table full: the file is still written, only not cleaned up on a signal
 }
 
 void unregisterPending(int slot) {
-    if (slot >= 0) pendingNames[slot].store(nullptr);
+    if (slot >= 0)
+        pendingNames[slot].store(nullptr);
 }
 
 std::string folderOf(const std::string& path) {
@@ -48,7 +50,8 @@ std::string randomTag() {
     static thread_local std::mt19937 generator{std::random_device{}()};
     static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::string tag(6, 'x');
-    for (char& c : tag) c = kAlphabet[generator() % (sizeof kAlphabet - 1)];
+    for (char& c : tag)
+        c = kAlphabet[generator() % (sizeof kAlphabet - 1)];
     return tag;
 }
 
@@ -56,9 +59,12 @@ std::string withReason(const std::string& path) { return path + ": " + std::stre
 
 // Renames without ever replacing an existing file.
 int renameNoReplace(const char* from, const char* to) {
-    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return -1;
-    if (link(from, to) != 0) return -1;
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    if (link(from, to) != 0)
+        return -1;
     unlink(from);
     return 0;
 }
@@ -69,11 +75,13 @@ AtomicFile::AtomicFile(std::string finalPath, bool overwrite)
     : finalPath_(std::move(finalPath)), overwrite_(overwrite) {}
 
 AtomicFile::~AtomicFile() {
-    if (!committed_) discard();
+    if (!committed_)
+        discard();
 }
 
 bool AtomicFile::open(WriteError& error) {
-    if (!overwrite_ && FileExists(finalPath_)) return error.set(kErrFileExists, finalPath_);
+    if (!overwrite_ && FileExists(finalPath_))
+        return error.set(kErrFileExists, finalPath_);
     const std::string folder = folderOf(finalPath_);
     const std::string leaf = leafOf(finalPath_);
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
@@ -87,7 +95,8 @@ bool AtomicFile::open(WriteError& error) {
             slot_ = registerPending(temporaryPath_.c_str());
             return true;
         }
-        if (errno != EEXIST) return error.set(kErrWriteFile, withReason(finalPath_));
+        if (errno != EEXIST)
+            return error.set(kErrWriteFile, withReason(finalPath_));
     }
     return error.set(kErrWriteFile, finalPath_ + ": no free temporary name");
 }
@@ -99,7 +108,8 @@ int AtomicFile::releaseDescriptor() {
 }
 
 bool AtomicFile::commit(WriteError& error) {
-    if (temporaryPath_.empty()) return error.set(kErrWriteFile, finalPath_ + ": nothing written");
+    if (temporaryPath_.empty())
+        return error.set(kErrWriteFile, finalPath_ + ": nothing written");
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
@@ -108,7 +118,8 @@ bool AtomicFile::commit(WriteError& error) {
     const int syncFd = ::open(temporaryPath_.c_str(), O_RDONLY | O_CLOEXEC);
     if (syncFd < 0 || fsync(syncFd) != 0) {
         error.set(kErrWriteFile, withReason(temporaryPath_));
-        if (syncFd >= 0) ::close(syncFd);
+        if (syncFd >= 0)
+            ::close(syncFd);
         return false;
     }
     ::close(syncFd);
@@ -126,17 +137,20 @@ bool AtomicFile::commit(WriteError& error) {
 }
 
 void AtomicFile::discard() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0)
+        ::close(fd_);
     fd_ = -1;
     unregisterPending(slot_);
     slot_ = -1;
-    if (!temporaryPath_.empty()) unlink(temporaryPath_.c_str());
+    if (!temporaryPath_.empty())
+        unlink(temporaryPath_.c_str());
 }
 
 void RemovePendingTemporaryFiles() {
     for (auto& slot : pendingNames) {
         const char* name = slot.load();
-        if (name) unlink(name);
+        if (name)
+            unlink(name);
     }
 }
 

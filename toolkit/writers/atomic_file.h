@@ -20,11 +20,11 @@
 constexpr int kSaveOverwrite = 1;
 
 // Codes of the toolkit's table that the writers record.
-constexpr int kErrWriteFile = 37;    // "Error writing file: %s"
-constexpr int kErrFileExists = 39;   // "File already exists: %s"
-constexpr int kErrPngFile = 44;      // "PNG error: %s"
-constexpr int kErrEmptyImage = 57;   // "Image is empty: %s"
-constexpr int kErrNoBitmap = 2;      // "No bitmap given to %s"
+constexpr int kErrWriteFile = 37;   // "Error writing file: %s"
+constexpr int kErrFileExists = 39;  // "File already exists: %s"
+constexpr int kErrPngFile = 44;     // "PNG error: %s"
+constexpr int kErrEmptyImage = 57;  // "Image is empty: %s"
+constexpr int kErrNoBitmap = 2;     // "No bitmap given to %s"
 
 struct WriteError {
     int code = 0;

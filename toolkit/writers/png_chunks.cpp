@@ -22,7 +22,8 @@ void StoreNumber(std::uint8_t* at, std::uint32_t value) {
 PngChunks::PngChunks(std::FILE* stream) : stream_(stream) { put(kSignature, sizeof kSignature); }
 
 void PngChunks::put(const void* data, std::size_t size) {
-    if (ok_ && size > 0 && std::fwrite(data, 1, size, stream_) != size) ok_ = false;
+    if (ok_ && size > 0 && std::fwrite(data, 1, size, stream_) != size)
+        ok_ = false;
 }
 
 void PngChunks::putNumber(std::uint32_t value) {
@@ -36,7 +37,8 @@ void PngChunks::chunk(const char* type, const std::uint8_t* data, std::size_t si
     put(type, 4);
     put(data, size);
     std::uint32_t crc = libdeflate_crc32(0, type, 4);
-    if (size > 0) crc = libdeflate_crc32(crc, data, size);
+    if (size > 0)
+        crc = libdeflate_crc32(crc, data, size);
     putNumber(crc);
 }
 

@@ -11,19 +11,19 @@
 
 namespace {
 
-std::size_t pixelBytes(const WriteForm& form) {
-    return (static_cast<std::size_t>(form.width) * form.bits + 7) / 8;
-}
+std::size_t pixelBytes(const WriteForm& form) { return (static_cast<std::size_t>(form.width) * form.bits + 7) / 8; }
 
 double shareOfRepeats(const WriteForm& form) {
     platform::LockedBlock lock(form.dib);
-    if (!lock) return 0;
+    if (!lock)
+        return 0;
     const std::size_t bytes = pixelBytes(form);
     std::size_t equal = 0, total = 0;
     for (int y = 1; y < form.height; y += kSampleRowStep) {
         const std::uint8_t* row = DIB_RowPointer(form.dib, y);
         const std::uint8_t* above = DIB_RowPointer(form.dib, y - 1);
-        for (std::size_t i = 0; i < bytes; ++i) equal += row[i] == above[i];
+        for (std::size_t i = 0; i < bytes; ++i)
+            equal += row[i] == above[i];
         total += bytes;
     }
     return total == 0 ? 1.0 : static_cast<double>(equal) / static_cast<double>(total);
@@ -32,7 +32,8 @@ double shareOfRepeats(const WriteForm& form) {
 }  // namespace
 
 PngPlan ChoosePngPlan(const WriteForm& form) {
-    if (form.bits == 1) return {PngPageKind::Bilevel, PngFilter::None, PngCoder::Libdeflate, kBilevelLevel};
+    if (form.bits == 1)
+        return {PngPageKind::Bilevel, PngFilter::None, PngCoder::Libdeflate, kBilevelLevel};
     const PngFilter filter = form.kind == WriteKind::Palette ? PngFilter::None : PngFilter::Up;
     if (shareOfRepeats(form) >= kTextShareOfRepeats)
         return {PngPageKind::Text, filter, PngCoder::Libdeflate, kTextLevel};

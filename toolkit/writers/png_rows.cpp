@@ -30,21 +30,24 @@ PngRows::PngRows(const WriteForm& form, PngFilter filter)
       converted_(form.kind == WriteKind::Rgb || flip_ || lastByteMask_ != 0xFF),
       zeros_(rowBytes_, 0),
       above_(zeros_.data()) {
-    if (!converted_) return;
+    if (!converted_)
+        return;
     buffers_[0].resize(rowBytes_);
     buffers_[1].resize(rowBytes_);
 }
 
 const std::uint8_t* PngRows::fileRow(int y) {
     const std::uint8_t* source = DIB_RowPointer(form_.dib, y);
-    if (!converted_) return source;
+    if (!converted_)
+        return source;
     std::uint8_t* row = buffers_[y & 1].data();
     if (form_.kind == WriteKind::Rgb) {
         swapRedAndBlue(source, row, form_.width);
         return row;
     }
     if (flip_)
-        for (std::size_t i = 0; i < rowBytes_; ++i) row[i] = static_cast<std::uint8_t>(~source[i]);
+        for (std::size_t i = 0; i < rowBytes_; ++i)
+            row[i] = static_cast<std::uint8_t>(~source[i]);
     else
         std::memcpy(row, source, rowBytes_);
     row[rowBytes_ - 1] &= lastByteMask_;

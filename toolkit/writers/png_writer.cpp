@@ -39,9 +39,7 @@ void writeHeader(PngChunks& out, const WriteForm& form) {
     StoreNumber(header, static_cast<std::uint32_t>(form.width));
     StoreNumber(header + 4, static_cast<std::uint32_t>(form.height));
     header[8] = static_cast<std::uint8_t>(form.kind == WriteKind::Rgb ? 8 : form.bits);
-    header[9] = form.kind == WriteKind::Rgb       ? kColorRgb
-                : form.kind == WriteKind::Palette ? kColorPalette
-                                                  : kColorGray;
+    header[9] = form.kind == WriteKind::Rgb ? kColorRgb : form.kind == WriteKind::Palette ? kColorPalette : kColorGray;
     out.chunk("IHDR", header, sizeof header);
 
     if (form.kind == WriteKind::Palette) {
@@ -72,18 +70,20 @@ bool packWhole(const WriteForm& form, const PngPlan& plan, PngChunks& out) {
     PngRows rows(form, plan.filter);
     const std::size_t size = rows.filteredBytes() * static_cast<std::size_t>(form.height);
     std::unique_ptr<std::uint8_t[]> filtered(new (std::nothrow) std::uint8_t[size]);
-    std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
-        libdeflate_alloc_compressor(plan.level));
-    if (!filtered || !compressor) return false;
+    std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(libdeflate_alloc_compressor(plan.level));
+    if (!filtered || !compressor)
+        return false;
     for (int y = 0; y < form.height; ++y)
         rows.next(filtered.get() + static_cast<std::size_t>(y) * rows.filteredBytes());
 
     const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), size);
     std::unique_ptr<std::uint8_t[]> packed(new (std::nothrow) std::uint8_t[bound]);
-    if (!packed) return false;
+    if (!packed)
+        return false;
     const std::size_t packedSize =
         libdeflate_zlib_compress(compressor.get(), filtered.get(), size, packed.get(), bound);
-    if (packedSize == 0) return false;
+    if (packedSize == 0)
+        return false;
     out.imageData(packed.get(), packedSize);
     return true;
 }
@@ -93,22 +93,24 @@ bool packWhole(const WriteForm& form, const PngPlan& plan, PngChunks& out) {
 bool drain(z_stream& stream, int flush, std::uint8_t* buffer, PngChunks& out) {
     while (true) {
         const int status = deflate(&stream, flush);
-        if (status == Z_STREAM_ERROR) return false;
+        if (status == Z_STREAM_ERROR)
+            return false;
         const bool ended = status == Z_STREAM_END;
         if (stream.avail_out == 0 || ended) {
             out.imageData(buffer, kIdatChunkBytes - stream.avail_out);
             stream.next_out = buffer;
             stream.avail_out = kIdatChunkBytes;
         }
-        if (ended) return true;
-        if (flush == Z_NO_FLUSH && stream.avail_in == 0) return true;
+        if (ended)
+            return true;
+        if (flush == Z_NO_FLUSH && stream.avail_in == 0)
+            return true;
     }
 }
 
 bool packStreamed(const WriteForm& form, const PngPlan& plan, PngChunks& out) {
     z_stream stream{};
-    if (deflateInit2(&stream, kZlibLevelForRle, Z_DEFLATED, kZlibWindowBits, kZlibMemoryLevel,
-                     Z_RLE) != Z_OK)
+    if (deflateInit2(&stream, kZlibLevelForRle, Z_DEFLATED, kZlibWindowBits, kZlibMemoryLevel, Z_RLE) != Z_OK)
         return false;
     PngRows rows(form, plan.filter);
     std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kIdatChunkBytes]);
@@ -132,16 +134,18 @@ bool packStreamed(const WriteForm& form, const PngPlan& plan, PngChunks& out) {
 bool packRows(const WriteForm& form, PngChunks& out) {
     const PngPlan plan = ChoosePngPlan(form);
     platform::LockedBlock lock(form.dib);
-    if (!lock) return false;
-    return plan.coder == PngCoder::Libdeflate ? packWhole(form, plan, out)
-                                              : packStreamed(form, plan, out);
+    if (!lock)
+        return false;
+    return plan.coder == PngCoder::Libdeflate ? packWhole(form, plan, out) : packStreamed(form, plan, out);
 }
 
 int saveForm(const WriteForm& form, AtomicFile& file) {
     WriteError error;
-    if (!file.open(error)) return RecordWriteFailure(error);
+    if (!file.open(error))
+        return RecordWriteFailure(error);
     FILE* stream = fdopen(file.releaseDescriptor(), "wb");
-    if (!stream) return RecordWriteFailure({kErrWriteFile, file.finalPath()});
+    if (!stream)
+        return RecordWriteFailure({kErrWriteFile, file.finalPath()});
 
     PngChunks out(stream);
     writeHeader(out, form);
@@ -149,9 +153,12 @@ int saveForm(const WriteForm& form, AtomicFile& file) {
     out.chunk("IEND", nullptr, 0);
     const bool closed = std::fclose(stream) == 0;
 
-    if (!packed) return RecordWriteFailure({kErrPngFile, file.finalPath() + ": not enough memory to compress the image"});
-    if (!out.ok() || !closed) return RecordWriteFailure({kErrWriteFile, file.finalPath()});
-    if (!file.commit(error)) return RecordWriteFailure(error);
+    if (!packed)
+        return RecordWriteFailure({kErrPngFile, file.finalPath() + ": not enough memory to compress the image"});
+    if (!out.ok() || !closed)
+        return RecordWriteFailure({kErrWriteFile, file.finalPath()});
+    if (!file.commit(error))
+        return RecordWriteFailure(error);
     return 1;
 }
 
@@ -159,10 +166,12 @@ int saveForm(const WriteForm& form, AtomicFile& file) {
 
 int DIB_SavePng(HDIB dib, const char* path, int flags) {
     Toolkit_Trace("DIB_SavePng(0x%p, '%s')\n", static_cast<void*>(dib), path ? path : "");
-    if (!path || !*path) return RecordWriteFailure({kErrWriteFile, "DIB_SavePng: no file name"});
+    if (!path || !*path)
+        return RecordWriteFailure({kErrWriteFile, "DIB_SavePng: no file name"});
     WriteForm form;
     WriteError error;
-    if (!PrepareForWriting(dib, form, error)) return RecordWriteFailure(error);
+    if (!PrepareForWriting(dib, form, error))
+        return RecordWriteFailure(error);
     AtomicFile file(path, (flags & kSaveOverwrite) != 0);
     return saveForm(form, file);
 }

@@ -94,9 +94,11 @@ void setPageFields(TIFF* tiff, const WriteForm& form) {
                                                        : PHOTOMETRIC_RGB);
         setCompression(tiff, form);
         // The predictor helps on 8-bit samples; on packed 1-bit palettes it only costs.
-        if (form.bits >= 8) TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+        if (form.bits >= 8)
+            TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
         TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
-        if (form.kind == WriteKind::Palette) setColorMap(tiff, form);
+        if (form.kind == WriteKind::Palette)
+            setColorMap(tiff, form);
         break;
     }
     if (form.xDpi > 0 && form.yDpi > 0) {
@@ -119,16 +121,19 @@ void fileRow(const WriteForm& form, const std::uint8_t* source, std::uint8_t* ta
     }
     const std::size_t bytes = (static_cast<std::size_t>(form.width) * form.bits + 7) / 8;
     const bool flip = form.kind == WriteKind::Bilevel && !form.whiteIsZero;
-    for (std::size_t i = 0; i < bytes; ++i) target[i] = flip ? ~source[i] : source[i];
+    for (std::size_t i = 0; i < bytes; ++i)
+        target[i] = flip ? ~source[i] : source[i];
 }
 
 bool writeRows(TIFF* tiff, const WriteForm& form) {
     platform::LockedBlock lock(form.dib);
-    if (!lock) return false;
+    if (!lock)
+        return false;
     std::vector<std::uint8_t> row(static_cast<std::size_t>(TIFFScanlineSize(tiff)) + 4);
     for (int y = 0; y < form.height; ++y) {
         fileRow(form, DIB_RowPointer(form.dib, y), row.data());
-        if (TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0) < 0) return false;
+        if (TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0) < 0)
+            return false;
     }
     return true;
 }
@@ -150,8 +155,7 @@ TiffOutput* TiffOutput_Open(const char* path, int flags) {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options, onTiffError, out.get());
     TIFFOpenOptionsSetWarningHandlerExtR(options, onTiffWarning, out.get());
-    out->tiff = TIFFFdOpenExt(out->file.releaseDescriptor(), out->file.temporaryPath().c_str(),
-                              "w", options);
+    out->tiff = TIFFFdOpenExt(out->file.releaseDescriptor(), out->file.temporaryPath().c_str(), "w", options);
     TIFFOpenOptionsFree(options);
     if (!out->tiff) {
         fail(out.get(), "cannot start the file");
@@ -162,13 +166,17 @@ TiffOutput* TiffOutput_Open(const char* path, int flags) {
 
 int TiffOutput_AddPage(TiffOutput* out, HDIB dib) {
     Toolkit_Trace("TiffOutput_AddPage(0x%p)\n", static_cast<void*>(dib));
-    if (!out || !out->tiff) return RecordWriteFailure({kErrWriteFile, "TiffOutput_AddPage: no file"});
+    if (!out || !out->tiff)
+        return RecordWriteFailure({kErrWriteFile, "TiffOutput_AddPage: no file"});
     WriteForm form;
     WriteError error;
-    if (!PrepareForWriting(dib, form, error)) return RecordWriteFailure(error);
+    if (!PrepareForWriting(dib, form, error))
+        return RecordWriteFailure(error);
     setPageFields(out->tiff, form);
-    if (!writeRows(out->tiff, form)) return fail(out, "cannot write the rows");
-    if (!TIFFWriteDirectory(out->tiff)) return fail(out, "cannot write the page");
+    if (!writeRows(out->tiff, form))
+        return fail(out, "cannot write the rows");
+    if (!TIFFWriteDirectory(out->tiff))
+        return fail(out, "cannot write the page");
     ++out->pages;
     return 1;
 }
@@ -176,7 +184,8 @@ int TiffOutput_AddPage(TiffOutput* out, HDIB dib) {
 int TiffOutput_PageCount(const TiffOutput* out) { return out ? out->pages : 0; }
 
 int TiffOutput_Close(TiffOutput* out) {
-    if (!out) return RecordWriteFailure({kErrWriteFile, "TiffOutput_Close: no file"});
+    if (!out)
+        return RecordWriteFailure({kErrWriteFile, "TiffOutput_Close: no file"});
     std::unique_ptr<TiffOutput> owned(out);
     if (owned->pages == 0) {
         TIFFClose(owned->tiff);
@@ -185,21 +194,26 @@ int TiffOutput_Close(TiffOutput* out) {
     // TIFFClose flushes; a failure shows as a message from the handler.
     TIFFClose(owned->tiff);
     owned->tiff = nullptr;
-    if (!owned->message.empty()) return fail(out, "cannot finish the file");
+    if (!owned->message.empty())
+        return fail(out, "cannot finish the file");
     WriteError error;
-    if (!owned->file.commit(error)) return RecordWriteFailure(error);
+    if (!owned->file.commit(error))
+        return RecordWriteFailure(error);
     return 1;
 }
 
 void TiffOutput_Discard(TiffOutput* out) {
-    if (!out) return;
-    if (out->tiff) TIFFClose(out->tiff);
+    if (!out)
+        return;
+    if (out->tiff)
+        TIFFClose(out->tiff);
     delete out;
 }
 
 int DIB_SaveTiff(HDIB dib, const char* path, int flags) {
     TiffOutput* out = TiffOutput_Open(path, flags);
-    if (!out) return 0;
+    if (!out)
+        return 0;
     if (!TiffOutput_AddPage(out, dib)) {
         TiffOutput_Discard(out);
         return 0;

@@ -10,9 +10,11 @@ bool isBlack(const DibRgbQuad& c) { return c.red == 0 && c.green == 0 && c.blue 
 bool isWhite(const DibRgbQuad& c) { return c.red == 255 && c.green == 255 && c.blue == 255; }
 
 bool isGrayRamp(const DibRgbQuad* table, int count) {
-    if (count != 256) return false;
+    if (count != 256)
+        return false;
     for (int i = 0; i < 256; ++i)
-        if (table[i].red != i || table[i].green != i || table[i].blue != i) return false;
+        if (table[i].red != i || table[i].green != i || table[i].blue != i)
+            return false;
     return true;
 }
 
@@ -47,25 +49,29 @@ void chooseKind(HDIB dib, WriteForm& form) {
 
 bool writableAsIs(HDIB dib) {
     const int depth = DIB_Depth(dib);
-    if (depth == 24) return DIB_PixelType(dib) == kPixelRgb;
+    if (depth == 24)
+        return DIB_PixelType(dib) == kPixelRgb;
     return depth == 1 || depth == 8;
 }
 
 }  // namespace
 
 bool PrepareForWriting(HDIB source, WriteForm& form, WriteError& error) {
-    if (!source) return error.set(kErrNoBitmap, "the writer");
+    if (!source)
+        return error.set(kErrNoBitmap, "the writer");
     form.dib = source;
     if (!writableAsIs(source)) {
         const bool gray = DIB_PixelType(source) == kPixelGray;
         form.converted_.reset(DIB_ConvertToFormat(source, gray ? kPixelGray : kPixelRgb, gray ? 8 : 24));
         // The conversion has recorded why it failed; this record only adds a trace line.
-        if (!form.converted_) return error.set(kErrNoMemory, "DIB_ConvertToFormat");
+        if (!form.converted_)
+            return error.set(kErrNoMemory, "DIB_ConvertToFormat");
         form.dib = form.converted_.get();
     }
 
     platform::LockedBlock lock(form.dib);
-    if (!lock) return error.set(kErrNoMemory, "GlobalLock");
+    if (!lock)
+        return error.set(kErrNoMemory, "GlobalLock");
     const auto* header = static_cast<const DibInfoHeader*>(lock.data());
     form.width = DIB_Width(form.dib);
     form.height = DIB_Height(form.dib);
@@ -74,8 +80,7 @@ bool PrepareForWriting(HDIB source, WriteForm& form, WriteError& error) {
     form.xDpi = DIB_XResolution(form.dib);
     form.yDpi = DIB_YResolution(form.dib);
     if (form.width <= 0 || form.height <= 0)
-        return error.set(kErrEmptyImage, std::to_string(form.width) + " x " +
-                                             std::to_string(form.height) + " pixels");
+        return error.set(kErrEmptyImage, std::to_string(form.width) + " x " + std::to_string(form.height) + " pixels");
     chooseKind(form.dib, form);
     return true;
 }

@@ -29,12 +29,12 @@ public:
     WriteForm(const WriteForm&) = delete;
     WriteForm& operator=(const WriteForm&) = delete;
 
-    HDIB dib = nullptr;       // the bitmap to write: the caller's, or the converted copy
+    HDIB dib = nullptr;  // the bitmap to write: the caller's, or the converted copy
     WriteKind kind = WriteKind::Rgb;
-    int bits = 0;             // bits per pixel in the file: 1, 8 or 24
+    int bits = 0;  // bits per pixel in the file: 1, 8 or 24
     int width = 0;
     int height = 0;
-    bool whiteIsZero = false; // bilevel: pixel 0 is white
+    bool whiteIsZero = false;         // bilevel: pixel 0 is white
     std::vector<DibRgbQuad> palette;  // palette: 2^bits entries, unused ones black
     std::int32_t xPelsPerMeter = 0;   // 0 when unknown
     std::int32_t yPelsPerMeter = 0;

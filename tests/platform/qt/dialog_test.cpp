@@ -161,7 +161,8 @@ TEST(Dialog, MinimisingAndRestoringSendSizeEvents) {
     dialog.log.clear();
     dialog.GetWidget()->showMinimized();
     dialog.GetWidget()->showNormal();
-    const std::string restored = "size 0 " + std::to_string(client.Width()) + "x" + std::to_string(client.Height()) + " controls";
+    const std::string restored =
+        "size 0 " + std::to_string(client.Width()) + "x" + std::to_string(client.Height()) + " controls";
     EXPECT_EQ(dialog.log, (std::vector<std::string>{"size 1 0x0 controls", restored}));
     dialog.log.clear();
     dialog.GetWidget()->resize(client.Width() + 30, client.Height() + 20);

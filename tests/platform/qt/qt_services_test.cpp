@@ -21,7 +21,8 @@ namespace {
 template <typename T>
 T* FindTopLevel() {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* found = qobject_cast<T*>(w); found && found->isVisible()) return found;
+        if (auto* found = qobject_cast<T*>(w); found && found->isVisible())
+            return found;
     return nullptr;
 }
 
@@ -36,7 +37,8 @@ TEST(QtServices, FilterListKeepsEachNameAndGivesQtItsPatterns) {
          {"Image Files (.bmp;.jpg) (*.bmp *.jpg)", "TIFF Files (*.tif;*.tiff;*.mpt) (*.tif *.tiff *.mpt)"}},
         {"Name without patterns", {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(QtNameFilters(c.windows), c.qt) << c.windows;
+    for (const auto& c : cases)
+        EXPECT_EQ(QtNameFilters(c.windows), c.qt) << c.windows;
 }
 
 TEST(QtServices, MessageBoxWithoutOwnerLeavesOtherWindowsWorking) {

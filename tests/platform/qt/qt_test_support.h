@@ -15,9 +15,7 @@
 #include "platform/services.h"
 
 // Runs `action` once the innermost modal loop is running.
-inline void WhenModal(std::function<void()> action) {
-    QTimer::singleShot(0, qApp, std::move(action));
-}
+inline void WhenModal(std::function<void()> action) { QTimer::singleShot(0, qApp, std::move(action)); }
 
 // Ends whatever dialog is still modal after `ms`, so a broken test fails instead of hanging.
 class ModalWatchdog {
@@ -27,7 +25,8 @@ public:
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             fired_ = true;
             while (platform::CDialog* dialog = platform::CDialog::ActiveModal()) {
-                if (dialog->IsEnded()) break;
+                if (dialog->IsEnded())
+                    break;
                 dialog->EndDialog(-99);
             }
         });
@@ -46,7 +45,8 @@ public:
     explicit MessageBoxRecorder(std::function<void(const platform::MessageBoxRequest&)> whileOpen = {})
         : previous_(platform::SetMessageBoxHandler([this, whileOpen](const platform::MessageBoxRequest& r) {
               boxes.push_back(r);
-              if (whileOpen) whileOpen(r);
+              if (whileOpen)
+                  whileOpen(r);
           })) {}
     ~MessageBoxRecorder() { platform::SetMessageBoxHandler(previous_); }
     MessageBoxRecorder(const MessageBoxRecorder&) = delete;
@@ -92,6 +92,7 @@ inline QWidget* ControlWidget(platform::CWnd& dialog, int id) {
 // The next widget that the Tab key reaches after `widget`.
 inline QWidget* NextTabStop(QWidget* widget) {
     for (QWidget* w = widget->nextInFocusChain(); w && w != widget; w = w->nextInFocusChain())
-        if (w->focusPolicy() & Qt::TabFocus) return w;
+        if (w->focusPolicy() & Qt::TabFocus)
+            return w;
     return nullptr;
 }

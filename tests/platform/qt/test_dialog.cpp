@@ -5,7 +5,12 @@ using namespace platform;
 
 const DialogTemplate& TestDialogTemplate() {
     static const DialogTemplate kTemplate{
-        500, L"Test", 200, 100, L"MS Shell Dlg", 8,
+        500,
+        L"Test",
+        200,
+        100,
+        L"MS Shell Dlg",
+        8,
         kDialogPopup | kDialogCaption | kDialogSysMenu | kDialogResizable,
         {
             {IDC_TEST_LABEL, ControlKind::StaticText, L"Name:", 7, 7, 40, 12, kStyleNone},
@@ -36,7 +41,8 @@ BOOL CTestDialog::OnInitDialog() {
     const bool boundBefore = m_name.IsWindow();
     CDialog::OnInitDialog();
     log.push_back("init bound=" + std::to_string(!boundBefore && m_name.IsWindow()));
-    if (endInInit) EndDialog(endInInit);
+    if (endInInit)
+        EndDialog(endInInit);
     return TRUE;
 }
 
@@ -49,7 +55,8 @@ void CTestDialog::OnSize(UINT type, int cx, int cy) {
 void CTestDialog::OnGetMinMaxInfo(MINMAXINFO* info) {
     CDialog::OnGetMinMaxInfo(info);
     log.push_back("minmax");
-    if (minTrack.cx) info->ptMinTrackSize = POINT{minTrack.cx, minTrack.cy};
+    if (minTrack.cx)
+        info->ptMinTrackSize = POINT{minTrack.cx, minTrack.cy};
 }
 
 void CTestDialog::OnDestroy() {
@@ -59,7 +66,8 @@ void CTestDialog::OnDestroy() {
 
 void CTestDialog::OnGo() {
     log.push_back("go");
-    if (onGo) onGo();
+    if (onGo)
+        onGo();
 }
 
 void CTestDialog::OnOther() { log.push_back("other"); }

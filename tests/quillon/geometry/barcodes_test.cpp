@@ -19,7 +19,8 @@ void drawCode(Page& grey, ZXing::BarcodeFormat format, const std::string& text, 
     const int rows = linear ? 60 : bits.height() * module;
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < bits.width() * module; ++x)
-            if (bits.get(x / module, linear ? 0 : y / module)) grey.row(top + y)[left + x] = 0;
+            if (bits.get(x / module, linear ? 0 : y / module))
+                grey.row(top + y)[left + x] = 0;
 }
 
 TEST(Barcodes, ReadsLinearAndMatrixCodesWithTheirBoxes) {

@@ -26,7 +26,8 @@ TEST(Crop, FindsThePaperOnADarkBackgroundAtEveryDepth) {
         for (int dark : {20, 70}) {
             const Page scan = onBackground(paper, box, dark, 8);
             for (int bpp : {1, 8, 24}) {
-                if (bpp == 1 && dark > 60) continue;  // a mid-grey background thresholds to white
+                if (bpp == 1 && dark > 60)
+                    continue;  // a mid-grey background thresholds to white
                 expectNear(geometry::findCropBox(toDepth(scan, bpp), 0), box, 2, "paper");
             }
         }
@@ -35,11 +36,13 @@ TEST(Crop, FindsThePaperOnADarkBackgroundAtEveryDepth) {
 TEST(Crop, FindsTheContentAndIgnoresSpecks) {
     Page page = makePage(900, 1200, 8, 300, 300);
     std::memset(page.pixels.get(), 245, page.bytes());
-    for (int y = 301; y < 707; ++y) std::memset(page.row(y) + 123, 20, 611 - 123);
+    for (int y = 301; y < 707; ++y)
+        std::memset(page.row(y) + 123, 20, 611 - 123);
     page.row(40)[40] = 0;  // a one-pixel speck in the margin
     page.row(1100)[850] = 0;
     for (int bpp : {1, 8, 24})
-        expectNear(geometry::findCropBox(toDepth(page, bpp), 0), PaperBox{123, 301, 611 - 123, 707 - 301}, 0, "content");
+        expectNear(geometry::findCropBox(toDepth(page, bpp), 0), PaperBox{123, 301, 611 - 123, 707 - 301}, 0,
+                   "content");
 }
 
 TEST(Crop, FindsThinContent) {
@@ -58,7 +61,8 @@ TEST(Crop, FindsThinContent) {
 TEST(Crop, MarginGrowsTheBoxInsideThePage) {
     Page page = makePage(600, 400, 8, 300, 300);
     std::memset(page.pixels.get(), 255, page.bytes());
-    for (int y = 20; y < 300; ++y) std::memset(page.row(y) + 200, 0, 100);
+    for (int y = 20; y < 300; ++y)
+        std::memset(page.row(y) + 200, 0, 100);
     const Box box = geometry::findCropBox(page, 50);
     EXPECT_EQ(box.left, 150);
     EXPECT_EQ(box.top, 0);
@@ -79,7 +83,8 @@ TEST(Crop, CutsEveryDepthAtAnyOffset) {
     // the page's right edge or short of it.
     for (int bpp : {1, 8, 24})
         for (int width : {45, 301}) {
-            const Page in = pageFrom(width, 19, bpp, 300, [](int x, int y, int c) { return (x * 37 + y * 11 + c) % 256; });
+            const Page in =
+                pageFrom(width, 19, bpp, 300, [](int x, int y, int c) { return (x * 37 + y * 11 + c) % 256; });
             for (int left : {0, 3, 8, 13})
                 for (int shortOfEdge : {0, 5}) {
                     const Box box{left, 2, width - left - shortOfEdge, 12};
@@ -92,7 +97,8 @@ TEST(Crop, CutsEveryDepthAtAnyOffset) {
                         for (int x = 0; x < out.width; ++x)
                             for (int c = 0; c < (bpp == 24 ? 3 : 1); ++c)
                                 wrong += levelAt(out, x, y, c) != levelAt(in, x + left, y + 2, c);
-                    EXPECT_EQ(wrong, 0) << bpp << " bpp, " << width << " wide from " << left << " to " << shortOfEdge << " short";
+                    EXPECT_EQ(wrong, 0) << bpp << " bpp, " << width << " wide from " << left << " to " << shortOfEdge
+                                        << " short";
                 }
         }
     EXPECT_FALSE(geometry::cropPage(pageFrom(4, 4, 8, 300, [](int, int, int) { return 0; }), Box{5, 0, 3, 3}).pixels);

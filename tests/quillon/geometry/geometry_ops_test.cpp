@@ -129,7 +129,8 @@ TEST(GeometryOps, ResampleChangesSizeAndResolution) {
 
 TEST(GeometryOps, OperationsRunInTheFixedOrder) {
     // Crop before rotate before resample, whatever the order of the text.
-    const Page in = pageFrom(400, 200, 8, 200, [](int x, int y, int) { return x >= 100 && x < 300 && y >= 50 && y < 150 ? 0 : 255; });
+    const Page in = pageFrom(400, 200, 8, 200,
+                             [](int x, int y, int) { return x >= 100 && x < 300 && y >= 50 && y < 150 ? 0 : 255; });
     const Processed r = run("resample.dpi=100 rotate=90 crop=1", copyOf(in));
     ASSERT_TRUE(r.result.crop);
     EXPECT_EQ(r.result.crop->width, 200);

@@ -103,10 +103,8 @@ TEST(Orientation, PagesWithoutEnoughTextAreLeftAlone) {
         OrientationDecoy kind;
         const char* name;
     } decoys[] = {
-        {OrientationDecoy::Photo, "photograph"},
-        {OrientationDecoy::Blank, "blank page"},
-        {OrientationDecoy::Heading, "lone heading"},
-        {OrientationDecoy::Capitals, "all-capital text"},
+        {OrientationDecoy::Photo, "photograph"},       {OrientationDecoy::Blank, "blank page"},
+        {OrientationDecoy::Heading, "lone heading"},   {OrientationDecoy::Capitals, "all-capital text"},
         {OrientationDecoy::Digits, "table of digits"},
     };
     for (const auto& d : decoys) {
@@ -129,7 +127,8 @@ TEST(Orientation, TinyPagesAndPagesWithoutResolutionAreLeftAlone) {
         int width, height, bpp, dpi;
     } cases[] = {{1, 1, 1, 300}, {1, 1, 24, 0}, {7, 3, 8, 0}, {40, 2000, 8, 600}, {3000, 5, 1, 100000}};
     for (const auto& c : cases) {
-        const Page page = pageFrom(c.width, c.height, c.bpp, c.dpi, [](int x, int y, int) { return (x + y) % 3 ? 255 : 0; });
+        const Page page =
+            pageFrom(c.width, c.height, c.bpp, c.dpi, [](int x, int y, int) { return (x + y) % 3 ? 255 : 0; });
         const Processed r = run("rotate=auto", pages::copyOf(page));
         ASSERT_EQ(r.status, 0) << c.width << "x" << c.height;
         ASSERT_TRUE(r.result.orientation);

@@ -33,7 +33,8 @@ TEST(PatchCodes, ReadsEveryCodeUnderSkewSpeckleAndBarError) {
             const Page sheet = patchSheet(options);
             for (int bpp : {1, 8, 24}) {
                 const auto codes = geometry::detectPatchCodes(toDepth(sheet, bpp), 10);
-                ASSERT_EQ(codes.size(), 1u) << type << " at " << v.dpi << " dpi, " << v.angle << " degrees, " << bpp << " bpp";
+                ASSERT_EQ(codes.size(), 1u)
+                    << type << " at " << v.dpi << " dpi, " << v.angle << " degrees, " << bpp << " bpp";
                 EXPECT_EQ(codes[0].type, type) << v.dpi << " dpi, " << v.angle << " degrees, " << bpp << " bpp";
                 // The bars lie 1 in from the top and 3 to 5 in across (before the turn).
                 EXPECT_NEAR(codes[0].left + codes[0].width / 2.0, 4.0 * v.dpi, 0.3 * v.dpi);
@@ -55,8 +56,8 @@ TEST(PatchCodes, TurnedUpsideDownReadsAsTheMirrorCode) {
 }
 
 TEST(PatchCodes, NothingOnPagesThatAreNotPatchSheets) {
-    for (Decoy decoy : {Decoy::Table, Decoy::RuledLines, Decoy::Barcode, Decoy::SidewaysBarcode, Decoy::Text,
-                        Decoy::ThickRules})
+    for (Decoy decoy :
+         {Decoy::Table, Decoy::RuledLines, Decoy::Barcode, Decoy::SidewaysBarcode, Decoy::Text, Decoy::ThickRules})
         for (int dpi : {150, 300}) {
             const Page page = decoyPage(decoy, dpi, 3);
             for (int bpp : {1, 8})

@@ -12,9 +12,8 @@ TEST(Resample, SizesAndResolutionsFollowTheNewDpi) {
     const struct {
         int width, height, xDpi, yDpi, dpi, outWidth, outHeight;
     } cases[] = {
-        {600, 300, 300, 300, 150, 300, 150}, {600, 300, 300, 300, 450, 900, 450},
-        {201, 99, 200, 200, 10, 10, 5},      {300, 300, 300, 150, 300, 300, 600},
-        {7, 5, 300, 300, 2400, 56, 40},
+        {600, 300, 300, 300, 150, 300, 150}, {600, 300, 300, 300, 450, 900, 450}, {201, 99, 200, 200, 10, 10, 5},
+        {300, 300, 300, 150, 300, 300, 600}, {7, 5, 300, 300, 2400, 56, 40},
     };
     for (int bpp : {1, 8, 24})
         for (const auto& c : cases) {
@@ -35,11 +34,13 @@ TEST(Resample, ShrinkingAveragesAndEnlargingInterpolates) {
     const Page checker = pageFrom(40, 40, 8, 300, [](int x, int y, int) { return (x + y) % 2 ? 200 : 100; });
     const Page half = geometry::resamplePage(checker, 150);
     for (int y = 0; y < half.height; ++y)
-        for (int x = 0; x < half.width; ++x) ASSERT_EQ(levelAt(half, x, y), 150);
+        for (int x = 0; x < half.width; ++x)
+            ASSERT_EQ(levelAt(half, x, y), 150);
 
     const Page step = pageFrom(10, 4, 8, 100, [](int x, int, int) { return x < 5 ? 0 : 240; });
     const Page wide = geometry::resamplePage(step, 400);
-    for (int x = 1; x < wide.width; ++x) EXPECT_GE(levelAt(wide, x, 1), levelAt(wide, x - 1, 1));
+    for (int x = 1; x < wide.width; ++x)
+        EXPECT_GE(levelAt(wide, x, 1), levelAt(wide, x - 1, 1));
     EXPECT_EQ(levelAt(wide, 0, 1), 0);
     EXPECT_EQ(levelAt(wide, wide.width - 1, 1), 240);
     EXPECT_GT(levelAt(wide, 20, 1), 0);
@@ -58,7 +59,8 @@ TEST(Resample, OneBitGoesThroughGreyAndBack) {
     // Thick bars survive halving; a one-pixel checker becomes one level (all one colour).
     const Page bars = pageFrom(64, 16, 1, 300, [](int x, int, int) { return (x / 8) % 2 ? 255 : 0; });
     const Page half = geometry::resamplePage(bars, 150);
-    for (int x = 0; x < half.width; ++x) EXPECT_EQ(levelAt(half, x, 3), (x / 4) % 2 ? 255 : 0) << x;
+    for (int x = 0; x < half.width; ++x)
+        EXPECT_EQ(levelAt(half, x, 3), (x / 4) % 2 ? 255 : 0) << x;
 }
 
 TEST(Resample, RefusesWhatItCannotHandBack) {

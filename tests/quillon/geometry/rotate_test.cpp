@@ -17,19 +17,23 @@ namespace quillon::testing {
 namespace {
 
 Page pattern(int width, int height, int bpp) {
-    return pageFrom(width, height, bpp, 300, [](int x, int y, int c) { return ((x * 7 + y * 13) ^ (x * y)) % 256 + c; });
+    return pageFrom(width, height, bpp, 300,
+                    [](int x, int y, int c) { return ((x * 7 + y * 13) ^ (x * y)) % 256 + c; });
 }
 
 Page cropPage(const Page& page, int left, int top, int width, int height) {
-    return pageFrom(width, height, page.bpp, 300, [&](int x, int y, int c) { return levelAt(page, left + x, top + y, c); });
+    return pageFrom(width, height, page.bpp, 300,
+                    [&](int x, int y, int c) { return levelAt(page, left + x, top + y, c); });
 }
 
 bool samePixels(const Page& a, const Page& b) {
-    if (a.width != b.width || a.height != b.height || a.bpp != b.bpp) return false;
+    if (a.width != b.width || a.height != b.height || a.bpp != b.bpp)
+        return false;
     for (int y = 0; y < a.height; ++y)
         for (int x = 0; x < a.width; ++x)
             for (int c = 0; c < (a.bpp == 24 ? 3 : 1); ++c)
-                if (levelAt(a, x, y, c) != levelAt(b, x, y, c)) return false;
+                if (levelAt(a, x, y, c) != levelAt(b, x, y, c))
+                    return false;
     return true;
 }
 
@@ -38,10 +42,8 @@ TEST(Rotate, QuarterAngleMatchesTheLosslessTurn) {
     // pixels and the interpolation must reproduce them exactly.
     for (int bpp : {1, 8, 24}) {
         const Page page = pattern(41, 41, bpp);
-        EXPECT_TRUE(samePixels(geometry::rotatePage(page, 90, PaperColour{}), geometry::turnPage(page, 270)))
-            << bpp;
-        EXPECT_TRUE(samePixels(geometry::rotatePage(page, -90, PaperColour{}), geometry::turnPage(page, 90)))
-            << bpp;
+        EXPECT_TRUE(samePixels(geometry::rotatePage(page, 90, PaperColour{}), geometry::turnPage(page, 270))) << bpp;
+        EXPECT_TRUE(samePixels(geometry::rotatePage(page, -90, PaperColour{}), geometry::turnPage(page, 90))) << bpp;
     }
 }
 
@@ -94,7 +96,8 @@ bool blackNear(const Page& page, int x, int y, int radius, const auto& levelOf) 
     for (int dy = -radius; dy <= radius; ++dy)
         for (int dx = -radius; dx <= radius; ++dx) {
             const int nx = x + dx, ny = y + dy;
-            if (nx >= 0 && ny >= 0 && nx < page.width && ny < page.height && levelOf(nx, ny) == 0) return true;
+            if (nx >= 0 && ny >= 0 && nx < page.width && ny < page.height && levelOf(nx, ny) == 0)
+                return true;
         }
     return false;
 }
@@ -122,7 +125,8 @@ TEST(Rotate, OneBitShearsStayWithinAPixelOfExactSampling) {
                     const bool missingHere = shouldBe && !blackNear(*page, x, y, 1, ours);
                     stray += strayHere;
                     missing += missingHere;
-                    far += (strayHere && !blackNear(*page, x, y, 2, exact)) || (missingHere && !blackNear(*page, x, y, 2, ours));
+                    far += (strayHere && !blackNear(*page, x, y, 2, exact)) ||
+                           (missingHere && !blackNear(*page, x, y, 2, ours));
                 }
             EXPECT_LE(stray + missing, exactBlack / 10000) << page->width << " by " << angle;
             EXPECT_EQ(far, 0) << page->width << " by " << angle;
@@ -132,9 +136,7 @@ TEST(Rotate, OneBitShearsStayWithinAPixelOfExactSampling) {
 
 TEST(Rotate, OneBitShearsKeepTinyPagesAndLeaveThemAloneAtZero) {
     // Pages narrower than a byte, a block or the shear margins; no shift at all at zero.
-    const struct {
-        int width, height;
-    } sizes[] = {{1, 1}, {3, 2}, {9, 1}, {1, 9}, {17, 33}, {64, 5}, {130, 7}};
+    const struct { int width, height; } sizes[] = {{1, 1}, {3, 2}, {9, 1}, {1, 9}, {17, 33}, {64, 5}, {130, 7}};
     for (const auto& size : sizes) {
         const Page page = pattern(size.width, size.height, 1);
         EXPECT_TRUE(samePixels(geometry::rotatePage(page, 0, PaperColour{}), page)) << size.width << "x" << size.height;
@@ -150,7 +152,8 @@ TEST(Rotate, OneBitShearsKeepTinyPagesAndLeaveThemAloneAtZero) {
     const Page turned = geometry::rotatePage(black, 20, PaperColour{{0, 0, 0}});
     int white = 0;
     for (int y = 0; y < turned.height; ++y)
-        for (int x = 0; x < turned.width; ++x) white += levelAt(turned, x, y) != 0;
+        for (int x = 0; x < turned.width; ++x)
+            white += levelAt(turned, x, y) != 0;
     EXPECT_EQ(white, 0);
 }
 
@@ -180,7 +183,8 @@ TEST(Rotate, KernelsOfEverySetBlendAlike) {
                 };
                 const auto expected = run(KernelSet::baseline);
                 for (KernelSet set : runnableKernelSets())
-                    EXPECT_EQ(run(set), expected) << kernelSetName(set) << " " << bpp << " bpp at " << angle << " for " << count;
+                    EXPECT_EQ(run(set), expected)
+                        << kernelSetName(set) << " " << bpp << " bpp at " << angle << " for " << count;
             }
     }
 }
@@ -195,7 +199,8 @@ TEST(Rotate, AgreesWithAPlainFloatingPointRotation) {
         double difference = 0;
         int count = 0;
         for (int y = 0; y < grey.height; ++y)
-            for (int x = 0; x < grey.width; ++x, ++count) difference += std::abs(levelAt(ours, x, y) - levelAt(reference, x, y));
+            for (int x = 0; x < grey.width; ++x, ++count)
+                difference += std::abs(levelAt(ours, x, y) - levelAt(reference, x, y));
         EXPECT_LT(difference / count, 1.0) << angle;
     }
 }

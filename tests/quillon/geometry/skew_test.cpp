@@ -21,9 +21,8 @@ struct Case {
 
 TEST(Skew, FindsKnownAnglesOnEveryDepth) {
     const Case cases[] = {
-        {Layout::OneColumn, 10, 150, 9.4},   {Layout::OneColumn, 12, 300, -2.35},
-        {Layout::TwoColumns, 9, 150, -6.8},  {Layout::TwoColumns, 11, 300, 0.7},
-        {Layout::Photo, 11, 150, 4.15},      {Layout::ThreeLines, 14, 150, -9.9},
+        {Layout::OneColumn, 10, 150, 9.4},  {Layout::OneColumn, 12, 300, -2.35}, {Layout::TwoColumns, 9, 150, -6.8},
+        {Layout::TwoColumns, 11, 300, 0.7}, {Layout::Photo, 11, 150, 4.15},      {Layout::ThreeLines, 14, 150, -9.9},
         {Layout::ThreeLines, 11, 300, 1.3},
     };
     double sum = 0;

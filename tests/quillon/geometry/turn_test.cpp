@@ -12,16 +12,29 @@ namespace quillon::testing {
 namespace {
 
 Page pattern(int width, int height, int bpp) {
-    return pageFrom(width, height, bpp, 300, [](int x, int y, int c) { return ((x * 31 + y * 17 + c * 5) * 2654435761u) >> 24; });
+    return pageFrom(width, height, bpp, 300,
+                    [](int x, int y, int c) { return ((x * 31 + y * 17 + c * 5) * 2654435761u) >> 24; });
 }
 
 // Where output pixel (x, y) of a clockwise turn comes from.
 void sourceOf(int degrees, const Page& in, int x, int y, int& sx, int& sy) {
     switch (degrees) {
-    case 90: sx = y; sy = in.height - 1 - x; break;
-    case 180: sx = in.width - 1 - x; sy = in.height - 1 - y; break;
-    case 270: sx = in.width - 1 - y; sy = x; break;
-    default: sx = x; sy = y; break;
+    case 90:
+        sx = y;
+        sy = in.height - 1 - x;
+        break;
+    case 180:
+        sx = in.width - 1 - x;
+        sy = in.height - 1 - y;
+        break;
+    case 270:
+        sx = in.width - 1 - y;
+        sy = x;
+        break;
+    default:
+        sx = x;
+        sy = y;
+        break;
     }
 }
 
@@ -32,7 +45,8 @@ int mismatches(const Page& in, const Page& out, int degrees) {
         for (int x = 0; x < out.width; ++x) {
             int sx = 0, sy = 0;
             sourceOf(degrees, in, x, y, sx, sy);
-            for (int c = 0; c < (in.bpp == 24 ? 3 : 1); ++c) wrong += levelAt(out, x, y, c) != levelAt(in, sx, sy, c);
+            for (int c = 0; c < (in.bpp == 24 ? 3 : 1); ++c)
+                wrong += levelAt(out, x, y, c) != levelAt(in, sx, sy, c);
         }
     return wrong;
 }
@@ -42,7 +56,8 @@ int mismatches(const Page& in, const Page& out, int degrees) {
 // block (an overlapping last block), and pages thinner than a block.
 constexpr struct {
     int width, height;
-} kSizes[] = {{1, 1}, {13, 7}, {8, 16}, {37, 21}, {64, 3}, {3, 70}, {259, 133}, {128, 16}, {133, 259}, {1031, 47}, {200, 75}};
+} kSizes[] = {{1, 1},     {13, 7},   {8, 16},    {37, 21},   {64, 3},  {3, 70},
+              {259, 133}, {128, 16}, {133, 259}, {1031, 47}, {200, 75}};
 
 TEST(Turn, EveryQuarterTurnOnEveryDepthMatchesTheReference) {
     for (int bpp : {1, 8, 24})
@@ -57,7 +72,8 @@ TEST(Turn, EveryQuarterTurnOnEveryDepthMatchesTheReference) {
                 EXPECT_EQ(out.height, sideways ? in.width : in.height);
                 EXPECT_EQ(out.xDpi, sideways ? 200 : 300);
                 EXPECT_EQ(out.yDpi, sideways ? 300 : 200);
-                EXPECT_EQ(mismatches(in, out, degrees), 0) << bpp << " bpp " << size.width << "x" << size.height << " by " << degrees;
+                EXPECT_EQ(mismatches(in, out, degrees), 0)
+                    << bpp << " bpp " << size.width << "x" << size.height << " by " << degrees;
             }
         }
 }
@@ -85,9 +101,12 @@ TEST(Turn, RowReversalKernelsOfEverySetMatchTheReference) {
             for (int width : {1, 2, 7, 8, 9, 11, 12, 19, 31, 32, 33, 64, 65, 255, 256, 259, 263, 300, 1001}) {
                 const int bytes = (width * bpp + 7) / 8;
                 std::vector<std::uint8_t> in(bytes), out(bytes, 0xAA);
-                for (int i = 0; i < bytes; ++i) in[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+                for (int i = 0; i < bytes; ++i)
+                    in[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
                 const auto& kernels = kTurnKernels[set];
-                (bpp == 1 ? kernels.reverseBits : bpp == 8 ? kernels.reverseGrey : kernels.reverseColour)(in.data(), out.data(), width);
+                (bpp == 1   ? kernels.reverseBits
+                 : bpp == 8 ? kernels.reverseGrey
+                            : kernels.reverseColour)(in.data(), out.data(), width);
                 std::vector<std::uint8_t> expected(bytes, 0);
                 const int channels = bpp / 8;
                 for (int x = 0; x < width; ++x) {
@@ -95,7 +114,8 @@ TEST(Turn, RowReversalKernelsOfEverySetMatchTheReference) {
                         const int bit = (in[(width - 1 - x) / 8] >> (7 - (width - 1 - x) % 8)) & 1;
                         expected[x / 8] |= static_cast<std::uint8_t>(bit << (7 - x % 8));
                     } else {
-                        for (int c = 0; c < channels; ++c) expected[channels * x + c] = in[channels * (width - 1 - x) + c];
+                        for (int c = 0; c < channels; ++c)
+                            expected[channels * x + c] = in[channels * (width - 1 - x) + c];
                     }
                 }
                 EXPECT_EQ(out, expected) << kernelSetName(set) << " " << bpp << " bpp, width " << width;
@@ -105,14 +125,14 @@ TEST(Turn, RowReversalKernelsOfEverySetMatchTheReference) {
 TEST(Turn, FourQuarterTurnsGiveThePageBack) {
     const Page in = pattern(29, 11, 1);
     Page page = geometry::turnPage(in, 90);
-    for (int i = 0; i < 3; ++i) page = geometry::turnPage(page, 90);
+    for (int i = 0; i < 3; ++i)
+        page = geometry::turnPage(page, 90);
     for (int y = 0; y < in.height; ++y)
-        for (int x = 0; x < in.width; ++x) ASSERT_EQ(levelAt(page, x, y), levelAt(in, x, y));
+        for (int x = 0; x < in.width; ++x)
+            ASSERT_EQ(levelAt(page, x, y), levelAt(in, x, y));
 }
 
-TEST(Turn, RefusesAnglesThatAreNotQuarterTurns) {
-    EXPECT_FALSE(geometry::turnPage(pattern(5, 5, 8), 45).pixels);
-}
+TEST(Turn, RefusesAnglesThatAreNotQuarterTurns) { EXPECT_FALSE(geometry::turnPage(pattern(5, 5, 8), 45).pixels); }
 
 }  // namespace
 }  // namespace quillon::testing

@@ -68,8 +68,7 @@ TEST(Otsu, MatchesOtsusMethodExactly) {
     for (int trial = 0; trial < 12; ++trial) {
         pages::Image page(97 + trial, 61, 8);
         // Two or three overlapping populations, a different mixture each time.
-        std::normal_distribution<double> dark(40 + 10 * trial, 12), light(170 + 5 * trial % 60, 20),
-            mid(120, 30);
+        std::normal_distribution<double> dark(40 + 10 * trial, 12), light(170 + 5 * trial % 60, 20), mid(120, 30);
         for (int y = 0; y < page.height; ++y)
             for (int x = 0; x < page.width; ++x) {
                 const unsigned pick = rng() % 10;
@@ -135,8 +134,7 @@ struct Scores {
 };
 
 Scores score(const pages::Image& page, const pages::Scene& truth) {
-    return {pages::fMeasure(pages::runOps(page, kClarity), truth),
-            pages::fMeasure(pages::runOps(page, kOtsu), truth),
+    return {pages::fMeasure(pages::runOps(page, kClarity), truth), pages::fMeasure(pages::runOps(page, kOtsu), truth),
             pages::fMeasure(pages::runOps(page, kSauvola), truth)};
 }
 
@@ -200,7 +198,8 @@ TEST(Clarity, LeavesACleanPageClean) {
 TEST(Clarity, KeepsCleanTextExact) {
     pages::Scene scene = pages::blankScene(600, 300);
     pages::addText(scene, 15, 15, 585, 285, 22, 3, 41);
-    const pages::Image page = pages::render(scene, [](int, int) { return 232.0; }, [](int, int) { return 35.0; }, 3, 23);
+    const pages::Image page = pages::render(
+        scene, [](int, int) { return 232.0; }, [](int, int) { return 35.0; }, 3, 23);
     EXPECT_GT(pages::fMeasure(pages::runOps(page, kClarity), scene), 97.0);
 }
 
@@ -310,8 +309,8 @@ TEST(Flattening, LeavesAStainWithoutInkWhite) {
 TEST(Flattening, KeepsFaintStrokesFortyLevelsBelowThePaper) {
     pages::Scene scene = pages::blankScene(900, 500);
     pages::addText(scene, 30, 30, 870, 470, 24, 3, 29);
-    const pages::Image page =
-        pages::render(scene, [](int, int) { return 220.0; }, [](int, int) { return 180.0; }, 3, 47, 0.8);
+    const pages::Image page = pages::render(
+        scene, [](int, int) { return 220.0; }, [](int, int) { return 180.0; }, 3, 47, 0.8);
     for (const auto& method : kFlattening) {
         const InkKept k = inkKept(pages::runOps(page, method.line), scene);
         EXPECT_GE(k.kept, 0.95) << method.name;

@@ -53,8 +53,7 @@ TEST_P(WindowSums, MatchDirectSumsInsideTheSpanAndLeaveTheRest) {
     constexpr std::int32_t kUntouched = -7;
     std::vector<std::int32_t> sum(span.width, kUntouched), sq(span.width, kUntouched);
     std::vector<std::uint32_t> scratch;
-    quillon::windowSums<2>({&levels, &squares}, span.radius, scratch, {sum.data(), sq.data()}, span.from,
-                           span.to);
+    quillon::windowSums<2>({&levels, &squares}, span.radius, scratch, {sum.data(), sq.data()}, span.from, span.to);
     for (int x = 0; x < span.width; ++x) {
         if (x < span.from || x >= span.to) {
             EXPECT_EQ(sum[x], kUntouched) << x;
@@ -124,9 +123,10 @@ TEST(BoxSumKernels, DifferencesAreWindowSumsCutAtTheEdgesInEverySet) {
                     quillon::kBoxSumKernels[set].differences(prefix.data(), base, width, radius, from, to, out.data());
                     for (int x = 0; x < width; ++x) {
                         const std::int32_t expected =
-                            x < from || x >= to ? kUntouched
-                                                : static_cast<std::int32_t>(prefix[std::min(width, x + radius + 1) - base] -
-                                                                            prefix[std::max(0, x - radius) - base]);
+                            x < from || x >= to
+                                ? kUntouched
+                                : static_cast<std::int32_t>(prefix[std::min(width, x + radius + 1) - base] -
+                                                            prefix[std::max(0, x - radius) - base]);
                         ASSERT_EQ(out[x], expected) << quillon::kernelSetName(set) << ", " << width << " wide, radius "
                                                     << radius << ", " << from << ".." << to << ", at " << x;
                     }

@@ -17,9 +17,9 @@ namespace {
 using kernel_sets::kTailWidths;
 using kernel_sets::randomBytes;
 using quillon::ClarityLevels;
-using quillon::KernelSet;
 using quillon::kClarityKernels;
 using quillon::kClarityRing;
+using quillon::KernelSet;
 
 constexpr int kSpan = 2 * quillon::kClarityCoreRadius + 1;
 
@@ -31,8 +31,10 @@ TEST(ClarityKernels, RowExtremesCoverTheNeighbourhoodAcrossInEverySet) {
             kClarityKernels[set].rowExtremes(padded.data(), width, low.data(), high.data());
             for (int x = 0; x < width; ++x) {
                 const auto first = padded.begin() + x, last = first + kSpan;
-                ASSERT_EQ(low[x], *std::min_element(first, last)) << quillon::kernelSetName(set) << ", " << width << ", " << x;
-                ASSERT_EQ(high[x], *std::max_element(first, last)) << quillon::kernelSetName(set) << ", " << width << ", " << x;
+                ASSERT_EQ(low[x], *std::min_element(first, last))
+                    << quillon::kernelSetName(set) << ", " << width << ", " << x;
+                ASSERT_EQ(high[x], *std::max_element(first, last))
+                    << quillon::kernelSetName(set) << ", " << width << ", " << x;
             }
         }
 }
@@ -40,7 +42,8 @@ TEST(ClarityKernels, RowExtremesCoverTheNeighbourhoodAcrossInEverySet) {
 TEST(ClarityKernels, RowStepsAreTheSteepestFromTheLeftOrAboveInEverySet) {
     for (const KernelSet set : quillon::runnableKernelSets())
         for (const int width : kTailWidths) {
-            const std::vector<std::uint8_t> row = randomBytes(width, 60 + width), above = randomBytes(width, 70 + width);
+            const std::vector<std::uint8_t> row = randomBytes(width, 60 + width),
+                                            above = randomBytes(width, 70 + width);
             std::vector<std::uint8_t> steps(width);
             kClarityKernels[set].rowSteps(row.data(), above.data(), width, steps.data());
             for (int x = 0; x < width; ++x) {
@@ -86,7 +89,8 @@ TEST(ClarityKernels, MarksFollowTheirRuleInEverySet) {
     for (const KernelSet set : quillon::runnableKernelSets())
         for (const ClarityLevels& levels : cases)
             for (const int width : kTailWidths) {
-                const std::vector<std::uint8_t> flat = randomBytes(width, 30 + width), core = randomBytes(width, 40 + width),
+                const std::vector<std::uint8_t> flat = randomBytes(width, 30 + width),
+                                                core = randomBytes(width, 40 + width),
                                                 high = randomBytes(width, 50 + width),
                                                 steep = randomBytes(width, 80 + width);
                 std::vector<std::uint8_t> candidate(width), faintOnly(width), seed(width);

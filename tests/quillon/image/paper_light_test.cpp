@@ -37,7 +37,8 @@ TEST(PaperLightKernels, RowsKeepTheBrighterOrTheDarkerLevelInEverySet) {
             kPaperLightKernels[set].brighterRows(brighter.data(), b.data(), width);
             kPaperLightKernels[set].darkerRows(darker.data(), b.data(), width);
             for (int x = 0; x < width; ++x) {
-                ASSERT_EQ(brighter[x], std::max(a[x], b[x])) << quillon::kernelSetName(set) << ", " << width << ", " << x;
+                ASSERT_EQ(brighter[x], std::max(a[x], b[x]))
+                    << quillon::kernelSetName(set) << ", " << width << ", " << x;
                 ASSERT_EQ(darker[x], std::min(a[x], b[x])) << quillon::kernelSetName(set) << ", " << width << ", " << x;
             }
         }
@@ -75,8 +76,8 @@ TEST(PaperLightKernels, CellsAreInterpolatedAcrossInEverySet) {
                 for (int x = 0; x < width; ++x) {
                     const std::int64_t before = reciprocals[left[x]], after = reciprocals[left[x] + 1];
                     const std::int64_t expected = before + (((after - before) * weight[x]) >> 8);
-                    ASSERT_EQ(out[x], expected) << quillon::kernelSetName(set) << ", " << width << " wide, cell "
-                                                << cell << ", at " << x;
+                    ASSERT_EQ(out[x], expected)
+                        << quillon::kernelSetName(set) << ", " << width << " wide, cell " << cell << ", at " << x;
                 }
             }
 }
@@ -93,8 +94,8 @@ TEST(PaperLightKernels, RowsAreFlattenedBetweenTwoRowsOfReciprocalsInEverySet) {
                 for (int x = 0; x < width; ++x) {
                     const std::int64_t r = upper[x] + (((std::int64_t{lower[x]} - upper[x]) * weight) >> 8);
                     const std::int64_t expected = std::min<std::int64_t>(255, (in[x] * r + (1 << 15)) >> 16);
-                    ASSERT_EQ(out[x], expected) << quillon::kernelSetName(set) << ", " << width << " wide, weight "
-                                                << weight << ", at " << x;
+                    ASSERT_EQ(out[x], expected)
+                        << quillon::kernelSetName(set) << ", " << width << " wide, weight " << weight << ", at " << x;
                 }
             }
 }

@@ -149,8 +149,8 @@ TEST(PixelKernels, ToneCurveMapsEverySampleThroughTheTableInEverySet) {
                 for (int y = 0; y < page.height; ++y) {
                     for (int i = 0; i < samples; ++i)
                         ASSERT_EQ(page.row(y)[i], curve.level[before.row(y)[i]])
-                            << quillon::kernelSetName(set) << ", " << bpp << " bpp, " << width << " wide, " << y
-                            << "," << i;
+                            << quillon::kernelSetName(set) << ", " << bpp << " bpp, " << width << " wide, " << y << ","
+                            << i;
                     for (int i = samples; i < page.stride; ++i)
                         ASSERT_EQ(page.row(y)[i], kPadding) << quillon::kernelSetName(set) << ", " << width << " wide";
                 }
@@ -224,7 +224,8 @@ TEST(GreyKernels, PackedRowsAreBlackAtOrBelowTheThresholdInEverySet) {
                 for (int x = 0; x < 8 * static_cast<int>(bits.size()); ++x) {
                     const bool white = x >= width || levels[x] > threshold;
                     ASSERT_EQ((bits[x >> 3] >> (7 - (x & 7))) & 1, white ? 1 : 0)
-                        << quillon::kernelSetName(set) << ", " << width << " wide, threshold " << threshold << ", " << x;
+                        << quillon::kernelSetName(set) << ", " << width << " wide, threshold " << threshold << ", "
+                        << x;
                 }
             }
 }
@@ -237,7 +238,7 @@ TEST(SharpenKernels, ColumnSumsWeighFiveRowsOneFourSixFourOneInEverySet) {
                 rows.push_back(randomBytes(width, 700 + 5 * width + r));
             std::vector<std::uint16_t> col(width);
             quillon::kSharpenKernels[set].columnSums(rows[0].data(), rows[1].data(), rows[2].data(), rows[3].data(),
-                                                      rows[4].data(), col.data(), width);
+                                                     rows[4].data(), col.data(), width);
             for (int i = 0; i < width; ++i)
                 ASSERT_EQ(col[i], rows[0][i] + 4 * rows[1][i] + 6 * rows[2][i] + 4 * rows[3][i] + rows[4][i])
                     << quillon::kernelSetName(set) << ", " << width << " wide, at " << i;

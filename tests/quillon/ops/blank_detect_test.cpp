@@ -18,7 +18,8 @@ quillon::Result detect(const pages::Image& page, const std::string& ops = "") {
 }
 
 pages::Image render(const pages::Scene& scene) {
-    return pages::render(scene, [](int, int) { return 226.0; }, [](int, int) { return 45.0; }, 4, 29);
+    return pages::render(
+        scene, [](int, int) { return 226.0; }, [](int, int) { return 45.0; }, 4, 29);
 }
 
 pages::Scene a4Scene() { return pages::blankScene(827, 1169); }  // A4 at 100 dpi
@@ -67,8 +68,8 @@ TEST(BlankPage, WorksOnEveryDepthAndOnTheOutputPage) {
 // Paper darker than the ink margin leaves no level for ink: nothing counts, in the vector
 // stretches of a row as in its tail (the width is no multiple of a vector).
 TEST(BlankPage, AnEvenDarkSheetHasNoContent) {
-    const pages::Image dark =
-        pages::render(pages::blankScene(829, 1169), [](int, int) { return 24.0; }, [](int, int) { return 20.0; }, 3, 5);
+    const pages::Image dark = pages::render(
+        pages::blankScene(829, 1169), [](int, int) { return 24.0; }, [](int, int) { return 20.0; }, 3, 5);
     const quillon::Result r = detect(at100Dpi(dark));
     ASSERT_TRUE(r.blank);
     EXPECT_TRUE(r.blank->isBlank);
@@ -104,7 +105,8 @@ TEST(BlankCells, DarkLevelsAreCountedExactlyPerCellInEverySet) {
                     cells[c] = expected[c] = kHeld + c;
                 for (int x = 0; x < width; ++x)
                     expected[x / kCellWidth] += levels[x] <= ink ? 1 : 0;
-                quillon::kBlankKernels[set].countDark(levels.data(), width, static_cast<std::uint8_t>(ink), cells.data());
+                quillon::kBlankKernels[set].countDark(levels.data(), width, static_cast<std::uint8_t>(ink),
+                                                      cells.data());
                 ASSERT_EQ(cells, expected) << quillon::kernelSetName(set) << ", " << width << " wide, ink " << ink;
             }
 }

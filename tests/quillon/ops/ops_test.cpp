@@ -33,16 +33,16 @@ TEST(ToneOperations, MapLevelsExactly) {
         const char* ops;
         int in, out;
     } cases[] = {
-        {"brightness=20", 100, 126},       // 100 + 25.5
+        {"brightness=20", 100, 126},  // 100 + 25.5
         {"brightness=-100", 100, 0},
         {"brightness=100", 200, 255},
-        {"contrast=50", 100, 72},          // 128 + (100 - 128) * 2
-        {"contrast=-50", 100, 114},        // 128 - 28 / 2
+        {"contrast=50", 100, 72},    // 128 + (100 - 128) * 2
+        {"contrast=-50", 100, 114},  // 128 - 28 / 2
         {"contrast=-100", 7, 128},
         {"contrast=100", 127, 0},
         {"contrast=100", 129, 255},
-        {"gamma=2", 64, 128},              // 255 * (64 / 255)^0.5 = 127.75
-        {"gamma=0.5", 128, 64},            // 255 * (128 / 255)^2 = 64.25
+        {"gamma=2", 64, 128},    // 255 * (64 / 255)^0.5 = 127.75
+        {"gamma=0.5", 128, 64},  // 255 * (128 / 255)^2 = 64.25
         {"invert=1", 10, 245},
         {"invert=1 brightness=10", 100, 142},  // brightness first, whatever the order
         {"gamma=1 brightness=0 contrast=0", 77, 77},
@@ -72,15 +72,16 @@ TEST(ToneOperations, LeaveOneBitPagesAlone) {
     pages::Image bw(37, 5, 1);
     for (int i = 0; i < bw.stride * bw.height; ++i)
         bw.data[i] = static_cast<std::uint8_t>(i * 37 + 11);
-    const pages::Image out = pages::runOps(
-        bw, "brightness=50 contrast=50 gamma=2 invert=1 sharpen=80 intelligent_contrast_enabled=1");
+    const pages::Image out =
+        pages::runOps(bw, "brightness=50 contrast=50 gamma=2 invert=1 sharpen=80 intelligent_contrast_enabled=1");
     EXPECT_EQ(out.data, bw.data);
 }
 
 TEST(AutomaticTone, BrightnessBringsThePaperToWhite) {
     pages::Scene scene = pages::blankScene(200, 100);
     pages::addText(scene, 10, 10, 190, 90, 20, 3, 3);
-    const pages::Image page = pages::render(scene, [](int, int) { return 200.0; }, [](int, int) { return 50.0; }, 0, 1);
+    const pages::Image page = pages::render(
+        scene, [](int, int) { return 200.0; }, [](int, int) { return 50.0; }, 0, 1);
     const pages::Image out = pages::runOps(page, kPlain + "intelligent_brightness_enabled=1");
     for (int y = 0; y < page.height; ++y)
         for (int x = 0; x < page.width; ++x)
@@ -101,7 +102,8 @@ TEST(AutomaticTone, ContrastStretchesTheTails) {
 
 TEST(AutomaticTone, ContrastDoesNotMagnifyAnEmptySheet) {
     pages::Scene scene = pages::blankScene(300, 200);
-    const pages::Image page = pages::render(scene, [](int, int) { return 235.0; }, [](int, int) { return 0.0; }, 3, 5);
+    const pages::Image page = pages::render(
+        scene, [](int, int) { return 235.0; }, [](int, int) { return 0.0; }, 3, 5);
     const pages::Image out = pages::runOps(page, kPlain + "intelligent_contrast_enabled=1");
     int darkest = 255;
     for (int y = 0; y < page.height; ++y)
@@ -231,9 +233,10 @@ TEST(Despeckle, RemovesEightConnectedSpecksUpToTheSize) {
 
 TEST(Despeckle, PaintsSpecksOfAGreyPageWithThePaper) {
     pages::Scene scene = pages::blankScene(120, 60);
-    pages::addDot(scene, 10, 10, 1);   // 5 pixels
+    pages::addDot(scene, 10, 10, 1);  // 5 pixels
     pages::addText(scene, 30, 20, 110, 50, 20, 3, 9);
-    const pages::Image page = pages::render(scene, [](int, int) { return 210.0; }, [](int, int) { return 30.0; }, 0, 2);
+    const pages::Image page = pages::render(
+        scene, [](int, int) { return 210.0; }, [](int, int) { return 30.0; }, 0, 2);
     const pages::Image out = pages::runOps(page, kPlain + "despeckle=6");
     EXPECT_EQ(out.grey(10, 10), 210);
     EXPECT_EQ(out.grey(11, 10), 210);

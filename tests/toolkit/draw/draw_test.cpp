@@ -42,7 +42,8 @@ TEST(DrawToDC, ShrinkingAOneBitPageAveragesToGrey) {
     ASSERT_EQ(DrawToDC(page.get(), canvas.dc(), 0, 0, 100, 100), 1);
     std::set<std::uint32_t> seen;
     for (int y = 0; y < 100; ++y)
-        for (int x = 0; x < 100; ++x) seen.insert(canvas.At(x, y));
+        for (int x = 0; x < 100; ++x)
+            seen.insert(canvas.At(x, y));
     EXPECT_EQ(seen, (std::set<std::uint32_t>{0xFF808080}));
 }
 
@@ -56,7 +57,8 @@ TEST(DrawToDC, ShrinkingKeepsTheShareOfInkInEachBox) {
 }
 
 TEST(DrawToDC, EnlargingRepeatsPixelsWithoutBlur) {
-    const UniqueDib page(MakeGreyDib(2, 2, [](int x, int y) { return static_cast<std::uint8_t>((x + y) % 2 ? 255 : 0); }));
+    const UniqueDib page(
+        MakeGreyDib(2, 2, [](int x, int y) { return static_cast<std::uint8_t>((x + y) % 2 ? 255 : 0); }));
     Canvas canvas(100, 60);
     ASSERT_EQ(DrawToDC(page.get(), canvas.dc(), 0, 0, 100, 60), 1);
     for (int y = 0; y < 60; ++y) {
@@ -85,7 +87,8 @@ void ExpectRoundedBoxMeans(const char* name, HDIB dib, const std::function<std::
             for (int shift : {0, 8, 16}) {
                 int sum = 0;
                 for (int sy = top; sy < top + rows; ++sy)
-                    for (int sx = left; sx < left + columns; ++sx) sum += (rgb(sx, sy) >> shift) & 0xFF;
+                    for (int sx = left; sx < left + columns; ++sx)
+                        sum += (rgb(sx, sy) >> shift) & 0xFF;
                 expected |= std::uint32_t((sum + n / 2) / n) << shift;
             }
             ASSERT_EQ(canvas.At(x, y), expected) << name << ", " << width << " x " << height << " at " << x << "," << y;
@@ -116,18 +119,19 @@ TEST(DrawToDC, EachBoxIsTheRoundedMeanOfItsPixels) {
         UniqueDib dib;
         std::function<std::uint32_t(int, int)> rgb;  // the source pixel as 0xRRGGBB
     } kinds[] = {
-        {"1-bit", UniqueDib(MakeBitDib(kWidth, kHeight, bit)), [&](int x, int y) { return bit(x, y) ? 0xFFFFFFu : 0u; }},
+        {"1-bit", UniqueDib(MakeBitDib(kWidth, kHeight, bit)),
+         [&](int x, int y) { return bit(x, y) ? 0xFFFFFFu : 0u; }},
         {"1-bit, levels 200 and 30", UniqueDib(withLevels(MakeBitDib(kWidth, kHeight, bit), 200, 30)),
          [&](int x, int y) { return bit(x, y) ? 0x1E1E1Eu : 0xC8C8C8u; }},
-        {"8-bit grey", UniqueDib(MakeGreyDib(kWidth, kHeight, grey)), [&](int x, int y) { return grey(x, y) * 0x010101u; }},
+        {"8-bit grey", UniqueDib(MakeGreyDib(kWidth, kHeight, grey)),
+         [&](int x, int y) { return grey(x, y) * 0x010101u; }},
         {"24-bit", UniqueDib(MakeRgbDib(kWidth, kHeight, colour)), colour},
     };
-    const struct {
-        int width, height;
-    } sizes[] = {{50, 20}, {7, 1}, {1, 20}, {kWidth, kHeight}, {450, 700}};
+    const struct { int width, height; } sizes[] = {{50, 20}, {7, 1}, {1, 20}, {kWidth, kHeight}, {450, 700}};
     for (const auto& kind : kinds) {
         ASSERT_NE(kind.dib.get(), nullptr) << kind.name;
-        for (const auto& size : sizes) ExpectRoundedBoxMeans(kind.name, kind.dib.get(), kind.rgb, size.width, size.height);
+        for (const auto& size : sizes)
+            ExpectRoundedBoxMeans(kind.name, kind.dib.get(), kind.rgb, size.width, size.height);
     }
 }
 
@@ -142,7 +146,7 @@ TEST(DrawToDC, OneBitBoxesMeetingAtWordEdges) {
     ASSERT_NE(page.get(), nullptr);
     const auto rgb = [&](int x, int y) { return bit(x, y) ? 0xFFFFFFu : 0u; };
     for (const auto& [width, height] : {std::pair{4, 600}, std::pair{8, 300}, std::pair{3, 7}, std::pair{1, 2},
-                                       std::pair{256, 1}, std::pair{255, 599}})
+                                        std::pair{256, 1}, std::pair{255, 599}})
         ExpectRoundedBoxMeans("1-bit, 256 wide", page.get(), rgb, width, height);
 }
 
@@ -212,7 +216,8 @@ TEST(CDC, FillSolidRectFillsItsRectangleOnSurfaceOnly) {
     canvas.dc()->FillSolidRect(RECT{5, 5, 5, 9}, RGB(0, 0, 0));
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 10; ++x)
-            ASSERT_EQ(canvas.At(x, y), x >= 2 && y >= 1 && y < 4 ? SurfacePixel(RGB(10, 20, 30)) : kUntouched) << x << "," << y;
+            ASSERT_EQ(canvas.At(x, y), x >= 2 && y >= 1 && y < 4 ? SurfacePixel(RGB(10, 20, 30)) : kUntouched)
+                << x << "," << y;
 }
 
 TEST(FittedSize, AspectCorrectionAndFitting) {
@@ -231,7 +236,8 @@ TEST(FittedSize, AspectCorrectionAndFitting) {
         {3, 7, 0, 0, 10, 10, 4, 10},                // truncating integer arithmetic
     };
     for (const auto& c : cases) {
-        const UniqueDib dib(MakeGreyDib(c.w, c.h, [](int, int) { return std::uint8_t{0}; }, c.xDpi, c.yDpi));
+        const UniqueDib dib(MakeGreyDib(
+            c.w, c.h, [](int, int) { return std::uint8_t{0}; }, c.xDpi, c.yDpi));
         const SIZE drawn = DIB_FittedSize(dib.get(), c.cw, c.ch);
         EXPECT_EQ(drawn.cx, c.drawnW) << c.w << "x" << c.h << " in " << c.cw << "x" << c.ch;
         EXPECT_EQ(drawn.cy, c.drawnH) << c.w << "x" << c.h << " in " << c.cw << "x" << c.ch;

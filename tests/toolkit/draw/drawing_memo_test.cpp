@@ -47,14 +47,10 @@ TEST(FittedDrawingMemo, DrawsWhatAFreshDrawingDraws) {
         UniqueDib page;
         int width, height;
     } steps[] = {
-        {"first page", page(), 120, 90},
-        {"same bytes, new handle", page(), 120, 90},
-        {"same bytes again", page(), 120, 90},
-        {"one pixel changed", otherPixel(), 120, 90},
-        {"first page again", page(), 120, 90},
-        {"window resized", page(), 150, 80},
-        {"another kind of page", bits(), 150, 80},
-        {"that page reloaded", bits(), 150, 80},
+        {"first page", page(), 120, 90},           {"same bytes, new handle", page(), 120, 90},
+        {"same bytes again", page(), 120, 90},     {"one pixel changed", otherPixel(), 120, 90},
+        {"first page again", page(), 120, 90},     {"window resized", page(), 150, 80},
+        {"another kind of page", bits(), 150, 80}, {"that page reloaded", bits(), 150, 80},
     };
 
     FittedDrawingMemo memo;

@@ -76,12 +76,16 @@ TEST(BmpReader, ReadsEveryHeaderDepthAndMaskLayout) {
         ASSERT_NE(page.dib, nullptr) << page.error.text;
         EXPECT_EQ(DIB_Depth(page.dib), c.outDepth ? c.outDepth : c.depth);
         EXPECT_EQ(DIB_IsTopDown(page.dib), c.topDown);
-        EXPECT_TRUE(MatchesImage(page.dib, kWidth, kHeight, [&](int x, int y) {
-            if (indexed)
-                return options.palette[image.at(x, y)];
-            return Rgb8{ThroughMask(image.at(x, y, 0), c.maskBits[0]), ThroughMask(image.at(x, y, 1), c.maskBits[1]),
-                        ThroughMask(image.at(x, y, 2), c.maskBits[2])};
-        }, 1));
+        EXPECT_TRUE(MatchesImage(
+            page.dib, kWidth, kHeight,
+            [&](int x, int y) {
+                if (indexed)
+                    return options.palette[image.at(x, y)];
+                return Rgb8{ThroughMask(image.at(x, y, 0), c.maskBits[0]),
+                            ThroughMask(image.at(x, y, 1), c.maskBits[1]),
+                            ThroughMask(image.at(x, y, 2), c.maskBits[2])};
+            },
+            1));
     }
 }
 
@@ -117,16 +121,24 @@ TEST(BmpReader, RunLengthEncodingWithDeltaEndOfLineAndRunsOffTheImage) {
         Bytes data;
         std::vector<std::vector<int>> picture;  // top row first
     } cases[] = {
-        {"RLE8 runs, absolute run, delta, end of line, end of bitmap", 8, 1,
+        {"RLE8 runs, absolute run, delta, end of line, end of bitmap",
+         8,
+         1,
          {3, 5, 0, 3, 1, 2, 3, 0, 0, 0, 2, 7, 0, 2, 1, 1, 3, 9, 0, 0, 6, 4, 0, 1},
          Rows({{4, 4, 4, 4, 4, 4}, {0, 0, 0, 9, 9, 9}, {7, 7, 0, 0, 0, 0}, {5, 5, 5, 1, 2, 3}})},
-        {"RLE8 run past the right edge stops and keeps the rows", 8, 1,
+        {"RLE8 run past the right edge stops and keeps the rows",
+         8,
+         1,
          {3, 5, 0, 0, 8, 2, 3, 3},
          Rows({{0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, {5, 5, 5, 0, 0, 0}})},
-        {"RLE8 data ending without end of bitmap", 8, 1,
+        {"RLE8 data ending without end of bitmap",
+         8,
+         1,
          {6, 1, 0, 0, 6, 2},
          Rows({{0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, {2, 2, 2, 2, 2, 2}, {1, 1, 1, 1, 1, 1}})},
-        {"RLE4 alternating runs and absolute nibbles", 4, 2,
+        {"RLE4 alternating runs and absolute nibbles",
+         4,
+         2,
          {6, 0x12, 0, 0, 0, 4, 0x34, 0x56, 2, 0x70, 0, 1},
          Rows({{0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, {3, 4, 5, 6, 7, 0}, {1, 2, 1, 2, 1, 2}})},
     };
@@ -236,8 +248,8 @@ TEST(BmpReader, AlphaMaskIsLaidOnWhite) {
         SCOPED_TRACE(c.name);
         Decoded page(AlphaBmp(argb, c.header, c.depth, c.masks));
         ASSERT_NE(page.dib, nullptr) << page.error.text;
-        EXPECT_TRUE(MatchesImage(page.dib, kWidth, kHeight, [&](int x, int y) { return ImageRgb(argb, x, y); },
-                                 c.tolerance));
+        EXPECT_TRUE(MatchesImage(
+            page.dib, kWidth, kHeight, [&](int x, int y) { return ImageRgb(argb, x, y); }, c.tolerance));
     }
 }
 

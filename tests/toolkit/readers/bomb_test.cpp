@@ -96,8 +96,8 @@ Bytes GreyDeflateTiff(std::uint32_t width, std::uint32_t height, const std::stri
     constexpr std::uint16_t kShort = 3, kLong = 4;
     constexpr std::uint32_t kHeaderBytes = 8;
     const Entry entries[] = {{256, kLong, width}, {257, kLong, height}, {258, kShort, 8},
-                             {259, kShort, 8},           {262, kShort, 1},           {273, kLong, kHeaderBytes},
-                             {277, kShort, 1},           {278, kLong, height}, {279, kLong, std::uint32_t(strip.size())}};
+                             {259, kShort, 8},    {262, kShort, 1},     {273, kLong, kHeaderBytes},
+                             {277, kShort, 1},    {278, kLong, height}, {279, kLong, std::uint32_t(strip.size())}};
     const std::string head("II\x2a\0\0\0\0\0", kHeaderBytes);
     Bytes tiff(head.begin(), head.end());
     tiff.reserve(kHeaderBytes + strip.size() + 1 + 2 + std::size(entries) * 12 + 4);
@@ -106,8 +106,14 @@ Bytes GreyDeflateTiff(std::uint32_t width, std::uint32_t height, const std::stri
         tiff.push_back(0);
     const auto ifd = std::uint32_t(tiff.size());
     PutLE32(tiff, 4, ifd);
-    auto put16 = [&](std::uint16_t v) { tiff.push_back(std::uint8_t(v)); tiff.push_back(std::uint8_t(v >> 8)); };
-    auto put32 = [&](std::uint32_t v) { put16(std::uint16_t(v)); put16(std::uint16_t(v >> 16)); };
+    auto put16 = [&](std::uint16_t v) {
+        tiff.push_back(std::uint8_t(v));
+        tiff.push_back(std::uint8_t(v >> 8));
+    };
+    auto put32 = [&](std::uint32_t v) {
+        put16(std::uint16_t(v));
+        put16(std::uint16_t(v >> 16));
+    };
     put16(std::uint16_t(std::size(entries)));
     for (const Entry& e : entries) {
         put16(e.tag);
@@ -124,8 +130,8 @@ Bytes TiffBomb() { return GreyDeflateTiff(kClaimedSide, kClaimedSide, kMegabyteO
 
 Bytes GreyFlatePdf(std::uint32_t width, std::uint32_t height, const std::string& data) {
     PdfBuilder builder;
-    const std::string dict = "<< /Type /XObject /Subtype /Image /Width " + std::to_string(width) +
-                             " /Height " + std::to_string(height) +
+    const std::string dict = "<< /Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
+                             std::to_string(height) +
                              " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode >>";
     builder.addImagePage(builder.stream(dict, Flate(data)));
     const std::string file = builder.write();
@@ -164,7 +170,8 @@ TEST(ReaderBombs, HugeClaimedPagesAreRefusedFromTheirSizeBeforeAnyAllocation) {
         const char* name;
         Bytes file;
     } cases[] = {
-        {"PNG", PngBomb()}, {"PNG chunk", PngChunkBomb()}, {"BMP", BmpBomb()}, {"GIF", GifBomb()}, {"TIFF", TiffBomb()}, {"PDF", PdfBomb()},
+        {"PNG", PngBomb()}, {"PNG chunk", PngChunkBomb()}, {"BMP", BmpBomb()},
+        {"GIF", GifBomb()}, {"TIFF", TiffBomb()},          {"PDF", PdfBomb()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

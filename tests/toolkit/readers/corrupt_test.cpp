@@ -13,9 +13,9 @@ namespace {
 struct Fixture {
     const char* name;
     Bytes bytes;
-    std::size_t tail;                  // trailing bytes a reader never needs
-    std::vector<std::size_t> vital;    // offsets whose flip the reader must refuse
-    int page = 0;                      // the page read: the last one
+    std::size_t tail;                // trailing bytes a reader never needs
+    std::vector<std::size_t> vital;  // offsets whose flip the reader must refuse
+    int page = 0;                    // the page read: the last one
 };
 
 fixtures::Palette Grays(int entries) {
@@ -40,8 +40,14 @@ std::vector<Fixture> Fixtures() {
     const fixtures::Image doc1 = fixtures::DocumentPage(96, 64, 1, 1);
     const fixtures::Image gray = fixtures::DocumentPage(64, 48, 1, 8);
     const fixtures::Image rgb = fixtures::SmoothImage(64, 48, 3, 8);
-    f.push_back({"TIFF Group 4", fixtures::WriteTiff({Tiff(doc1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4)}), kTiffTail, {0, 2}});
-    f.push_back({"TIFF LZW grey", fixtures::WriteTiff({Tiff(gray, PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW)}), kTiffTail, {1, 3}});
+    f.push_back({"TIFF Group 4",
+                 fixtures::WriteTiff({Tiff(doc1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4)}),
+                 kTiffTail,
+                 {0, 2}});
+    f.push_back({"TIFF LZW grey",
+                 fixtures::WriteTiff({Tiff(gray, PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW)}),
+                 kTiffTail,
+                 {1, 3}});
     fixtures::TiffPage jpeg = Tiff(rgb, PHOTOMETRIC_RGB, COMPRESSION_JPEG);
     jpeg.jpegYCbCr = true;
     f.push_back({"TIFF JPEG", fixtures::WriteTiff({jpeg}), kTiffTail, {2}});
@@ -69,7 +75,8 @@ std::vector<Fixture> Fixtures() {
     fixtures::PngOptions palette;
     palette.palette = Grays(16);
     palette.interlace = true;
-    f.push_back({"PNG interlaced palette", fixtures::WritePng(fixtures::NoiseImage(40, 30, 1, 4), palette), 12, {1, 17, 29}});
+    f.push_back(
+        {"PNG interlaced palette", fixtures::WritePng(fixtures::NoiseImage(40, 30, 1, 4), palette), 12, {1, 17, 29}});
     fixtures::GifOptions gif;
     gif.palette = Grays(256);
     gif.interlace = true;

@@ -85,8 +85,8 @@ TEST(GifReader, FileWithoutAnyColourTableGetsAGreyRamp) {
         Decoded page(WithoutColourTable(fixtures::WriteGif(indices, {TestPalette(1 << bits)})));
         ASSERT_NE(page.dib, nullptr) << page.error.text;
         const int top = (1 << bits) - 1;
-        EXPECT_TRUE(MatchesImage(page.dib, kWidth, kHeight,
-                                 [&](int x, int y) { return Gray8(indices.at(x, y) * 255 / top); }));
+        EXPECT_TRUE(
+            MatchesImage(page.dib, kWidth, kHeight, [&](int x, int y) { return Gray8(indices.at(x, y) * 255 / top); }));
     }
 }
 

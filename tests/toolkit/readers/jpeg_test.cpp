@@ -57,8 +57,8 @@ TEST(JpegDecode, DecodesEveryColourSpaceInItsNaturalType) {
         ASSERT_NE(dib, nullptr) << error.text;
         EXPECT_EQ(DIB_Depth(dib), c.depth);
         EXPECT_EQ(DIB_PixelType(dib), c.pixelType);
-        EXPECT_TRUE(MatchesImage(dib, kWidth, kHeight, [&](int x, int y) { return ImageRgb(image, x, y); },
-                                 kTolerance));
+        EXPECT_TRUE(MatchesImage(
+            dib, kWidth, kHeight, [&](int x, int y) { return ImageRgb(image, x, y); }, kTolerance));
     }
 }
 
@@ -139,8 +139,8 @@ TEST(JpegReader, StrayBytesBetweenMarkersOnlyWarn) {
     jpeg.insert(jpeg.begin() + std::ptrdiff_t(sos), {0x00, 0x11, 0x22});
     Decoded page(jpeg);
     ASSERT_NE(page.dib, nullptr) << page.error.text;
-    EXPECT_TRUE(MatchesImage(page.dib, kWidth, kHeight, [&](int x, int y) { return ImageRgb(image, x, y); },
-                             kTolerance));
+    EXPECT_TRUE(MatchesImage(
+        page.dib, kWidth, kHeight, [&](int x, int y) { return ImageRgb(image, x, y); }, kTolerance));
 }
 
 TEST(JpegReader, ClaimedSizesBeyondTheLimitsFailBeforeDecoding) {

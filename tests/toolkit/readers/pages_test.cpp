@@ -57,9 +57,12 @@ TEST_F(PagesTest, CountsAndLoadsPagesOfEachFormatByItsFirstBytes) {
         {"one.bmp", fixtures::WriteBmp(fixtures::NoiseImage(5, 4, 3, 8), {}), 1},
         {"one.jpg", fixtures::WriteJpeg(fixtures::SmoothImage(9, 9, 3, 8)), 1},
         {"one.png", fixtures::WritePng(fixtures::NoiseImage(6, 6, 1, 8)), 1},
-        {"one.gif", fixtures::WriteGif(fixtures::NoiseImage(6, 6, 1, 2), {{{0, 0, 0}, {255, 255, 255}, {9, 9, 9}, {7, 7, 7}}}), 1},
-        {"two.dcx", fixtures::WriteDcx({fixtures::WritePcx(fixtures::NoiseImage(8, 3, 1, 8), {}),
-                                        fixtures::WritePcx(fixtures::NoiseImage(8, 3, 1, 8), {})}), 2},
+        {"one.gif",
+         fixtures::WriteGif(fixtures::NoiseImage(6, 6, 1, 2), {{{0, 0, 0}, {255, 255, 255}, {9, 9, 9}, {7, 7, 7}}}), 1},
+        {"two.dcx",
+         fixtures::WriteDcx({fixtures::WritePcx(fixtures::NoiseImage(8, 3, 1, 8), {}),
+                             fixtures::WritePcx(fixtures::NoiseImage(8, 3, 1, 8), {})}),
+         2},
         // The name says nothing: only the first bytes count.
         {"really-a-png.tif", fixtures::WritePng(fixtures::NoiseImage(6, 6, 1, 8)), 1},
     };
@@ -89,10 +92,12 @@ TEST_F(PagesTest, FailuresRecordTheirCodeAndNothingElse) {
         std::string text;
     } cases[] = {
         {"missing file", missing, 0, true, kErrFileNotFound, "File or folder not found: " + missing},
-        {"unknown first bytes", text, 0, true, kErrUnknownFormat, "Cannot read " + text + " - unknown or unsupported format."},
+        {"unknown first bytes", text, 0, true, kErrUnknownFormat,
+         "Cannot read " + text + " - unknown or unsupported format."},
         {"empty file", empty, 0, true, kErrUnknownFormat, "Cannot read " + empty + " - unknown or unsupported format."},
         {"a folder", folder, 0, true, kErrReadingFile, "Error reading file: " + folder + ": not a regular file"},
-        {"page beyond the end", tiff, 3, false, kErrReadingFile, "Error reading file: " + tiff + ": there is no page 3 (pages 0 to 2)"},
+        {"page beyond the end", tiff, 3, false, kErrReadingFile,
+         "Error reading file: " + tiff + ": there is no page 3 (pages 0 to 2)"},
         {"negative page", tiff, -1, false, kErrReadingFile, "Error reading file: " + tiff + ": there is no page -1"},
     };
     for (const auto& c : cases) {
@@ -133,9 +138,10 @@ TEST_F(PagesTest, EmptyNameAsksForAFileFirst) {
     ASSERT_NE(page.get(), nullptr) << Text();
     EXPECT_EQ(DIB_Width(page.get()), 7);
     EXPECT_EQ(seen.filter.rfind("Image Files (.bmp;.jpg;.jpeg;.tif;.tiff;.pdf;.png;.gif;.dcx)|", 0), 0u) << seen.filter;
-    for (const char* entry : {"|Windows Bitmaps (*.bmp)|*.bmp|", "|JPEG Files (*.jpg;*.jpeg)|*.jpg;*.jpeg|",
-                              "|TIFF Files (*.tif;*.tiff;*.mpt)|*.tif;*.tiff;*.mpt|", "|Corvale PDF Files (*.pdf)|*.pdf|",
-                              "|PNG Files (*.png)|*.png|", "|GIF Files (*.gif)|*.gif|", "|DCX Files (*.dcx)|*.dcx"})
+    for (const char* entry :
+         {"|Windows Bitmaps (*.bmp)|*.bmp|", "|JPEG Files (*.jpg;*.jpeg)|*.jpg;*.jpeg|",
+          "|TIFF Files (*.tif;*.tiff;*.mpt)|*.tif;*.tiff;*.mpt|", "|Corvale PDF Files (*.pdf)|*.pdf|",
+          "|PNG Files (*.png)|*.png|", "|GIF Files (*.gif)|*.gif|", "|DCX Files (*.dcx)|*.dcx"})
         EXPECT_NE(seen.filter.find(entry), std::string::npos) << entry;
     EXPECT_EQ(seen.maxPathLength, 255u);
 }

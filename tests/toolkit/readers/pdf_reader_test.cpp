@@ -30,15 +30,13 @@ namespace {
 
 using fixtures::SameBitmap;
 
-std::string ImageDict(int w, int h, const std::string& extra)
-{
+std::string ImageDict(int w, int h, const std::string& extra) {
     return "<< /Type /XObject /Subtype /Image /Width " + std::to_string(w) + " /Height " + std::to_string(h) + " " +
            extra + " >>";
 }
 
 // A file of one page showing one image.
-std::string OnePage(int w, int h, const std::string& extra, const std::string& data, const std::string& page = "")
-{
+std::string OnePage(int w, int h, const std::string& extra, const std::string& data, const std::string& page = "") {
     PdfBuilder b;
     b.addImagePage(b.stream(ImageDict(w, h, extra), data), page);
     return b.write();
@@ -46,14 +44,12 @@ std::string OnePage(int w, int h, const std::string& extra, const std::string& d
 
 // The reader has entry points on the bytes in memory and on an open file; every test
 // goes through both and they must agree on the outcome to the last byte and letter.
-void ExpectSameError(const ReaderError& fromBytes, const ReaderError& fromFile)
-{
+void ExpectSameError(const ReaderError& fromBytes, const ReaderError& fromFile) {
     EXPECT_EQ(fromFile.code, fromBytes.code);
     EXPECT_EQ(fromFile.text, fromBytes.text);
 }
 
-int CountBothWays(const std::string& file, ReaderError& error)
-{
+int CountBothWays(const std::string& file, ReaderError& error) {
     const int pages = CountPages(file, error);
     ReaderError fileError;
     EXPECT_EQ(CountPagesInFile(file, fileError), pages);
@@ -64,8 +60,7 @@ int CountBothWays(const std::string& file, ReaderError& error)
 struct Loaded {
     HDIB dib = nullptr;
     ReaderError error;
-    Loaded(const std::string& file, int page = 0)
-    {
+    Loaded(const std::string& file, int page = 0) {
         dib = LoadPage(file, page, error);
         ReaderError fileError;
         const UniqueDib fromFile(LoadPageFromFile(file, page, fileError));
@@ -75,16 +70,14 @@ struct Loaded {
     ~Loaded() { DIB_Free(dib); }
 };
 
-std::string Ramp(int size)
-{
+std::string Ramp(int size) {
     std::string s;
     for (int i = 0; i < size; ++i)
         s.push_back(static_cast<char>(i * 7 + i / 16));
     return s;
 }
 
-TEST(PdfFilters, EveryFilterAndChainGivesTheSamePixels)
-{
+TEST(PdfFilters, EveryFilterAndChainGivesTheSamePixels) {
     constexpr int w = 16, h = 40;  // enough bytes for the LZW clear codes to matter
     const std::string pixels = Ramp(w * h);
     const struct {
@@ -95,7 +88,8 @@ TEST(PdfFilters, EveryFilterAndChainGivesTheSamePixels)
         {"none", "", pixels},
         {"Flate", "/Filter /FlateDecode", Flate(pixels)},
         {"Flate PNG Up", "/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 16 >>", Flate(PngUp(pixels, w))},
-        {"Flate TIFF", "/Filter /FlateDecode /DecodeParms << /Predictor 2 /Columns 16 >>", Flate(TiffPredict(pixels, w, 1))},
+        {"Flate TIFF", "/Filter /FlateDecode /DecodeParms << /Predictor 2 /Columns 16 >>",
+         Flate(TiffPredict(pixels, w, 1))},
         {"LZW", "/Filter /LZWDecode", Lzw(pixels)},
         {"LZW PNG Up", "/Filter /LZWDecode /DecodeParms << /Predictor 12 /Columns 16 >>", Lzw(PngUp(pixels, w))},
         {"RunLength", "/Filter /RunLengthDecode", RunLength(pixels)},
@@ -118,8 +112,7 @@ TEST(PdfFilters, EveryFilterAndChainGivesTheSamePixels)
 }
 
 // Filter parameters, and the numbers in them, may be indirect objects.
-TEST(PdfFilters, IndirectDecodeParmsAreFollowed)
-{
+TEST(PdfFilters, IndirectDecodeParmsAreFollowed) {
     constexpr int w = 16, h = 8;
     const std::string pixels = Ramp(w * h);
     std::vector<std::uint8_t> rgb(w * h * 3, 0x80);
@@ -130,8 +123,8 @@ TEST(PdfFilters, IndirectDecodeParmsAreFollowed)
         std::string data;
         int depth;
     } cases[] = {
-        {"Flate PNG Up", "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode",
-         Flate(PngUp(pixels, w)), 8},
+        {"Flate PNG Up", "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode", Flate(PngUp(pixels, w)),
+         8},
         {"Flate PNG Up before DCT", "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter [/FlateDecode /DCTDecode]",
          Flate(PngUp(jpeg, static_cast<int>(jpeg.size()))), 24},
     };
@@ -144,8 +137,7 @@ TEST(PdfFilters, IndirectDecodeParmsAreFollowed)
         const int columns = c.depth == 8 ? w : static_cast<int>(jpeg.size());
         parms.replaceKey("/Columns", QPDFObjectHandle::newInteger(columns));
         QPDFObjectHandle indirect = b.pdf().makeIndirectObject(parms);
-        image.getDict().replaceKey("/DecodeParms", c.depth == 8 ? indirect
-                                                                : QPDFObjectHandle::parse("[null null]"));
+        image.getDict().replaceKey("/DecodeParms", c.depth == 8 ? indirect : QPDFObjectHandle::parse("[null null]"));
         if (c.depth != 8)
             image.getDict().getKey("/DecodeParms").setArrayItem(0, indirect);
         b.addImagePage(image);
@@ -159,17 +151,17 @@ TEST(PdfFilters, IndirectDecodeParmsAreFollowed)
     }
 }
 
-TEST(PdfColourSpaces, SamplesBecomeBitmapPixels)
-{
+TEST(PdfColourSpaces, SamplesBecomeBitmapPixels) {
     const std::string separation = "[/Separation /Black /DeviceGray << /FunctionType 2 /Domain [0 1] /N 1 >>]";
     const struct {
         const char* name;
         std::string dict;  // colour space, bits and /Decode
         std::string data;  // four pixels of one row
         int type, depth;
-        std::string row;   // expected row bytes
+        std::string row;  // expected row bytes
     } cases[] = {
-        {"gray 8", "/ColorSpace /DeviceGray /BitsPerComponent 8", Hex("00 40 80 ff"), kPixelGray, 8, Hex("00 40 80 ff")},
+        {"gray 8", "/ColorSpace /DeviceGray /BitsPerComponent 8", Hex("00 40 80 ff"), kPixelGray, 8,
+         Hex("00 40 80 ff")},
         {"gray 4", "/ColorSpace /DeviceGray /BitsPerComponent 4", Hex("0f 5a"), kPixelGray, 8, Hex("00 ff 55 aa")},
         {"gray 2", "/ColorSpace /DeviceGray /BitsPerComponent 2", Hex("1b"), kPixelGray, 8, Hex("00 55 aa ff")},
         {"gray 16", "/ColorSpace /DeviceGray /BitsPerComponent 16", Hex("0000 1234 abcd ffff"), kPixelGray, 16,
@@ -191,8 +183,8 @@ TEST(PdfColourSpaces, SamplesBecomeBitmapPixels)
          kPixelCmyk, 32, Hex("00112233 44556677 8899aabb ccddeeff")},
         {"Indexed rgb string", "/ColorSpace [/Indexed /DeviceRGB 2 <ff0000 00ff00 0000ff>] /BitsPerComponent 8",
          Hex("00 01 02 07"), kPixelPalette, 8, Hex("00 01 02 02")},
-        {"Indexed 2-bit", "/ColorSpace [/Indexed /DeviceRGB 3 <000000 ff0000 00ff00 0000ff>] /BitsPerComponent 2", Hex("e4"),
-         kPixelPalette, 8, Hex("03 02 01 00")},
+        {"Indexed 2-bit", "/ColorSpace [/Indexed /DeviceRGB 3 <000000 ff0000 00ff00 0000ff>] /BitsPerComponent 2",
+         Hex("e4"), kPixelPalette, 8, Hex("03 02 01 00")},
         {"Separation", "/ColorSpace " + separation + " /BitsPerComponent 8", Hex("00 40 80 ff"), kPixelGray, 8,
          Hex("ff bf 7f 00")},
         {"DeviceN one colorant",
@@ -210,8 +202,7 @@ TEST(PdfColourSpaces, SamplesBecomeBitmapPixels)
     }
 }
 
-TEST(PdfColourSpaces, IccBasedByComponentsOrAlternate)
-{
+TEST(PdfColourSpaces, IccBasedByComponentsOrAlternate) {
     const struct {
         std::string profileDict;
         int type;
@@ -236,8 +227,7 @@ TEST(PdfColourSpaces, IccBasedByComponentsOrAlternate)
     }
 }
 
-TEST(PdfColourSpaces, IndexedPaletteFromStreamLookup)
-{
+TEST(PdfColourSpaces, IndexedPaletteFromStreamLookup) {
     PdfBuilder b;
     QPDFObjectHandle lookup = b.stream("<< /Filter /FlateDecode >>", Flate(Hex("102030 405060")));
     QPDFObjectHandle space = QPDFObjectHandle::parse("[/Indexed /DeviceRGB 1]");
@@ -257,8 +247,7 @@ TEST(PdfColourSpaces, IndexedPaletteFromStreamLookup)
     EXPECT_EQ(table[1].green, 0x50);
 }
 
-TEST(PdfColourSpaces, OneBitGreyAndStencilMasksAreBlackAndWhite)
-{
+TEST(PdfColourSpaces, OneBitGreyAndStencilMasksAreBlackAndWhite) {
     // Pixels 1010 0000: what is black depends on the kind of image and on /Decode.
     const struct {
         const char* name;
@@ -269,8 +258,10 @@ TEST(PdfColourSpaces, OneBitGreyAndStencilMasksAreBlackAndWhite)
         {"grey reversed", "/ColorSpace /DeviceGray /BitsPerComponent 1 /Decode [1 0]", true},
         {"stencil", "/ImageMask true", false},
         {"stencil reversed", "/ImageMask true /Decode [1 0]", true},
-        {"separation", "/ColorSpace [/Separation /Black /DeviceGray << /FunctionType 2 /Domain [0 1] /N 1 >>] "
-                       "/BitsPerComponent 1", true},
+        {"separation",
+         "/ColorSpace [/Separation /Black /DeviceGray << /FunctionType 2 /Domain [0 1] /N 1 >>] "
+         "/BitsPerComponent 1",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -282,8 +273,7 @@ TEST(PdfColourSpaces, OneBitGreyAndStencilMasksAreBlackAndWhite)
     }
 }
 
-TEST(PdfDct, JpegImagesDecodeWithTheirInversions)
-{
+TEST(PdfDct, JpegImagesDecodeWithTheirInversions) {
     constexpr int w = 16, h = 16;
     const struct {
         const char* name;
@@ -297,11 +287,20 @@ TEST(PdfDct, JpegImagesDecodeWithTheirInversions)
         {"grey", JpegKind::kGray, 1, "/ColorSpace /DeviceGray", {0x60}, kPixelGray, {0x60}},
         {"grey reversed", JpegKind::kGray, 1, "/ColorSpace /DeviceGray /Decode [1 0]", {0x60}, kPixelGray, {0x9f}},
         {"rgb", JpegKind::kRgb, 3, "/ColorSpace /DeviceRGB", {0xc0, 0x40, 0x20}, kPixelRgb, {0x20, 0x40, 0xc0}},
-        {"Adobe cmyk with Decode", JpegKind::kCmykInverted, 4,
-         "/ColorSpace /DeviceCMYK /Decode [1 0 1 0 1 0 1 0]", {0x10, 0x80, 0xe0, 0x30}, kPixelCmyk,
+        {"Adobe cmyk with Decode",
+         JpegKind::kCmykInverted,
+         4,
+         "/ColorSpace /DeviceCMYK /Decode [1 0 1 0 1 0 1 0]",
+         {0x10, 0x80, 0xe0, 0x30},
+         kPixelCmyk,
          {0x10, 0x80, 0xe0, 0x30}},
-        {"Adobe cmyk without Decode", JpegKind::kCmykInverted, 4, "/ColorSpace /DeviceCMYK",
-         {0x10, 0x80, 0xe0, 0x30}, kPixelCmyk, {0xef, 0x7f, 0x1f, 0xcf}},
+        {"Adobe cmyk without Decode",
+         JpegKind::kCmykInverted,
+         4,
+         "/ColorSpace /DeviceCMYK",
+         {0x10, 0x80, 0xe0, 0x30},
+         kPixelCmyk,
+         {0xef, 0x7f, 0x1f, 0xcf}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -321,8 +320,7 @@ TEST(PdfDct, JpegImagesDecodeWithTheirInversions)
     }
 }
 
-TEST(PdfCcitt, FaxDataOfEveryKindDecodes)
-{
+TEST(PdfCcitt, FaxDataOfEveryKindDecodes) {
     constexpr int w = 40, h = 12;
     std::vector<std::uint8_t> rows((w + 7) / 8 * h, 0);  // 1 = black
     for (int y = 0; y < h; ++y)
@@ -361,8 +359,7 @@ TEST(PdfCcitt, FaxDataOfEveryKindDecodes)
 
 // A fax page is decoded into its bitmap directly; turning it, or a palette over its
 // samples, must see the same pixels.
-TEST(PdfCcitt, FaxPagesTurnAndTakeAPalette)
-{
+TEST(PdfCcitt, FaxPagesTurnAndTakeAPalette) {
     constexpr int w = 12, h = 5;
     std::vector<std::uint8_t> rows((w + 7) / 8 * h, 0);
     rows[0] = 0x80;  // only the top left pixel black
@@ -378,16 +375,15 @@ TEST(PdfCcitt, FaxPagesTurnAndTakeAPalette)
     EXPECT_FALSE(IsBlack(turned.dib, h - 1, w - 1));
 
     // Sample 0 is black in the fax data's convention: index 0 of the palette.
-    Loaded indexed(OnePage(w, h, "/ColorSpace [/Indexed /DeviceRGB 1 <ff0000 0000ff>] /BitsPerComponent 1 " + parms,
-                           fax));
+    Loaded indexed(
+        OnePage(w, h, "/ColorSpace [/Indexed /DeviceRGB 1 <ff0000 0000ff>] /BitsPerComponent 1 " + parms, fax));
     ASSERT_NE(indexed.dib, nullptr) << indexed.error.text;
     EXPECT_EQ(DIB_PixelType(indexed.dib), kPixelPalette);
     EXPECT_EQ(RowBytes(indexed.dib, 0, 3), (std::vector<std::uint8_t>{0, 1, 1}));
     EXPECT_EQ(RowBytes(indexed.dib, h - 1, 1), (std::vector<std::uint8_t>{1}));
 }
 
-TEST(PdfCcitt, StencilMaskWithFaxData)
-{
+TEST(PdfCcitt, StencilMaskWithFaxData) {
     std::vector<std::uint8_t> rows(2 * 8, 0);
     rows[0] = 0xff;  // first row's first eight pixels black
     const std::string data = EncodeFax(rows, 16, 8, FaxKind::kGroup4);
@@ -399,29 +395,23 @@ TEST(PdfCcitt, StencilMaskWithFaxData)
 }
 
 // A 3 x 2 RGB image whose pixels are numbered 1..6, row by row.
-std::string NumberedImage(const std::string& page)
-{
+std::string NumberedImage(const std::string& page) {
     std::string data;
     for (int i = 1; i <= 6; ++i)
         data += std::string(3, static_cast<char>(i));
     return OnePage(3, 2, "/ColorSpace /DeviceRGB /BitsPerComponent 8", data, page);
 }
 
-TEST(PdfRotate, PageRotationTurnsTheBitmapClockwise)
-{
+TEST(PdfRotate, PageRotationTurnsTheBitmapClockwise) {
     const struct {
         const char* rotate;
         int width, height;
         std::vector<int> topRow;  // pixel numbers along the top row
     } cases[] = {
-        {"", 3, 2, {1, 2, 3}},
-        {"/Rotate 0", 3, 2, {1, 2, 3}},
-        {"/Rotate 90", 2, 3, {4, 1}},
-        {"/Rotate 180", 3, 2, {6, 5, 4}},
-        {"/Rotate 270", 2, 3, {3, 6}},
-        {"/Rotate -90", 2, 3, {3, 6}},
-        {"/Rotate 450", 2, 3, {4, 1}},
-        {"/Rotate 45", 3, 2, {1, 2, 3}},
+        {"", 3, 2, {1, 2, 3}},         {"/Rotate 0", 3, 2, {1, 2, 3}},
+        {"/Rotate 90", 2, 3, {4, 1}},  {"/Rotate 180", 3, 2, {6, 5, 4}},
+        {"/Rotate 270", 2, 3, {3, 6}}, {"/Rotate -90", 2, 3, {3, 6}},
+        {"/Rotate 450", 2, 3, {4, 1}}, {"/Rotate 45", 3, 2, {1, 2, 3}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rotate);
@@ -435,8 +425,7 @@ TEST(PdfRotate, PageRotationTurnsTheBitmapClockwise)
     }
 }
 
-TEST(PdfRotate, OneBitPagesTurnToo)
-{
+TEST(PdfRotate, OneBitPagesTurnToo) {
     // 10 x 3, only pixel (0, 0) black; after a quarter turn it is at the top right.
     Loaded page(OnePage(10, 3, "/ColorSpace /DeviceGray /BitsPerComponent 1", Hex("7f c0 ff c0 ff c0"), "/Rotate 90"));
     ASSERT_NE(page.dib, nullptr) << page.error.text;
@@ -447,8 +436,7 @@ TEST(PdfRotate, OneBitPagesTurnToo)
     EXPECT_FALSE(IsBlack(page.dib, 2, 9));
 }
 
-TEST(PdfResolution, FromTheDrawnSizeOrTheMediaBox)
-{
+TEST(PdfResolution, FromTheDrawnSizeOrTheMediaBox) {
     const std::string gray = "/ColorSpace /DeviceGray /BitsPerComponent 8";
     const struct {
         const char* name;
@@ -475,18 +463,19 @@ TEST(PdfResolution, FromTheDrawnSizeOrTheMediaBox)
     }
 }
 
-TEST(PdfPages, ImageInsideFormXObjectsIsFound)
-{
+TEST(PdfPages, ImageInsideFormXObjectsIsFound) {
     PdfBuilder b;
-    QPDFObjectHandle other = b.stream(ImageDict(4, 4, "/ColorSpace /DeviceGray /BitsPerComponent 8"), std::string(16, 'a'));
-    QPDFObjectHandle image = b.stream(ImageDict(100, 100, "/ColorSpace /DeviceGray /BitsPerComponent 8"),
-                                      std::string(100 * 100, 'z'));
-    QPDFObjectHandle inner = b.stream("<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] >>", "q 72 0 0 72 0 0 cm /Im Do Q");
+    QPDFObjectHandle other =
+        b.stream(ImageDict(4, 4, "/ColorSpace /DeviceGray /BitsPerComponent 8"), std::string(16, 'a'));
+    QPDFObjectHandle image =
+        b.stream(ImageDict(100, 100, "/ColorSpace /DeviceGray /BitsPerComponent 8"), std::string(100 * 100, 'z'));
+    QPDFObjectHandle inner =
+        b.stream("<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] >>", "q 72 0 0 72 0 0 cm /Im Do Q");
     QPDFObjectHandle innerResources = QPDFObjectHandle::parse("<< /XObject << >> >>");
     innerResources.getKey("/XObject").replaceKey("/Im", image);
     inner.getDict().replaceKey("/Resources", innerResources);
-    QPDFObjectHandle outer = b.stream("<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Matrix [2 0 0 2 0 0] >>",
-                                      "/Inner Do");
+    QPDFObjectHandle outer =
+        b.stream("<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Matrix [2 0 0 2 0 0] >>", "/Inner Do");
     QPDFObjectHandle outerResources = QPDFObjectHandle::parse("<< /XObject << >> >>");
     outerResources.getKey("/XObject").replaceKey("/Inner", inner);
     outerResources.getKey("/XObject").replaceKey("/Self", outer);
@@ -502,8 +491,7 @@ TEST(PdfPages, ImageInsideFormXObjectsIsFound)
     EXPECT_EQ(RowBytes(page.dib, 0, 1)[0], 'z');
 }
 
-TEST(PdfPages, FormsPaintingEachOtherManyTimesDoNotMultiplyTheWork)
-{
+TEST(PdfPages, FormsPaintingEachOtherManyTimesDoNotMultiplyTheWork) {
     // Twelve forms, each painting the next one two hundred times: followed naively, that
     // is 200^11 form visits. The page holds no image at all.
     PdfBuilder b;
@@ -525,21 +513,21 @@ TEST(PdfPages, FormsPaintingEachOtherManyTimesDoNotMultiplyTheWork)
     EXPECT_EQ(page.error.code, kErrPdfUnsupported);
 }
 
-TEST(PdfPages, CountAndPickPagesWithInheritedAttributes)
-{
+TEST(PdfPages, CountAndPickPagesWithInheritedAttributes) {
     PdfBuilder b;
     const int widths[] = {2, 3, 425}, heights[] = {1, 1, 550};
     for (int i = 0; i < 3; ++i) {
-        QPDFObjectHandle image = b.stream(ImageDict(widths[i], heights[i], "/ColorSpace /DeviceGray /BitsPerComponent 8"),
-                                          std::string(widths[i] * heights[i], static_cast<char>('a' + i)));
+        QPDFObjectHandle image =
+            b.stream(ImageDict(widths[i], heights[i], "/ColorSpace /DeviceGray /BitsPerComponent 8"),
+                     std::string(widths[i] * heights[i], static_cast<char>('a' + i)));
         b.addImagePage(image);
     }
     // Move page 3's rotation, media box and resources up to an intermediate /Pages node.
     QPDFObjectHandle root = b.pdf().getRoot().getKey("/Pages");
     QPDFObjectHandle kids = root.getKey("/Kids");
     QPDFObjectHandle third = kids.getArrayItem(2);
-    QPDFObjectHandle middle = b.pdf().makeIndirectObject(QPDFObjectHandle::parse(
-        "<< /Type /Pages /Count 1 /Rotate 90 /MediaBox [0 0 306 396] >>"));
+    QPDFObjectHandle middle = b.pdf().makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Pages /Count 1 /Rotate 90 /MediaBox [0 0 306 396] >>"));
     middle.replaceKey("/Resources", third.getKey("/Resources"));
     middle.replaceKey("/Kids", QPDFObjectHandle::newArray({third}));
     middle.replaceKey("/Parent", root);
@@ -569,8 +557,7 @@ TEST(PdfPages, CountAndPickPagesWithInheritedAttributes)
     EXPECT_EQ(beyond.error.code, kErrFailure);
 }
 
-TEST(PdfPages, ObjectStreamsAndIncrementalUpdates)
-{
+TEST(PdfPages, ObjectStreamsAndIncrementalUpdates) {
     PdfBuilder b;
     QPDFObjectHandle image = b.stream(ImageDict(2, 1, "/ColorSpace /DeviceGray /BitsPerComponent 8"), "ab");
     b.addImagePage(image);
@@ -595,8 +582,8 @@ TEST(PdfPages, ObjectStreamsAndIncrementalUpdates)
     const std::size_t xref = file.size();
     char entry[32];
     std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
-    file += "xref\n" + std::to_string(id) + " 1\n" + entry + "trailer\n<< /Size " + size + " /Root " + root + " /Prev " + previous +
-            " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    file += "xref\n" + std::to_string(id) + " 1\n" + entry + "trailer\n<< /Size " + size + " /Root " + root +
+            " /Prev " + previous + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     Loaded updated(file);
     ASSERT_NE(updated.dib, nullptr) << updated.error.text;
     EXPECT_EQ(DIB_Width(updated.dib), 3);
@@ -604,8 +591,7 @@ TEST(PdfPages, ObjectStreamsAndIncrementalUpdates)
 }
 
 // PNG-predicted rows with the Sub filter, whose step is a whole pixel of `pixelBytes`.
-std::string PngSub(const std::string& data, int rowBytes, int pixelBytes)
-{
+std::string PngSub(const std::string& data, int rowBytes, int pixelBytes) {
     std::string out;
     for (std::size_t row = 0; row * rowBytes < data.size(); ++row) {
         out.push_back(1);
@@ -620,8 +606,7 @@ std::string PngSub(const std::string& data, int rowBytes, int pixelBytes)
 
 // 16-bit images with a PNG predictor, as writers give them: /Columns and bits given, one
 // column for a one-pixel-wide image, or parameters left out, which are the image's own.
-TEST(PdfImages, SixteenBitFlateWithPngPredictor)
-{
+TEST(PdfImages, SixteenBitFlateWithPngPredictor) {
     const struct {
         const char* name;
         int width;
@@ -644,10 +629,10 @@ TEST(PdfImages, SixteenBitFlateWithPngPredictor)
             pixels.push_back(static_cast<char>(0x12 + 37 * i));
             pixels.push_back(static_cast<char>(0x80 + 11 * i));
         }
-        Loaded page(OnePage(c.width, h,
-                            "/ColorSpace /DeviceGray /BitsPerComponent 16 /Filter /FlateDecode /DecodeParms << " +
-                                c.parms + " >>",
-                            Flate(PngSub(pixels, 2 * (c.predictedColumns ? c.predictedColumns : c.width), 2))));
+        Loaded page(OnePage(
+            c.width, h,
+            "/ColorSpace /DeviceGray /BitsPerComponent 16 /Filter /FlateDecode /DecodeParms << " + c.parms + " >>",
+            Flate(PngSub(pixels, 2 * (c.predictedColumns ? c.predictedColumns : c.width), 2))));
         ASSERT_NE(page.dib, nullptr) << page.error.text;
         EXPECT_EQ(DIB_Depth(page.dib), 16);
         for (int y = 0; y < h; ++y) {
@@ -661,8 +646,7 @@ TEST(PdfImages, SixteenBitFlateWithPngPredictor)
 }
 
 // Pages whose image is written inline in their content, as small scanners write them.
-TEST(PdfImages, InlineImagesWhenThePagePaintsNoImageObject)
-{
+TEST(PdfImages, InlineImagesWhenThePagePaintsNoImageObject) {
     const std::string grey = Hex("00 40 80 ff 10 20 30 40");
     const struct {
         const char* name;
@@ -674,10 +658,12 @@ TEST(PdfImages, InlineImagesWhenThePagePaintsNoImageObject)
         {"grey, abbreviated keys", "q 144 0 0 72 0 0 cm BI /W 4 /H 2 /BPC 8 /CS /G ID " + grey + " EI Q", false,
          kPixelGray, Hex("00 40 80 ff"), Hex("10 20 30 40")},
         {"RGB in hex, abbreviated filter",
-         "q 72 0 0 72 0 0 cm BI /W 2 /H 2 /BPC 8 /CS /RGB /F /AHx ID ff000000ff000000ff102030> EI Q", false,
-         kPixelRgb, Hex("0000ff 00ff00"), Hex("ff0000 302010")},
-        {"full names, Flate", "BI /Width 4 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceGray /Filter /FlateDecode ID " +
-             Flate(grey) + "\nEI", false, kPixelGray, Hex("00 40 80 ff"), Hex("10 20 30 40")},
+         "q 72 0 0 72 0 0 cm BI /W 2 /H 2 /BPC 8 /CS /RGB /F /AHx ID ff000000ff000000ff102030> EI Q", false, kPixelRgb,
+         Hex("0000ff 00ff00"), Hex("ff0000 302010")},
+        {"full names, Flate",
+         "BI /Width 4 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceGray /Filter /FlateDecode ID " + Flate(grey) +
+             "\nEI",
+         false, kPixelGray, Hex("00 40 80 ff"), Hex("10 20 30 40")},
         {"colour space from the resources", "BI /W 2 /H 2 /BPC 8 /CS /Sp ID " + Hex("00 01 01 00") + " EI", true,
          kPixelPalette, Hex("00 01"), Hex("01 00")},
     };
@@ -687,8 +673,8 @@ TEST(PdfImages, InlineImagesWhenThePagePaintsNoImageObject)
         QPDFObjectHandle page = b.addPage("<< >>", c.content, {});
         if (c.namedSpace) {
             QPDFObjectHandle spaces = QPDFObjectHandle::newDictionary();
-            spaces.replaceKey("/Sp", b.pdf().makeIndirectObject(
-                                         QPDFObjectHandle::parse("[/Indexed /DeviceRGB 1 <ff0000 0000ff>]")));
+            spaces.replaceKey(
+                "/Sp", b.pdf().makeIndirectObject(QPDFObjectHandle::parse("[/Indexed /DeviceRGB 1 <ff0000 0000ff>]")));
             page.getKey("/Resources").replaceKey("/ColorSpace", spaces);
         }
         Loaded loaded(b.write());
@@ -701,8 +687,7 @@ TEST(PdfImages, InlineImagesWhenThePagePaintsNoImageObject)
     }
 }
 
-TEST(PdfImages, AnInlineLogoNeverDisplacesThePagesScan)
-{
+TEST(PdfImages, AnInlineLogoNeverDisplacesThePagesScan) {
     const std::string logo = "q 10 0 0 10 0 0 cm BI /W 1 /H 1 /BPC 8 /CS /G ID \x7f EI Q";
     for (const bool logoFirst : {true, false}) {
         SCOPED_TRACE(logoFirst ? "logo first" : "logo after the scan");
@@ -718,8 +703,7 @@ TEST(PdfImages, AnInlineLogoNeverDisplacesThePagesScan)
     }
 }
 
-TEST(PdfErrors, WhatCannotBeReadIsRefusedWithItsCode)
-{
+TEST(PdfErrors, WhatCannotBeReadIsRefusedWithItsCode) {
     const std::string gray = "/ColorSpace /DeviceGray /BitsPerComponent 8";
     PdfBuilder vector;
     vector.addPage("<< >>", "0 0 m 100 100 l S", {});
@@ -757,8 +741,7 @@ TEST(PdfErrors, WhatCannotBeReadIsRefusedWithItsCode)
     }
 }
 
-TEST(PdfErrors, EncryptedFilesOpenOnlyWithAnEmptyUserPassword)
-{
+TEST(PdfErrors, EncryptedFilesOpenOnlyWithAnEmptyUserPassword) {
     const struct {
         const char* name;
         PdfWriteOptions::Encryption encryption;
@@ -794,15 +777,16 @@ TEST(PdfErrors, EncryptedFilesOpenOnlyWithAnEmptyUserPassword)
     }
 }
 
-std::string SampleFile()
-{
+std::string SampleFile() {
     PdfBuilder b;
     std::vector<std::uint8_t> rows(4 * 32, 0x0f);
-    b.addImagePage(b.stream(ImageDict(32, 32, "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode "
-                                              "/DecodeParms << /K -1 /Columns 32 >>"),
+    b.addImagePage(b.stream(ImageDict(32, 32,
+                                      "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode "
+                                      "/DecodeParms << /K -1 /Columns 32 >>"),
                             EncodeFax(rows, 32, 32, FaxKind::kGroup4)));
-    b.addImagePage(b.stream(ImageDict(16, 16, "/ColorSpace [/Indexed /DeviceRGB 1 <000000ffffff>] /BitsPerComponent 8 "
-                                              "/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 16 >>"),
+    b.addImagePage(b.stream(ImageDict(16, 16,
+                                      "/ColorSpace [/Indexed /DeviceRGB 1 <000000ffffff>] /BitsPerComponent 8 "
+                                      "/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 16 >>"),
                             Flate(PngUp(std::string(256, '\1'), 16))),
                    "/Rotate 90");
     std::vector<std::uint8_t> rgb(16 * 16 * 3, 0x80);
@@ -811,8 +795,7 @@ std::string SampleFile()
     return b.write();
 }
 
-TEST(PdfErrors, BrokenCrossReferenceTableIsRepaired)
-{
+TEST(PdfErrors, BrokenCrossReferenceTableIsRepaired) {
     std::string file = SampleFile();
     // Every offset in the table points somewhere wrong.
     const std::size_t table = file.rfind("xref");
@@ -827,8 +810,7 @@ TEST(PdfErrors, BrokenCrossReferenceTableIsRepaired)
 }
 
 // Whatever a damaged copy gives, it is a bitmap or a recorded PDF error, never a crash.
-void ExpectCleanOutcome(const std::string& file)
-{
+void ExpectCleanOutcome(const std::string& file) {
     ReaderError countError;
     const int pages = CountBothWays(file, countError);
     EXPECT_TRUE(pages > 0 || countError.code != 0);
@@ -841,11 +823,10 @@ void ExpectCleanOutcome(const std::string& file)
     }
 }
 
-TEST(PdfErrors, TruncatedAndCorruptCopiesFailCleanly)
-{
+TEST(PdfErrors, TruncatedAndCorruptCopiesFailCleanly) {
     const std::string file = SampleFile();
-    for (std::size_t keep : {std::size_t{5}, std::size_t{100}, file.size() / 3, file.size() / 2, file.size() - 200,
-                             file.size() - 10}) {
+    for (std::size_t keep :
+         {std::size_t{5}, std::size_t{100}, file.size() / 3, file.size() / 2, file.size() - 200, file.size() - 10}) {
         SCOPED_TRACE(keep);
         ExpectCleanOutcome(file.substr(0, keep));
     }
@@ -860,8 +841,7 @@ TEST(PdfErrors, TruncatedAndCorruptCopiesFailCleanly)
 
 // A file cut short after it was opened reads as the shorter file does: the reader reads
 // the descriptor and never maps it, so the missing tail cannot fault.
-TEST(PdfErrors, FileShortenedAfterOpeningReadsAsTheShorterFile)
-{
+TEST(PdfErrors, FileShortenedAfterOpeningReadsAsTheShorterFile) {
     const std::string file = SampleFile();
     for (std::size_t keep : {std::size_t{0}, std::size_t{100}, file.size() / 2, file.size() - 200}) {
         SCOPED_TRACE(keep);
@@ -885,8 +865,7 @@ TEST(PdfErrors, FileShortenedAfterOpeningReadsAsTheShorterFile)
 
 // Another program cutting and rewriting the file while pages load (a scanner writing into
 // the folder): every load gives the page or a recorded error, never a fault.
-TEST(PdfPages, LoadingWhileAnotherProgramRewritesTheFile)
-{
+TEST(PdfPages, LoadingWhileAnotherProgramRewritesTheFile) {
     std::mt19937 random(99);
     std::string noise(512 * 512, '\0');
     for (char& c : noise)
@@ -928,8 +907,7 @@ TEST(PdfPages, LoadingWhileAnotherProgramRewritesTheFile)
     std::filesystem::remove(path);
 }
 
-TEST(PdfPages, TheToolkitEntryPointsReadPdfFiles)
-{
+TEST(PdfPages, TheToolkitEntryPointsReadPdfFiles) {
     PdfBuilder b;
     b.addImagePage(b.stream(ImageDict(4, 1, "/ColorSpace /DeviceGray /BitsPerComponent 8"), "abcd"));
     b.addPage("<< >>", "0 0 m 100 100 l S", {});

@@ -50,8 +50,8 @@ TEST(PngReader, ReadsEveryColourTypeAndDepth) {
         EXPECT_EQ(DIB_Depth(page.dib), c.depth);
         EXPECT_EQ(DIB_PixelType(page.dib), c.pixelType);
         // 16-bit bitmaps show their high byte, one level off the rounded scale at most.
-        EXPECT_TRUE(MatchesImage(page.dib, kWidth, kHeight, [&](int x, int y) { return ImageRgb(image, x, y); },
-                                 c.bits == 16 ? 2 : 1));
+        EXPECT_TRUE(MatchesImage(
+            page.dib, kWidth, kHeight, [&](int x, int y) { return ImageRgb(image, x, y); }, c.bits == 16 ? 2 : 1));
     }
 }
 
@@ -82,13 +82,16 @@ TEST(PngReader, PalettesKeepTheirIndicesWithTransparencyOverWhite) {
         ASSERT_NE(page.dib, nullptr) << page.error.text;
         EXPECT_EQ(DIB_PixelType(page.dib), kPixelPalette);
         EXPECT_EQ(DIB_Depth(page.dib), bits == 2 ? 8 : bits);
-        EXPECT_TRUE(MatchesImage(page.dib, kWidth, kHeight, [&](int x, int y) {
-            const int index = indices.at(x, y);
-            const Rgb8 c = options.palette[std::size_t(index)];
-            const int a = index == 0 ? 0 : index == 1 ? 128 : 255;
-            auto over = [a](int v) { return std::uint8_t((v * a + 255 * (255 - a) + 127) / 255); };
-            return Rgb8{over(c.r), over(c.g), over(c.b)};
-        }, 1));
+        EXPECT_TRUE(MatchesImage(
+            page.dib, kWidth, kHeight,
+            [&](int x, int y) {
+                const int index = indices.at(x, y);
+                const Rgb8 c = options.palette[std::size_t(index)];
+                const int a = index == 0 ? 0 : index == 1 ? 128 : 255;
+                auto over = [a](int v) { return std::uint8_t((v * a + 255 * (255 - a) + 127) / 255); };
+                return Rgb8{over(c.r), over(c.g), over(c.b)};
+            },
+            1));
     }
 }
 

@@ -37,13 +37,12 @@ fixtures::Rgb8 ImageRgb(const fixtures::Image& image, int x, int y) {
     return {over(image.at(x, y, 0)), over(image.at(x, y, 1)), over(image.at(x, y, 2))};
 }
 
-::testing::AssertionResult MatchesImage(HDIB dib, int width, int height, const ExpectedPixel& expected,
-                                        int tolerance) {
+::testing::AssertionResult MatchesImage(HDIB dib, int width, int height, const ExpectedPixel& expected, int tolerance) {
     if (!dib)
         return ::testing::AssertionFailure() << "no bitmap";
     if (DIB_Width(dib) != width || DIB_Height(dib) != height)
-        return ::testing::AssertionFailure() << "size " << DIB_Width(dib) << " x " << DIB_Height(dib)
-                                             << ", expected " << width << " x " << height;
+        return ::testing::AssertionFailure()
+               << "size " << DIB_Width(dib) << " x " << DIB_Height(dib) << ", expected " << width << " x " << height;
     std::ostringstream errors;
     int count = 0;
     for (int y = 0; y < height; ++y)
@@ -52,8 +51,8 @@ fixtures::Rgb8 ImageRgb(const fixtures::Image& image, int x, int y) {
             if (std::abs(got.r - want.r) > tolerance || std::abs(got.g - want.g) > tolerance ||
                 std::abs(got.b - want.b) > tolerance) {
                 if (count++ < 5)
-                    errors << " (" << x << "," << y << ") got " << int(got.r) << "/" << int(got.g) << "/"
-                           << int(got.b) << " want " << int(want.r) << "/" << int(want.g) << "/" << int(want.b);
+                    errors << " (" << x << "," << y << ") got " << int(got.r) << "/" << int(got.g) << "/" << int(got.b)
+                           << " want " << int(want.r) << "/" << int(want.g) << "/" << int(want.b);
             }
         }
     if (count)

@@ -29,8 +29,8 @@ std::vector<std::string> RegressionInputs() {
     const int code = CurrentErrorState()->code;
     DIB_Free(dib);
     if ((dib != nullptr) == (code != 0))
-        return ::testing::AssertionFailure() << "page " << page << (dib ? ": a page and error " : ": neither page nor error")
-                                             << code;
+        return ::testing::AssertionFailure()
+               << "page " << page << (dib ? ": a page and error " : ": neither page nor error") << code;
     return ::testing::AssertionSuccess();
 }
 

@@ -83,7 +83,8 @@ std::vector<Variant> Variants() {
     add("uncompressed, lowest bit first", reversedRaw, 1, kPixelBlackWhite);
 
     add("2-bit grey", Page(fixtures::NoiseImage(kWidth, kHeight, 1, 2), PHOTOMETRIC_MINISBLACK), 8, kPixelGray);
-    add("4-bit grey, LZW", Page(fixtures::NoiseImage(kWidth, kHeight, 1, 4), PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW), 4, kPixelGray);
+    add("4-bit grey, LZW", Page(fixtures::NoiseImage(kWidth, kHeight, 1, 4), PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW),
+        4, kPixelGray);
     add("4-bit min-is-white", Page(fixtures::NoiseImage(kWidth, kHeight, 1, 4), PHOTOMETRIC_MINISWHITE), 4, kPixelGray);
     const Image gray8 = fixtures::NoiseImage(kWidth, kHeight, 1, 8);
     TiffPage lzwPredictor = Page(gray8, PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW);
@@ -104,7 +105,8 @@ std::vector<Variant> Variants() {
     for (int bits : {1, 2, 4, 8}) {
         TiffPage palette = Page(fixtures::NoiseImage(kWidth, kHeight, 1, bits), PHOTOMETRIC_PALETTE);
         palette.palette = TestPalette(1 << bits);
-        static const char* names[] = {"", "palette 1-bit", "palette 2-bit", "", "palette 4-bit", "", "", "", "palette 8-bit"};
+        static const char* names[] = {"", "palette 1-bit", "palette 2-bit", "", "palette 4-bit", "", "",
+                                      "", "palette 8-bit"};
         add(names[bits], palette, bits == 2 ? 4 : bits, kPixelPalette);
     }
 
@@ -154,8 +156,8 @@ TEST(TiffReader, ReadsEveryVariantInItsNaturalType) {
         EXPECT_EQ(DIB_PixelType(page.dib), v.pixelType);
         if (v.page.photometric == PHOTOMETRIC_YCBCR && v.page.compression == COMPRESSION_NONE)
             continue;  // libtiff writes the RGB samples as given: no colour check
-        EXPECT_TRUE(MatchesImage(page.dib, kWidth, kHeight,
-                                 [&](int x, int y) { return Expected(v.page, x, y); }, v.tolerance));
+        EXPECT_TRUE(MatchesImage(
+            page.dib, kWidth, kHeight, [&](int x, int y) { return Expected(v.page, x, y); }, v.tolerance));
     }
 }
 
@@ -165,7 +167,8 @@ Image Premultiplied(Image image) {
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
             for (int c = 0; c < colours; ++c)
-                image.at(x, y, c) = std::uint16_t(std::uint32_t(image.at(x, y, c)) * image.at(x, y, colours) / std::uint32_t(max));
+                image.at(x, y, c) =
+                    std::uint16_t(std::uint32_t(image.at(x, y, c)) * image.at(x, y, colours) / std::uint32_t(max));
     return image;
 }
 
@@ -192,7 +195,8 @@ TEST(TiffReader, AlphaIsLaidOnWhite) {
         Decoded decoded(fixtures::WriteTiff({page}));
         ASSERT_NE(decoded.dib, nullptr) << decoded.error.text;
         // Over white, both forms come to the unassociated colour composed with its alpha.
-        EXPECT_TRUE(MatchesImage(decoded.dib, kWidth, kHeight, [&](int x, int y) { return ImageRgb(noise, x, y); }, 2));
+        EXPECT_TRUE(MatchesImage(
+            decoded.dib, kWidth, kHeight, [&](int x, int y) { return ImageRgb(noise, x, y); }, 2));
     }
 }
 
@@ -253,11 +257,15 @@ TEST(TiffReader, WideAndUnusualSamplesAreScaledToEightBits) {
         {"32-bit unsigned grey", 1, 32, SAMPLEFORMAT_UINT,
          [](auto& o, int v) { Append(o, std::uint32_t(v) * 0x01010101u); }, 0, 0},
         {"24-bit unsigned RGB", 3, 24, SAMPLEFORMAT_UINT,
-         [](auto& o, int v) { for (int i = 0; i < 3; ++i) o.push_back(std::uint8_t(v)); }, 0, 0},
+         [](auto& o, int v) {
+             for (int i = 0; i < 3; ++i)
+                 o.push_back(std::uint8_t(v));
+         },
+         0, 0},
         {"32-bit signed grey", 1, 32, SAMPLEFORMAT_INT,
          [](auto& o, int v) { Append(o, std::int32_t(std::int64_t(v) * 2147483647 / 255)); }, 0, 0},
-        {"16-bit signed RGB", 3, 16, SAMPLEFORMAT_INT,
-         [](auto& o, int v) { Append(o, std::int16_t(v * 32767 / 255)); }, 0, 0},
+        {"16-bit signed RGB", 3, 16, SAMPLEFORMAT_INT, [](auto& o, int v) { Append(o, std::int16_t(v * 32767 / 255)); },
+         0, 0},
         {"float grey, 0 to 1", 1, 32, SAMPLEFORMAT_IEEEFP, [](auto& o, int v) { Append(o, float(v) / 255.0f); }, 0, 0},
         {"float RGB, 0 to 255 by the range tags", 3, 32, SAMPLEFORMAT_IEEEFP,
          [](auto& o, int v) { Append(o, float(v)); }, 0, 255},
@@ -274,11 +282,14 @@ TEST(TiffReader, WideAndUnusualSamplesAreScaledToEightBits) {
                                    samples, c.minValue, c.maxValue));
         ASSERT_NE(page.dib, nullptr) << page.error.text;
         EXPECT_EQ(DIB_Depth(page.dib), c.spp == 1 ? 8 : 24);
-        EXPECT_TRUE(MatchesImage(page.dib, w, h, [&](int x, int y) {
-            if (c.spp == 1)
-                return Gray8(Level(x, y, 0));
-            return Rgb8{std::uint8_t(Level(x, y, 0)), std::uint8_t(Level(x, y, 1)), std::uint8_t(Level(x, y, 2))};
-        }, 1));
+        EXPECT_TRUE(MatchesImage(
+            page.dib, w, h,
+            [&](int x, int y) {
+                if (c.spp == 1)
+                    return Gray8(Level(x, y, 0));
+                return Rgb8{std::uint8_t(Level(x, y, 0)), std::uint8_t(Level(x, y, 1)), std::uint8_t(Level(x, y, 2))};
+            },
+            1));
     }
 }
 
@@ -301,13 +312,16 @@ TEST(TiffReader, TwelveBitSamplesAreScaledToEightBits) {
                 samples.push_back(std::uint8_t(bits << (8 - pending)));
             pending = 0;
         }
-        Decoded page(RawSampleTiff(w, h, spp, 12, SAMPLEFORMAT_UINT, spp == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB,
-                                   samples));
+        Decoded page(RawSampleTiff(w, h, spp, 12, SAMPLEFORMAT_UINT,
+                                   spp == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB, samples));
         ASSERT_NE(page.dib, nullptr) << page.error.text;
         auto level = [&](int x, int y, int c) { return std::uint8_t((value12(x, y, c) * 255 + 2047) / 4095); };
-        EXPECT_TRUE(MatchesImage(page.dib, w, h, [&](int x, int y) {
-            return spp == 1 ? Gray8(level(x, y, 0)) : Rgb8{level(x, y, 0), level(x, y, 1), level(x, y, 2)};
-        }, 1));
+        EXPECT_TRUE(MatchesImage(
+            page.dib, w, h,
+            [&](int x, int y) {
+                return spp == 1 ? Gray8(level(x, y, 0)) : Rgb8{level(x, y, 0), level(x, y, 1), level(x, y, 2)};
+            },
+            1));
     }
 }
 
@@ -316,14 +330,18 @@ TEST(TiffReader, LabPagesBecomeRgb) {
     const struct {
         double l, a, b;
         Rgb8 rgb;
-    } colours[] = {{100, 0, 0, {255, 255, 255}}, {0, 0, 0, {0, 0, 0}},
-                   {50, 0, 0, {119, 119, 119}}, {54.29, 80.81, 69.89, {255, 0, 0}}};
+    } colours[] = {{100, 0, 0, {255, 255, 255}},
+                   {0, 0, 0, {0, 0, 0}},
+                   {50, 0, 0, {119, 119, 119}},
+                   {54.29, 80.81, 69.89, {255, 0, 0}}};
     const struct {
         const char* name;
         std::uint16_t photometric;
         int bits;
-    } forms[] = {{"ICC 8-bit", PHOTOMETRIC_ICCLAB, 8}, {"ICC 16-bit", PHOTOMETRIC_ICCLAB, 16},
-                 {"CIE 16-bit", PHOTOMETRIC_CIELAB, 16}, {"CIE 8-bit", PHOTOMETRIC_CIELAB, 8}};
+    } forms[] = {{"ICC 8-bit", PHOTOMETRIC_ICCLAB, 8},
+                 {"ICC 16-bit", PHOTOMETRIC_ICCLAB, 16},
+                 {"CIE 16-bit", PHOTOMETRIC_CIELAB, 16},
+                 {"CIE 8-bit", PHOTOMETRIC_CIELAB, 8}};
     for (const auto& f : forms) {
         SCOPED_TRACE(f.name);
         std::vector<std::uint8_t> samples;
@@ -332,16 +350,20 @@ TEST(TiffReader, LabPagesBecomeRgb) {
             if (f.bits == 8) {
                 samples.push_back(std::uint8_t(std::lround(lightness)));
                 for (double ab : {c.a, c.b})
-                    samples.push_back(std::uint8_t(std::lround(f.photometric == PHOTOMETRIC_ICCLAB ? ab + 128 : ab) & 0xFF));
+                    samples.push_back(
+                        std::uint8_t(std::lround(f.photometric == PHOTOMETRIC_ICCLAB ? ab + 128 : ab) & 0xFF));
             } else {
                 Append(samples, std::uint16_t(std::lround(lightness)));
                 for (double ab : {c.a, c.b})
-                    Append(samples, std::uint16_t(std::lround(f.photometric == PHOTOMETRIC_ICCLAB ? ab * 256 + 32768 : ab * 256) & 0xFFFF));
+                    Append(samples, std::uint16_t(
+                                        std::lround(f.photometric == PHOTOMETRIC_ICCLAB ? ab * 256 + 32768 : ab * 256) &
+                                        0xFFFF));
             }
         }
         Decoded page(RawSampleTiff(4, 1, 3, f.bits, SAMPLEFORMAT_UINT, f.photometric, samples));
         ASSERT_NE(page.dib, nullptr) << page.error.text;
-        EXPECT_TRUE(MatchesImage(page.dib, 4, 1, [&](int x, int) { return colours[x].rgb; }, 4));
+        EXPECT_TRUE(MatchesImage(
+            page.dib, 4, 1, [&](int x, int) { return colours[x].rgb; }, 4));
     }
 }
 
@@ -385,7 +407,8 @@ TEST(TiffReader, OldStyleJpeg) {
     Decoded page(tiff);
     ASSERT_NE(page.dib, nullptr) << page.error.text;
     EXPECT_EQ(DIB_Depth(page.dib), 24);
-    EXPECT_TRUE(MatchesImage(page.dib, 64, 48, [&](int x, int y) { return ImageRgb(image, x, y); }, 12));
+    EXPECT_TRUE(MatchesImage(
+        page.dib, 64, 48, [&](int x, int y) { return ImageRgb(image, x, y); }, 12));
 }
 
 // Each orientation must show stored pixel (sx, sy) where the tag puts it; the reference is
@@ -409,13 +432,32 @@ TEST(TiffReader, OrientationTagTurnsThePage) {
             EXPECT_TRUE(MatchesImage(turned.dib, transposed ? h : w, transposed ? w : h, [&](int dx, int dy) {
                 int sx = dx, sy = dy;
                 switch (orientation) {
-                    case 2: sx = w - 1 - dx; break;
-                    case 3: sx = w - 1 - dx; sy = h - 1 - dy; break;
-                    case 4: sy = h - 1 - dy; break;
-                    case 5: sx = dy; sy = dx; break;
-                    case 6: sx = dy; sy = h - 1 - dx; break;
-                    case 7: sx = w - 1 - dy; sy = h - 1 - dx; break;
-                    case 8: sx = w - 1 - dy; sy = dx; break;
+                case 2:
+                    sx = w - 1 - dx;
+                    break;
+                case 3:
+                    sx = w - 1 - dx;
+                    sy = h - 1 - dy;
+                    break;
+                case 4:
+                    sy = h - 1 - dy;
+                    break;
+                case 5:
+                    sx = dy;
+                    sy = dx;
+                    break;
+                case 6:
+                    sx = dy;
+                    sy = h - 1 - dx;
+                    break;
+                case 7:
+                    sx = w - 1 - dy;
+                    sy = h - 1 - dx;
+                    break;
+                case 8:
+                    sx = w - 1 - dy;
+                    sy = dx;
+                    break;
                 }
                 return fixtures::PixelRgb(reference.dib, sx, sy);
             }));
@@ -467,7 +509,8 @@ TEST(TiffReader, EveryPageOfAMultiPageFile) {
 }
 
 TEST(TiffReader, LibtiffErrorsBecomeCode41WithItsMessage) {
-    const Bytes good = fixtures::WriteTiff({Page(fixtures::NoiseImage(40, 40, 1, 8), PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW)});
+    const Bytes good =
+        fixtures::WriteTiff({Page(fixtures::NoiseImage(40, 40, 1, 8), PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW)});
     Bytes badDirectory = good;
     badDirectory[4] = badDirectory[5] = badDirectory[6] = 0xFF;  // first IFD far past the end
     Bytes badStrip = good;

@@ -47,8 +47,10 @@ HDIB makePage(PageKind kind, Layout layout) {
     for (int y = 0; y < kHeight; ++y) {
         std::uint8_t* row = DIB_RowPointer(dib, y);
         const bool paper = layout == Layout::Text && y % kBandRows >= kInkRows;
-        for (std::size_t i = 0; i < bytes; ++i) row[i] = paper ? 0xFF : noiseAt(i, y);
-        if (spare > 0) row[bytes - 1] &= static_cast<std::uint8_t>(0xFF << spare);
+        for (std::size_t i = 0; i < bytes; ++i)
+            row[i] = paper ? 0xFF : noiseAt(i, y);
+        if (spare > 0)
+            row[bytes - 1] &= static_cast<std::uint8_t>(0xFF << spare);
     }
     return dib;
 }
@@ -131,7 +133,8 @@ TEST(PngPlan, BitsPastTheLastPixelDoNotChangeTheFile) {
         {
             platform::LockedBlock lock(dirty.get());
             const std::size_t lastByte = (kWidth + 7) / 8 - 1;
-            for (int y = 0; y < kHeight; ++y) DIB_RowPointer(dirty.get(), y)[lastByte] |= 0x07;
+            for (int y = 0; y < kHeight; ++y)
+                DIB_RowPointer(dirty.get(), y)[lastByte] |= 0x07;
         }
         ASSERT_EQ(DIB_SavePng(clean.get(), (folder / "clean.png").c_str(), kSaveOverwrite), 1);
         ASSERT_EQ(DIB_SavePng(dirty.get(), (folder / "dirty.png").c_str(), kSaveOverwrite), 1);

@@ -23,8 +23,7 @@ constexpr int kHeight = 23;
 enum class Format { Png, Tiff };
 
 int save(Format format, HDIB dib, const std::string& path, int flags = 0) {
-    return format == Format::Png ? DIB_SavePng(dib, path.c_str(), flags)
-                                 : DIB_SaveTiff(dib, path.c_str(), flags);
+    return format == Format::Png ? DIB_SavePng(dib, path.c_str(), flags) : DIB_SaveTiff(dib, path.c_str(), flags);
 }
 
 std::string fileBytes(const std::string& path) {
@@ -35,7 +34,8 @@ std::string fileBytes(const std::string& path) {
 std::vector<int> tiffCompressions(const std::string& path) {
     std::vector<int> compressions;
     TIFF* tiff = TIFFOpen(path.c_str(), "r");
-    if (!tiff) return compressions;
+    if (!tiff)
+        return compressions;
     do {
         std::uint16_t compression = 0;
         TIFFGetField(tiff, TIFFTAG_COMPRESSION, &compression);
@@ -54,14 +54,13 @@ TEST(Writers, EveryKindOfBitmapReadsBackAsTheSamePicture) {
     for (Format format : {Format::Png, Format::Tiff})
         for (PageKind kind : kAllKinds)
             for (double dpi : {300.0, 72.0, 0.0}) {
-                SCOPED_TRACE(testing::Message() << (format == Format::Png ? "PNG" : "TIFF")
-                                                << " kind " << static_cast<int>(kind) << " dpi " << dpi);
+                SCOPED_TRACE(testing::Message() << (format == Format::Png ? "PNG" : "TIFF") << " kind "
+                                                << static_cast<int>(kind) << " dpi " << dpi);
                 UniqueDib page(MakePage(kind, kWidth, kHeight, dpi));
                 UniqueDib expected(FilePicture(page.get()));
                 const std::string path =
                     folder / ("page" + std::to_string(static_cast<int>(kind)) + "-" +
-                              std::to_string(static_cast<int>(dpi)) +
-                              (format == Format::Png ? ".png" : ".tif"));
+                              std::to_string(static_cast<int>(dpi)) + (format == Format::Png ? ".png" : ".tif"));
                 ASSERT_EQ(save(format, page.get(), path), 1) << CurrentErrorState()->text;
                 UniqueDib loaded(LoadPageA(path.c_str(), 0));
                 ASSERT_TRUE(loaded) << CurrentErrorState()->text;
@@ -72,8 +71,7 @@ TEST(Writers, EveryKindOfBitmapReadsBackAsTheSamePicture) {
 TEST(Writers, MultiPageTiffKeepsPagesInOrderEachWithTheCompressionOfItsKind) {
     ScratchFolder folder;
     const std::string path = folder / "doc.tif";
-    const PageKind kinds[] = {PageKind::BlackWhite, PageKind::Rgb24, PageKind::Gray8,
-                              PageKind::WhiteBlack};
+    const PageKind kinds[] = {PageKind::BlackWhite, PageKind::Rgb24, PageKind::Gray8, PageKind::WhiteBlack};
     TiffOutput* out = TiffOutput_Open(path.c_str(), 0);
     ASSERT_NE(out, nullptr);
     for (int i = 0; i < 4; ++i) {
@@ -89,9 +87,8 @@ TEST(Writers, MultiPageTiffKeepsPagesInOrderEachWithTheCompressionOfItsKind) {
         UniqueDib loaded(LoadPageA(path.c_str(), i));
         EXPECT_TRUE(SamePicture(page.get(), loaded.get())) << "page " << i;
     }
-    EXPECT_EQ(tiffCompressions(path),
-              (std::vector<int>{COMPRESSION_CCITTFAX4, COMPRESSION_ADOBE_DEFLATE, COMPRESSION_LZW,
-                                COMPRESSION_CCITTFAX4}));
+    EXPECT_EQ(tiffCompressions(path), (std::vector<int>{COMPRESSION_CCITTFAX4, COMPRESSION_ADOBE_DEFLATE,
+                                                        COMPRESSION_LZW, COMPRESSION_CCITTFAX4}));
 }
 
 TEST(Writers, AnExistingFileIsKeptUnlessOverwriteIsAsked) {

@@ -231,6 +231,8 @@ struct Marks {
 
 void markRows(const Page& grey, const PaperLight& light, const Levels& levels, Marks& marks) {
     const int width = grey.width, height = grey.height;
+    if (width <= 0 || height <= 0)
+        return;
     const ClarityKernels& kernels = kClarityKernels.chosen();
     // Flattened rows are written kCoreRadius levels into their buffer, so that the ends can
     // be padded in place for the row minima.

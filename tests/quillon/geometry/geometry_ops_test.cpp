@@ -1,11 +1,9 @@
 // The geometry operations through the parser and the pipeline: what they do to the page
 // and what they report, on every depth.
-#include "quillon/parser.h"
-#include "quillon/pipeline.h"
-#include "quillon/settings.h"
 
 #include "tests/fixtures/engine_pages.h"
 #include "tests/fixtures/synthetic_pages.h"
+#include "tests/quillon/geometry/pipeline_run.h"
 
 #include <gtest/gtest.h>
 
@@ -14,23 +12,6 @@
 
 namespace quillon::testing {
 namespace {
-
-struct Processed {
-    Page page;
-    Result result;
-    int status = 0;
-};
-
-// Geometry only: the automatic tone steps are switched off so pixels can be compared.
-Processed run(const char* ops, Page page) {
-    Settings settings = defaultSettings();
-    Processed r;
-    const std::string text = std::string("intelligent_contrast_enabled=0 intelligent_brightness_enabled=0 ") + ops;
-    parseOperations(text, settings, r.result.warnings);
-    r.status = runPipeline(page, settings, r.result);
-    r.page = std::move(page);
-    return r;
-}
 
 using pages::copyOf;
 

@@ -1,13 +1,11 @@
 // rotate=auto through the parser and the pipeline, on pages set in real fonts: every
 // quarter turn on every depth comes back upright pixel for pixel, and pages without
 // enough text are left as they are. The full sets run in bench/engine/geometry_accuracy.
-#include "quillon/parser.h"
-#include "quillon/pipeline.h"
-#include "quillon/settings.h"
 
 #include "tests/fixtures/engine_pages.h"
 #include "tests/fixtures/font_pages.h"
 #include "tests/fixtures/synthetic_pages.h"
+#include "tests/quillon/geometry/pipeline_run.h"
 
 #include "sample_pages.h"
 
@@ -18,23 +16,6 @@
 
 namespace quillon::testing {
 namespace {
-
-struct Processed {
-    Page page;
-    Result result;
-    int status = 0;
-};
-
-// The automatic tone steps are switched off so that pixels can be compared.
-Processed run(const char* ops, Page page) {
-    Settings settings = defaultSettings();
-    Processed r;
-    const std::string text = std::string("intelligent_contrast_enabled=0 intelligent_brightness_enabled=0 ") + ops;
-    parseOperations(text, settings, r.result.warnings);
-    r.status = runPipeline(page, settings, r.result);
-    r.page = std::move(page);
-    return r;
-}
 
 // Same size, depth and pixels (the rows' padding is not compared).
 bool samePixels(const Page& a, const Page& b) {

@@ -7,8 +7,10 @@
 // Counting cells rather than ink pixels makes one typed line weigh what it covers, not
 // the few percent of its area that thin strokes blacken, and keeps the figure stable
 // across fonts. Ink on a grey or colour page is what lies below both Otsu's split and the
-// paper's level less a margin that grows with the paper's grain, so an empty sheet's
-// grain never counts.
+// paper's level less a margin that grows with the paper's grain, so an empty sheet's grain
+// never counts. Light falling across the page or a shadow widens the paper's peak until no
+// level is left for ink, so a page that looks blank as scanned is measured again divided by
+// the paper's light (paper_light.h); only pages taken for blank pay for that.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -17,6 +19,7 @@
 #include "quillon/image/grey.h"
 #include "quillon/image/histogram.h"
 #include "quillon/image/paper.h"
+#include "quillon/image/paper_light.h"
 #include "quillon/image/resolution.h"
 #include "quillon/image/vector_kernels.h"
 #include "quillon/ops/ops.h"
@@ -127,24 +130,6 @@ const KernelTable<BlankKernels> kBlankKernels = {{
 
 namespace {
 
-// Adds the pixels at or below `ink` of every other row to their cells. An ink level below
-// zero (paper darker than the ink margin) marks nothing.
-void countGrey(const Page& page, int ink, Grid& g) {
-    if (ink < 0)
-        return;
-    const auto limit = static_cast<std::uint8_t>(std::min(ink, 255));
-    const BlankKernels& kernels = kBlankKernels.chosen();
-    std::vector<std::uint8_t> grey(page.bpp == 24 ? g.width : 0);
-    for (int y = g.top; y < g.top + g.height; y += kRowStep) {
-        const std::uint8_t* row = page.row(y) + static_cast<std::size_t>(g.left) * (page.bpp / 8);
-        if (page.bpp == 24) {
-            luminanceRow(row, grey.data(), g.width);
-            row = grey.data();
-        }
-        kernels.countDark(row, g.width, limit, &g.at(0, (y - g.top) / g.cellHeight));
-    }
-}
-
 // How far below the paper's level ink must lie: a margin, widened on grainy paper to
 // twice the distance at which the paper's peak has fallen to a hundredth of its height.
 // Counts are summed over five levels, so the gaps of a stretched histogram do not stop
@@ -174,6 +159,47 @@ constexpr auto kBlackPixels = [] {
             ++table[b];
     return table;
 }();
+
+// Adds the pixels at or below `ink` of every other row to their cells. An ink level below
+// zero (paper darker than the ink margin) marks nothing.
+void countGrey(const Page& page, int ink, Grid& g) {
+    if (ink < 0)
+        return;
+    const auto limit = static_cast<std::uint8_t>(std::min(ink, 255));
+    const BlankKernels& kernels = kBlankKernels.chosen();
+    std::vector<std::uint8_t> grey(page.bpp == 24 ? g.width : 0);
+    for (int y = g.top; y < g.top + g.height; y += kRowStep) {
+        const std::uint8_t* row = page.row(y) + static_cast<std::size_t>(g.left) * (page.bpp / 8);
+        if (page.bpp == 24) {
+            luminanceRow(row, grey.data(), g.width);
+            row = grey.data();
+        }
+        kernels.countDark(row, g.width, limit, &g.at(0, (y - g.top) / g.cellHeight));
+    }
+}
+
+// The same on the grey page divided by the paper's light.
+void countFlattened(const Page& grey, Grid& g) {
+    const PaperLight light = estimatePaperLight(grey, measureTones(grey));
+    Flattener flattener(light, grey.width);
+    std::vector<std::uint8_t> flat(grey.width);
+    Histogram levels;
+    for (int y = g.top; y < g.top + g.height; y += kRowStep) {
+        flattener.row(grey, y, flat.data());
+        for (int x = g.left; x < g.left + g.width; ++x)
+            ++levels.count[flat[x]];
+    }
+    const int paper = paperLevel(levels);
+    const int ink = std::min(otsuThreshold(levels), paper - inkDepth(levels, paper));
+    if (ink < 0)
+        return;
+    const auto limit = static_cast<std::uint8_t>(std::min(ink, 255));
+    const BlankKernels& kernels = kBlankKernels.chosen();
+    for (int y = g.top; y < g.top + g.height; y += kRowStep) {
+        flattener.row(grey, y, flat.data());
+        kernels.countDark(flat.data() + g.left, g.width, limit, &g.at(0, (y - g.top) / g.cellHeight));
+    }
+}
 
 void countBits(const Page& page, Grid& g) {
     const int lastBits = g.width % kCellWidth;
@@ -285,21 +311,37 @@ constexpr auto kBlankThresholdRow =
               "percent of the page (inside a 3 % border, specks ignored) that must be content");
 constexpr const Property* kRows[] = {&kBlankDetectRow, &kBlankThresholdRow};
 
+// Percent of the grid's cells that are content.
+double contentPercent(Grid& grid, const Page& page) {
+    const double total = static_cast<double>(grid.cellsX) * grid.cellsY;
+    return 100.0 * static_cast<double>(contentCells(grid, speckArea(page))) / total;
+}
+
 int blankDetect(Page& page, OpContext& ctx) {
     if (!ctx.settings.blankDetect)
         return 0;
     Grid grid = makeGrid(page);
+    double content = 0;
     if (page.bpp == 1) {
         countBits(page, grid);
+        content = contentPercent(grid, page);
     } else {
         const Histogram& levels = ctx.levels(page);
         const int paper = paperLevel(levels);
         countGrey(page, std::min(otsuThreshold(levels), paper - inkDepth(levels, paper)), grid);
+        content = contentPercent(grid, page);
+        if (content < ctx.settings.blankThreshold) {
+            const Page converted = page.bpp == 24 ? toGrey(page) : Page{};
+            if (page.bpp == 24 && !converted.pixels)
+                return QUILLON_ERR_MEMORY;
+            Grid flattened = makeGrid(page);
+            countFlattened(page.bpp == 24 ? converted : page, flattened);
+            content = std::max(content, contentPercent(flattened, page));
+        }
     }
-    const double total = static_cast<double>(grid.cellsX) * grid.cellsY;
     BlankPage blank;
-    blank.contentPercent = 100.0 * static_cast<double>(contentCells(grid, speckArea(page))) / total;
-    blank.isBlank = blank.contentPercent < ctx.settings.blankThreshold;
+    blank.contentPercent = content;
+    blank.isBlank = content < ctx.settings.blankThreshold;
     ctx.result.blank = blank;
     return 0;
 }

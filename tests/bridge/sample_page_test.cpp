@@ -1,11 +1,12 @@
 // sample_page_test.cpp — the bundled sample's unevenly lit page, binarized as the viewer asks
 // for it (output=bw through the bridge, so with the engine's default method), comes out clean
-// outside the lines of its text.
+// outside the lines of its text; with the default line it is not taken for a blank page.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "bridge/quill.h"
@@ -58,23 +59,44 @@ bool inside(const std::vector<Box>& lines, int x, int y) {
     return false;
 }
 
-TEST(SamplePageTest, UnevenPageIsCleanOutsideItsTextLines) {
-    // The sample is set in real fonts, which Qt serves to an application only.
-    int argc = 1;
-    char name[] = "sample_page_test";
-    char* argv[] = {name, nullptr};
-    const QGuiApplication app(argc, argv);
+// The sample is set in real fonts, which Qt serves to an application only.
+class SamplePageTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "sample_page_test";
+        static char* argv[] = {name, nullptr};
+        app_ = new QGuiApplication(argc, argv);
+    }
+    static void TearDownTestSuite() {
+        delete app_;
+        app_ = nullptr;
+    }
+
+    // The uneven page through the bridge with `line`, as the viewer runs it.
+    static HDIB Processed(const QImage& page, const char* line) {
+        EXPECT_EQ(Quill_Init(), 1);
+        ClearError();
+        EXPECT_EQ(Quill_LoadSettings(line), 1);
+        HDIB dib = MakeGreyDib(
+            page.width(), page.height(), [&](int x, int y) { return page.constScanLine(y)[x]; }, kDpi, kDpi);
+        EXPECT_EQ(Quill_Process(&dib), 1) << CurrentErrorState()->text;
+        return dib;
+    }
+
+private:
+    static QGuiApplication* app_;
+};
+
+QGuiApplication* SamplePageTest::app_ = nullptr;
+
+TEST_F(SamplePageTest, UnevenPageIsCleanOutsideItsTextLines) {
     const QImage page = sample::samplePages(kDpi)[kUnevenPage].image;
     ASSERT_EQ(page.format(), QImage::Format_Grayscale8);
     const std::vector<Box> lines = textLines(sample::unevenPageText(kDpi));
     ASSERT_GT(lines.size(), 30u);
 
-    ASSERT_EQ(Quill_Init(), 1);
-    ClearError();
-    ASSERT_EQ(Quill_LoadSettings("output=bw"), 1);
-    HDIB dib = MakeGreyDib(
-        page.width(), page.height(), [&](int x, int y) { return page.constScanLine(y)[x]; }, kDpi, kDpi);
-    ASSERT_EQ(Quill_Process(&dib), 1) << CurrentErrorState()->text;
+    HDIB dib = Processed(page, "output=bw");
     ASSERT_NE(dib, nullptr);
     ASSERT_EQ(DIB_Depth(dib), 1);
 
@@ -87,6 +109,16 @@ TEST(SamplePageTest, UnevenPageIsCleanOutsideItsTextLines) {
     const double pixels = static_cast<double>(page.width()) * page.height();
     EXPECT_LT(outside / pixels, 0.005) << outside << " black pixels outside the lines";
     EXPECT_GT(inLines / pixels, 0.01) << "the text itself is there";
+}
+
+// Light falling across the page once widened the paper's level until no ink was left below
+// it, and the page of minutes was reported blank.
+TEST_F(SamplePageTest, UnevenPageIsNotBlankWithTheDefaultLine) {
+    HDIB dib = Processed(sample::samplePages(kDpi)[kUnevenPage].image, "");
+    ASSERT_NE(dib, nullptr);
+    DIB_Free(dib);
+    const std::string result = Quill_GetResultText();
+    EXPECT_NE(result.find("\"Page is Blank\":false"), std::string::npos) << result;
 }
 
 }  // namespace

@@ -65,6 +65,28 @@ TEST(BlankPage, WorksOnEveryDepthAndOnTheOutputPage) {
     EXPECT_NEAR(g.blank->contentPercent, b.blank->contentPercent, 3.0);
 }
 
+// Light falling by a hundred levels across the sheet, as on a page lifted from the glass:
+// the text is still content, on grey and colour pages, and the fall alone is not (with the
+// automatic tone steps off: stretched to the full range, the dark corner is no paper).
+TEST(BlankPage, LightFallingAcrossThePageNeitherHidesTextNorCountsAsInk) {
+    pages::Scene text = a4Scene();
+    pages::addText(text, 80, 100, 740, 1060, 14, 2, 8);
+    const auto paper = [](int x, int y) { return 240.0 - 110.0 * (x + y) / (827.0 + 1169.0); };
+    const auto ink = [&](int x, int y) { return paper(x, y) - 90.0; };
+    const pages::Image written = at100Dpi(pages::render(text, paper, ink, 4, 31));
+    for (const auto& page : {written, pages::toColour(written, 0.8, 0.95, 1.05)}) {
+        const quillon::Result r = detect(page);
+        ASSERT_TRUE(r.blank);
+        EXPECT_FALSE(r.blank->isBlank);
+        EXPECT_GT(r.blank->contentPercent, 20.0);
+    }
+    const pages::Image empty = at100Dpi(pages::render(a4Scene(), paper, ink, 4, 37));
+    const quillon::Result r = detect(empty, "intelligent_contrast_enabled=0 intelligent_brightness_enabled=0");
+    ASSERT_TRUE(r.blank);
+    EXPECT_TRUE(r.blank->isBlank);
+    EXPECT_LT(r.blank->contentPercent, 0.05);
+}
+
 // Paper darker than the ink margin leaves no level for ink: nothing counts, in the vector
 // stretches of a row as in its tail (the width is no multiple of a vector).
 TEST(BlankPage, AnEvenDarkSheetHasNoContent) {

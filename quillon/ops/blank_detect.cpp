@@ -150,6 +150,12 @@ int inkDepth(const Histogram& levels, int paper) {
     return std::max(kInkDepth, 2 * (paper - edge));
 }
 
+// The darkest level that is not ink: below Otsu's split and the paper's depth margin alike.
+int inkLimit(const Histogram& levels) {
+    const int paper = paperLevel(levels);
+    return std::min(otsuThreshold(levels), paper - inkDepth(levels, paper));
+}
+
 // Set bits of each byte; the baseline x86-64 has no popcount instruction, and the
 // library call costs more than the table.
 constexpr auto kBlackPixels = [] {
@@ -189,8 +195,7 @@ void countFlattened(const Page& grey, Grid& g) {
         for (int x = g.left; x < g.left + g.width; ++x)
             ++levels.count[flat[x]];
     }
-    const int paper = paperLevel(levels);
-    const int ink = std::min(otsuThreshold(levels), paper - inkDepth(levels, paper));
+    const int ink = inkLimit(levels);
     if (ink < 0)
         return;
     const auto limit = static_cast<std::uint8_t>(std::min(ink, 255));
@@ -326,9 +331,7 @@ int blankDetect(Page& page, OpContext& ctx) {
         countBits(page, grid);
         content = contentPercent(grid, page);
     } else {
-        const Histogram& levels = ctx.levels(page);
-        const int paper = paperLevel(levels);
-        countGrey(page, std::min(otsuThreshold(levels), paper - inkDepth(levels, paper)), grid);
+        countGrey(page, inkLimit(ctx.levels(page)), grid);
         content = contentPercent(grid, page);
         if (content < ctx.settings.blankThreshold) {
             const Page converted = page.bpp == 24 ? toGrey(page) : Page{};

@@ -138,13 +138,23 @@ Scores score(const pages::Image& page, const pages::Scene& truth) {
             pages::fMeasure(pages::runOps(page, kSauvola), truth)};
 }
 
-TEST(Clarity, KeepsTextWhereTheBackgroundFallsByAHundredLevels) {
+pages::Scene textScene() {
     pages::Scene scene = pages::blankScene(720, 400);
     pages::addText(scene, 20, 20, 700, 380, 28, 4, 21);
+    return scene;
+}
+
+// Paper whose light falls by a hundred levels from left to right, ink 95 levels below it.
+pages::Image onLightFallingAcross(const pages::Scene& scene) {
     const double w = scene.width;
-    const pages::Image page = pages::render(
+    return pages::render(
         scene, [&](int x, int) { return 250.0 - 100.0 * x / w; },
         [&](int x, int) { return 250.0 - 100.0 * x / w - 95.0; }, 4, 8);
+}
+
+TEST(Clarity, KeepsTextWhereTheBackgroundFallsByAHundredLevels) {
+    const pages::Scene scene = textScene();
+    const pages::Image page = onLightFallingAcross(scene);
     const Scores s = score(page, scene);
     EXPECT_GT(s.clarity, 93.0);
     EXPECT_LT(s.otsu, 80.0) << "plain Otsu loses one side of the page";
@@ -319,12 +329,8 @@ TEST(Flattening, KeepsFaintStrokesFortyLevelsBelowThePaper) {
 }
 
 TEST(Flattening, AdaptiveIsTheDefaultMethod) {
-    pages::Scene scene = pages::blankScene(720, 400);
-    pages::addText(scene, 20, 20, 700, 380, 28, 4, 21);
-    const double w = scene.width;
-    const pages::Image page = pages::render(
-        scene, [&](int x, int) { return 250.0 - 100.0 * x / w; },
-        [&](int x, int) { return 250.0 - 100.0 * x / w - 95.0; }, 4, 8);
+    const pages::Scene scene = textScene();
+    const pages::Image page = onLightFallingAcross(scene);
     const std::string byDefault = kBw + "CBinarize.Do_Adv_Clarity.Bool=0";
     const pages::Image a = pages::runOps(page, byDefault), b = pages::runOps(page, kAdaptive);
     EXPECT_EQ(a.data, b.data);

@@ -369,3 +369,20 @@ TEST(SauvolaKernels, RowThresholdsFollowTheFormulaInEverySet) {
 }
 
 }  // namespace
+
+// An empty sheet under light falling by 110 levels, through the automatic tone steps as
+// the viewer sends it: stretched, its dark half went black (a fifth of the page). What is
+// left is grain in the darkest corner, where it is deepest against the paper.
+TEST(Flattening, AnEmptySheetUnderFallingLightStaysWhiteWithTheToneStepsOn) {
+    const auto paper = [](int x, int y) { return 240.0 - 110.0 * (x + y) / (827.0 + 1169.0); };
+    pages::Image empty = pages::render(pages::blankScene(827, 1169), paper, paper, 4, 37);
+    empty.dpi = 100;
+    for (const auto& method : kFlattening) {
+        const pages::Image out = pages::runOps(empty, "output=bw " + method.line.substr(kBw.size()));
+        int black = 0;
+        for (int y = 0; y < out.height; ++y)
+            for (int x = 0; x < out.width; ++x)
+                black += out.black(x, y);
+        EXPECT_LT(black, out.width * out.height / 1000) << method.name;
+    }
+}

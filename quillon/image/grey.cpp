@@ -148,6 +148,8 @@ const KernelTable<GreyKernels> kGreyKernels = {{
     {luminanceRowScalar, KernelVariants<channelRow>::baseline, packRowBaseline},
 #if QUILLON_HAVE_AVX2_KERNELS
     {luminanceRowAvx2, KernelVariants<channelRow>::avx2, packRowAvx2},
+    // avx512: the avx2 kernels
+    {luminanceRowAvx2, KernelVariants<channelRow>::avx2, packRowAvx2},
 #endif
 }};
 

@@ -69,6 +69,7 @@ GreyImage reduceToMinimum(const Page& page, int factor, int sampleStep, Histogra
     out.height = (page.height + factor - 1) / factor;
     out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
     const auto darkerRows = kPaperLightKernels.chosen().darkerRows;
+    const auto channelRow = kGreyKernels.chosen().channelRow;
     std::vector<std::uint8_t> grey(page.width), darkest(page.width);
     const int samplesPerRow = (page.width + sampleStep - 1) / sampleStep;
     std::vector<std::uint8_t> samples(static_cast<std::size_t>(samplesPerRow) *
@@ -77,6 +78,10 @@ GreyImage reduceToMinimum(const Page& page, int factor, int sampleStep, Histogra
         if (y % sampleStep != 0)
             return;
         std::uint8_t* into = samples.data() + static_cast<std::size_t>(y / sampleStep) * samplesPerRow;
+        if (sampleStep == 3) {
+            channelRow(levels, into, samplesPerRow);  // every third level, by the vector kernel
+            return;
+        }
         for (int i = 0; i < samplesPerRow; ++i)
             into[i] = levels[i * sampleStep];
     };

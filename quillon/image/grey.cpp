@@ -103,6 +103,10 @@ QUILLON_AVX512_KERNEL inline __m512i roundedSums16(const std::uint8_t* bgr, __m5
     return _mm512_add_epi16(sums, _mm512_set1_epi32(128));
 }
 
+// Bytes ahead of a round that it asks the cache for: without it a page-long pass waits on
+// memory, the hardware prefetcher alone not keeping up with 64 pixels a round.
+constexpr int kLuminancePrefetch = 2048;
+
 QUILLON_AVX512_KERNEL void luminanceRowAvx512(const std::uint8_t* bgr, std::uint8_t* out, int width) {
     constexpr int kBlock = 64;
     // A round's last load ends 3 x 48 + 64 = 208 bytes, just under 70 pixels, past its start.
@@ -119,6 +123,8 @@ QUILLON_AVX512_KERNEL void luminanceRowAvx512(const std::uint8_t* bgr, std::uint
     int x = 0;
     for (; x + kBlockReach <= width; x += kBlock) {
         const std::uint8_t* p = bgr + 3 * x;
+        for (int line = 0; line < 3; ++line)
+            _mm_prefetch(reinterpret_cast<const char*>(p + kLuminancePrefetch + 64 * line), _MM_HINT_T0);
         const __m512i low = _mm512_permutex2var_epi8(roundedSums16(p, spread), levels, roundedSums16(p + 48, spread));
         const __m512i high =
             _mm512_permutex2var_epi8(roundedSums16(p + 96, spread), levels, roundedSums16(p + 144, spread));

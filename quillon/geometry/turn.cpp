@@ -14,7 +14,9 @@
 // fourth byte rewritten by the next pixel. 1-bit pages are read as a byte image: a 16x16
 // byte transpose gives sixteen registers, each one source byte column over sixteen rows,
 // and movemask then lifts one bit plane at a time, which is one output row's sixteen pixels
-// (thirty-two with AVX2, two halves transposed side by side). Byte columns that are not
+// (thirty-two with AVX2, two halves transposed side by side). With AVX-512 and GFNI an 8x8
+// bit block is one gf2p8affine on a 64-bit lane, and the bytes are moved by vpermb, so the
+// 1-bit turn is a byte transpose in tiles (turnBitTiles says how). Byte columns that are not
 // whole bytes, and edges short of a whole block, go through the plain forms: 8x8 bit
 // blocks transposed in a 64-bit word, and pixel copies. A half turn reverses rows and the
 // bits inside them.

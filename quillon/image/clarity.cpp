@@ -219,6 +219,9 @@ const KernelTable<ClarityKernels> kClarityKernels = {{
 #if QUILLON_HAVE_AVX2_KERNELS
     {rowExtremesAvx2, KernelVariants<rowSteps>::avx2, KernelVariants<darkestOf>::avx2, KernelVariants<lightestOf>::avx2,
      KernelVariants<markRow>::avx2},
+    // avx512: the avx2 kernels
+    {rowExtremesAvx2, KernelVariants<rowSteps>::avx2, KernelVariants<darkestOf>::avx2, KernelVariants<lightestOf>::avx2,
+     KernelVariants<markRow>::avx2},
 #endif
 }};
 

@@ -35,6 +35,7 @@ constexpr int kBackgroundContrast = 64;  // levels below the paper that read as 
 constexpr double kMinDarkBorder = 0.25;  // share of the border that must be background
 constexpr double kPaperShare = 0.02;     // share of a line that must be paper
 constexpr int kMinInkContrast = 48;      // content is at least this much darker than paper
+constexpr int kRowsAhead = 16;           // rows a walk down a column asks the cache for early
 
 struct Edges {
     int left, top, right, bottom;  // inclusive
@@ -69,6 +70,7 @@ GreyImage reduceToMinimum(const Page& page, int factor, int sampleStep, Histogra
     out.height = (page.height + factor - 1) / factor;
     out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
     const auto darkerRows = kPaperLightKernels.chosen().darkerRows;
+    const auto channelRow = kGreyKernels.chosen().channelRow;
     std::vector<std::uint8_t> grey(page.width), darkest(page.width);
     const int samplesPerRow = (page.width + sampleStep - 1) / sampleStep;
     std::vector<std::uint8_t> samples(static_cast<std::size_t>(samplesPerRow) *
@@ -77,6 +79,10 @@ GreyImage reduceToMinimum(const Page& page, int factor, int sampleStep, Histogra
         if (y % sampleStep != 0)
             return;
         std::uint8_t* into = samples.data() + static_cast<std::size_t>(y / sampleStep) * samplesPerRow;
+        if (sampleStep == 3) {
+            channelRow(levels, into, samplesPerRow);  // every third level, by the vector kernel
+            return;
+        }
         for (int i = 0; i < samplesPerRow; ++i)
             into[i] = levels[i * sampleStep];
     };
@@ -156,15 +162,20 @@ int refineRow(const Page& page, int from, int to, int direction, int spanFrom, i
 }
 
 // The columns' counts are gathered in one pass down the rows, so each row is fetched once
-// rather than once per column tried.
+// rather than once per column tried; the rows a few ahead are asked for early, as a walk
+// down a column is a stride no prefetcher follows.
 template <typename Test>
 int refineColumn(const Page& page, int from, int to, int direction, int spanFrom, int spanTo, int minimum, Test test) {
     if (from >= to)
         return -1;
     std::vector<int> counts(to - from, 0);
-    for (int y = spanFrom; y < spanTo; ++y)
+    const int firstByte = from * page.bpp / 8;
+    for (int y = spanFrom; y < spanTo; ++y) {
+        if (y + kRowsAhead < spanTo)
+            __builtin_prefetch(page.row(y + kRowsAhead) + firstByte);
         for (int x = from; x < to; ++x)
             counts[x - from] += test(greyAt(page, x, y));
+    }
     for (int i = 0; i < to - from; ++i) {
         const int x = direction > 0 ? from + i : to - 1 - i;
         if (counts[x - from] >= std::max(1, minimum))

@@ -312,6 +312,8 @@ const KernelTable<RotateKernels> kRotateKernels = {{
     {geometry::fastRun<3>, geometry::fastRun<1>},
 #if QUILLON_HAVE_AVX2_KERNELS
     {geometry::colourRunAvx2, geometry::greyRunAvx2},
+    // avx512: the avx2 kernels
+    {geometry::colourRunAvx2, geometry::greyRunAvx2},
 #endif
 }};
 

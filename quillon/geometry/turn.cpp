@@ -14,7 +14,9 @@
 // fourth byte rewritten by the next pixel. 1-bit pages are read as a byte image: a 16x16
 // byte transpose gives sixteen registers, each one source byte column over sixteen rows,
 // and movemask then lifts one bit plane at a time, which is one output row's sixteen pixels
-// (thirty-two with AVX2, two halves transposed side by side). Byte columns that are not
+// (thirty-two with AVX2, two halves transposed side by side). With AVX-512 and GFNI an 8x8
+// bit block is one gf2p8affine on a 64-bit lane, and the bytes are moved by vpermb, so the
+// 1-bit turn is a byte transpose in tiles (turnBitTiles says how). Byte columns that are not
 // whole bytes, and edges short of a whole block, go through the plain forms: 8x8 bit
 // blocks transposed in a 64-bit word, and pixel copies. A half turn reverses rows and the
 // bits inside them.
@@ -358,23 +360,25 @@ void turnBitsPlain(const Page& in, Page& out, bool clockwise, const Span& span) 
 }
 
 // The part in whole bytes both ways (so that every bit plane is a whole output row) in
-// blocks of `BlockBytes` output bytes by `Blocks`, the rest by 8x8 bit blocks. Where the
+// blocks of `BlockColumns` source byte columns by `BlockBytes` output bytes by `Blocks`, the
+// rest by 8x8 bit blocks. Where the
 // whole bytes do not end on a block, one more block ends on them, overlapping the one
 // before: it writes the same bytes again, which is cheaper than the plain form.
-template <int Degrees, int BlockBytes, void (*Blocks)(const Page&, Page&, const Span&)>
+template <int Degrees, int BlockColumns, int BlockBytes, void (*Blocks)(const Page&, Page&, const Span&)>
 void quarterTurnBitsBy(const Page& in, Page& out) {
     const int sourceBytes = (in.width + 7) / 8, outBytes = (out.width + 7) / 8;
     const int wholeColumns = in.width / 8, wholeBytes = out.width / 8;
-    const int blockColumns = wholeColumns / kBlock * kBlock, blockBytes = wholeBytes / BlockBytes * BlockBytes;
+    const int blockColumns = wholeColumns / BlockColumns * BlockColumns,
+              blockBytes = wholeBytes / BlockBytes * BlockBytes;
     Blocks(in, out, Span{0, blockColumns, 0, blockBytes});
     const bool columnsLeft = wholeColumns > blockColumns && blockColumns > 0;
     const bool bytesLeft = wholeBytes > blockBytes && blockBytes > 0;
     if (columnsLeft)
-        Blocks(in, out, Span{wholeColumns - kBlock, wholeColumns, 0, blockBytes});
+        Blocks(in, out, Span{wholeColumns - BlockColumns, wholeColumns, 0, blockBytes});
     if (bytesLeft)
         Blocks(in, out, Span{0, blockColumns, wholeBytes - BlockBytes, wholeBytes});
     if (columnsLeft && bytesLeft)
-        Blocks(in, out, Span{wholeColumns - kBlock, wholeColumns, wholeBytes - BlockBytes, wholeBytes});
+        Blocks(in, out, Span{wholeColumns - BlockColumns, wholeColumns, wholeBytes - BlockBytes, wholeBytes});
     const int doneColumns = columnsLeft || blockColumns == wholeColumns ? wholeColumns : blockColumns;
     const int doneBytes = bytesLeft || blockBytes == wholeBytes ? wholeBytes : blockBytes;
     turnBitsPlain(in, out, Degrees == 90, Span{doneColumns, sourceBytes, 0, outBytes});
@@ -383,8 +387,8 @@ void quarterTurnBitsBy(const Page& in, Page& out) {
 
 void turnBitsBaseline(const Page& in, Page& out, bool clockwise) {
 #if defined(__SSE2__)
-    clockwise ? quarterTurnBitsBy<90, 2, turnBitBlocks<90>>(in, out)
-              : quarterTurnBitsBy<270, 2, turnBitBlocks<270>>(in, out);
+    clockwise ? quarterTurnBitsBy<90, kBlock, 2, turnBitBlocks<90>>(in, out)
+              : quarterTurnBitsBy<270, kBlock, 2, turnBitBlocks<270>>(in, out);
 #else
     turnBitsPlain(in, out, clockwise, Span{0, (in.width + 7) / 8, 0, (out.width + 7) / 8});
 #endif
@@ -428,8 +432,172 @@ QUILLON_AVX2_KERNEL void turnBitBlocks32(const Page& in, Page& out, const Span& 
 }
 
 QUILLON_AVX2_KERNEL void turnBitsAvx2(const Page& in, Page& out, bool clockwise) {
-    clockwise ? quarterTurnBitsBy<90, 4, turnBitBlocks32<90>>(in, out)
-              : quarterTurnBitsBy<270, 4, turnBitBlocks32<270>>(in, out);
+    clockwise ? quarterTurnBitsBy<90, kBlock, 4, turnBitBlocks32<90>>(in, out)
+              : quarterTurnBitsBy<270, kBlock, 4, turnBitBlocks32<270>>(in, out);
+}
+
+// GCC 12's own AVX-512 casts and inserts start from a self-initialized register, which its
+// uninitialized-use analysis reports at every use.
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// Index of one round of an 8x8 qword transpose across eight registers (vpermt2q of registers
+// g and g | bit): swaps bit `bit` of the register number with that of the qword number; `high`
+// for the register whose bit is set.
+QUILLON_AVX512_KERNEL inline __m512i qwordRoundIndex(int bit, bool high) {
+    alignas(64) std::int64_t index[8];
+    for (int c = 0; c < 8; ++c)
+        index[c] = (high ? (c | bit) : (c & ~bit)) + ((c & bit) ? 8 : 0);
+    return _mm512_load_si512(index);
+}
+
+// The last round (bit 1) with the 8x8 byte transpose inside each register folded in
+// (vpermt2b): byte 8c + r comes from qword (r & ~1) | `odd` of register r & 1, byte c.
+QUILLON_AVX512_KERNEL inline __m512i byteRoundIndex(bool odd) {
+    alignas(64) std::uint8_t index[64];
+    for (int c = 0; c < 8; ++c)
+        for (int r = 0; r < 8; ++r)
+            index[8 * c + r] = static_cast<std::uint8_t>((r & 1 ? 64 : 0) + 8 * ((r & ~1) | (odd ? 1 : 0)) + c);
+    return _mm512_load_si512(index);
+}
+
+// Qword `part` of each row's 32 bytes next to the same qword of the row in the other register:
+// rows 4 `half` .. 4 `half` + 3 of a and b, eight bytes of a then eight of b each.
+QUILLON_AVX512_KERNEL inline __m512i pairIndex(int half) {
+    alignas(64) std::int64_t index[8];
+    for (int i = 0; i < 8; ++i)
+        index[i] = 4 * half + i / 2 + (i & 1 ? 8 : 0);
+    return _mm512_load_si512(index);
+}
+
+// Two rows of 32 bytes from two registers of paired qwords: row 2 `which` in the lower half.
+QUILLON_AVX512_KERNEL inline __m512i quadIndex(int which) {
+    alignas(64) std::int64_t index[8];
+    for (int i = 0; i < 8; ++i)
+        index[i] = 4 * which + 2 * (i / 4) + (i & 1) + (i & 2 ? 8 : 0);
+    return _mm512_load_si512(index);
+}
+
+// The shuffles of an 8x8x8 byte transpose, out[b] byte 8c + r = in[r] byte 8b + c, in three
+// rounds that each swap one bit of the register number with one of the byte number; and of
+// joining four registers of eight 8-byte rows into four of two 32-byte rows.
+struct BitTurnShuffles {
+    __m512i low[2], high[2], even, odd, pairs[2], quads[2];
+
+    QUILLON_AVX512_KERNEL BitTurnShuffles()
+        : low{qwordRoundIndex(4, false), qwordRoundIndex(2, false)},
+          high{qwordRoundIndex(4, true), qwordRoundIndex(2, true)},
+          even(byteRoundIndex(false)),
+          odd(byteRoundIndex(true)),
+          pairs{pairIndex(0), pairIndex(1)},
+          quads{quadIndex(0), quadIndex(1)} {}
+
+    // From round `first` on: loads that already put the rows where round 0 would leave them
+    // start at round 1.
+    QUILLON_AVX512_KERNEL void transposeCube(__m512i* v, int first) const {
+        __m512i t[8];
+        for (int round = first; round < 2; ++round) {
+            const int bit = 4 >> round;
+            for (int g = 0; g < 8; ++g)
+                t[g] = (g & bit) ? _mm512_permutex2var_epi64(v[g & ~bit], high[round], v[g])
+                                 : _mm512_permutex2var_epi64(v[g], low[round], v[g | bit]);
+            for (int g = 0; g < 8; ++g)
+                v[g] = t[g];
+        }
+        for (int g = 0; g < 8; g += 2) {
+            t[g] = _mm512_permutex2var_epi8(v[g], even, v[g + 1]);
+            t[g + 1] = _mm512_permutex2var_epi8(v[g], odd, v[g + 1]);
+        }
+        for (int g = 0; g < 8; ++g)
+            v[g] = t[g];
+    }
+
+    // parts[p] qword k is eight bytes of row k; rows[i] gets rows 2i and 2i + 1 of 32 bytes.
+    QUILLON_AVX512_KERNEL void joinRows(const __m512i* parts, __m512i* rows) const {
+        const __m512i first[2] = {_mm512_permutex2var_epi64(parts[0], pairs[0], parts[1]),
+                                  _mm512_permutex2var_epi64(parts[0], pairs[1], parts[1])};
+        const __m512i second[2] = {_mm512_permutex2var_epi64(parts[2], pairs[0], parts[3]),
+                                   _mm512_permutex2var_epi64(parts[2], pairs[1], parts[3])};
+        for (int half = 0; half < 2; ++half)
+            for (int which = 0; which < 2; ++which)
+                rows[2 * half + which] = _mm512_permutex2var_epi64(first[half], quads[which], second[half]);
+    }
+};
+
+constexpr int kBitTileSpan = 32;   // source byte columns an AVX-512 tile reads from each row
+constexpr int kBitTileSteps = 4;   // eight output bytes each: 32 bytes of every output row
+constexpr int kBitTileBlocks = 4;  // blocks of eight byte columns in a tile
+
+// 1-bit with AVX-512, in tiles of 256 source rows (32 output bytes) by up to 32 source byte
+// columns, in four steps of 64 rows. In a step, two row groups of eight rows share a register
+// (their 32 bytes loaded into the halves where the cube's first round would put them); eight
+// registers transposed as an 8x8x8 byte cube give, for each of the four blocks of eight byte
+// columns of either group, a register whose qword c holds byte column c of the group's eight
+// rows. One gf2p8affine transposes each qword as an 8x8 bit matrix: output byte of eight
+// output rows. Each block's eight registers, transposed as a cube again, give its 64 output
+// rows eight bytes each; the four steps' bytes are joined into 32-byte rows and stored.
+template <int Degrees>
+QUILLON_AVX512_KERNEL void turnBitTiles(const Page& in, Page& out, const Span& span) {
+    const BitBlockWalk walk(in, out);
+    const BitTurnShuffles shuffles;
+    // Byte i of each qword selects bit 7 - i, so the affine's result byte i is bit column i.
+    const __m512i bitColumns = _mm512_set1_epi64(0x0102040810204080ll);
+    const std::ptrdiff_t rowStep = Degrees == 90 ? -walk.inStride : walk.inStride;
+    const std::ptrdiff_t outStep = walk.outputStep<Degrees>();
+    __m512i turned[kBitTileBlocks][8];                // [block][row group]
+    __m512i parts[kBitTileBlocks][8][kBitTileSteps];  // [block][eight output rows][step]
+    __m512i v[8];
+    for (int tb = span.x0; tb < span.x1; tb += kBitTileSpan) {
+        const int columns = std::min(kBitTileSpan, span.x1 - tb);
+        const __mmask32 loadMask = columns == kBitTileSpan ? ~0u : (1u << columns) - 1;
+        const int blocks = columns / 8;
+        for (int tj = span.y0; tj < span.y1; tj += 8 * kBitTileSteps) {
+            for (int step = 0; step < kBitTileSteps; ++step) {
+                const std::uint8_t* rows = walk.source<Degrees>(8 * (tj + 8 * step)) + tb;
+                for (int g = 0; g < 8; g += 2) {
+                    for (int r = 0; r < 8; ++r) {
+                        const std::uint8_t* row = rows + (8 * (g + (r >> 2)) + (r & 3)) * rowStep;
+                        v[r] = _mm512_inserti64x4(_mm512_castsi256_si512(_mm256_maskz_loadu_epi8(loadMask, row)),
+                                                  _mm256_maskz_loadu_epi8(loadMask, row + 4 * rowStep), 1);
+                    }
+                    shuffles.transposeCube(v, 1);
+                    for (int b = 0; b < blocks; ++b) {
+                        turned[b][g] = _mm512_gf2p8affine_epi64_epi8(bitColumns, v[b], 0);
+                        turned[b][g + 1] = _mm512_gf2p8affine_epi64_epi8(bitColumns, v[b + 4], 0);
+                    }
+                }
+                for (int b = 0; b < blocks; ++b) {
+                    shuffles.transposeCube(turned[b], 0);
+                    for (int c = 0; c < 8; ++c)
+                        parts[b][c][step] = turned[b][c];
+                }
+            }
+            for (int b = 0; b < blocks; ++b) {
+                std::uint8_t* first = walk.output<Degrees>(8 * (tb + 8 * b)) + tj;
+                for (int c = 0; c < 8; ++c) {
+                    __m512i joined[4];
+                    shuffles.joinRows(parts[b][c], joined);
+                    for (int i = 0; i < 4; ++i) {
+                        std::uint8_t* row = first + (8 * c + 2 * i) * outStep;
+                        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row), _mm512_castsi512_si256(joined[i]));
+                        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + outStep),
+                                            _mm512_extracti64x4_epi64(joined[i], 1));
+                    }
+                }
+            }
+        }
+    }
+}
+
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+QUILLON_AVX512_KERNEL void turnBitsAvx512(const Page& in, Page& out, bool clockwise) {
+    clockwise ? quarterTurnBitsBy<90, 8, 8 * kBitTileSteps, turnBitTiles<90>>(in, out)
+              : quarterTurnBitsBy<270, 8, 8 * kBitTileSteps, turnBitTiles<270>>(in, out);
 }
 #endif
 
@@ -560,6 +728,8 @@ const KernelTable<TurnKernels> kTurnKernels = {{
      geometry::reverseColourBaseline, geometry::reverseBitsBaseline},
 #if QUILLON_HAVE_AVX2_KERNELS
     {geometry::turnColourAvx2, geometry::turnBitsAvx2, KernelVariants<geometry::reverseGrey>::avx2,
+     geometry::reverseColourAvx2, geometry::reverseBitsAvx2},
+    {geometry::turnColourAvx2, geometry::turnBitsAvx512, KernelVariants<geometry::reverseGrey>::avx2,
      geometry::reverseColourAvx2, geometry::reverseBitsAvx2},
 #endif
 }};

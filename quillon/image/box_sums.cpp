@@ -115,6 +115,8 @@ const KernelTable<BoxSumKernels> kBoxSumKernels = {{
     {KernelVariants<slideLevelRows>::baseline, prefixSumsBaseline, KernelVariants<differences>::baseline},
 #if QUILLON_HAVE_AVX2_KERNELS
     {KernelVariants<slideLevelRows>::avx2, prefixSumsAvx2, KernelVariants<differences>::avx2},
+    // avx512: the avx2 kernels
+    {KernelVariants<slideLevelRows>::avx2, prefixSumsAvx2, KernelVariants<differences>::avx2},
 #endif
 }};
 

@@ -19,7 +19,10 @@
 //     core) and the paper, where that core falls well short of the ink and the
 //     neighbourhood also reaches almost back to the paper. Inside a wide faint area the
 //     core is the pixel's own level, so a stain's body or a shadow never qualifies, and the
-//     back page showing through is too blurred to rise back to the paper so close by;
+//     back page showing through is too blurred to rise back to the paper so close by.
+//     Faint strokes are not looked for on stained or shaded paper (paper darker than most
+//     of the page's): there the stain's own mottling and the lines where a drop dried pass
+//     the faint test too, and would join the letters they touch;
 //   - seeds: levels darker than most of the way to the ink; only ink reaches that deep, not
 //     a stain's rim, a crease or the back page showing through;
 //   - ink: the candidates of the 8-connected components that hold a seed, where a gap of one
@@ -35,6 +38,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "quillon/image/binarize.h"
@@ -60,6 +64,8 @@ constexpr double kFaintShare = 0.25;  // faint ink is at least this deep ...
 constexpr int kFaintFloor = 16;       // ... and this many levels
 constexpr int kGrainFactor = 3;       // ... and this many times the paper's grain
 constexpr int kCoreRadius = kClarityCoreRadius;
+// Paper darker than this share of the page's median paper is stained or shaded.
+constexpr double kStainedPaperShare = 0.85;
 // A faint stroke's core is lighter than this share of the way to the ink: a thin stroke of
 // full ink, whose blurred core falls short of the ink, keeps the ordinary edge.
 constexpr double kFaintCoreShare = 0.75;
@@ -219,10 +225,60 @@ const KernelTable<ClarityKernels> kClarityKernels = {{
 #if QUILLON_HAVE_AVX2_KERNELS
     {rowExtremesAvx2, KernelVariants<rowSteps>::avx2, KernelVariants<darkestOf>::avx2, KernelVariants<lightestOf>::avx2,
      KernelVariants<markRow>::avx2},
+    // avx512: the avx2 kernels
+    {rowExtremesAvx2, KernelVariants<rowSteps>::avx2, KernelVariants<darkestOf>::avx2, KernelVariants<lightestOf>::avx2,
+     KernelVariants<markRow>::avx2},
 #endif
 }};
 
 namespace {
+
+// The spans of columns, per row of paper cells, where the paper is stained or shaded.
+class StainedPaper {
+public:
+    explicit StainedPaper(const PaperLight& light) : cell_(light.cell), spans_(light.levels.height) {
+        std::vector<std::uint8_t> levels = light.levels.pixels;
+        if (levels.empty())
+            return;
+        std::nth_element(levels.begin(), levels.begin() + levels.size() / 2, levels.end());
+        const int stained = static_cast<int>(kStainedPaperShare * levels[levels.size() / 2]);
+        for (int cy = 0; cy < light.levels.height; ++cy) {
+            const std::uint8_t* row = light.levels.row(cy);
+            for (int cx = 0; cx < light.levels.width; ++cx)
+                if (row[cx] < stained)
+                    addCell(spans_[cy], cx);
+        }
+    }
+    // [x0, x1) spans of row y, possibly reaching past the page's right edge.
+    const std::vector<std::pair<int, int>>& spans(int y) const {
+        static const std::vector<std::pair<int, int>> none;
+        if (spans_.empty() || cell_ <= 0)
+            return none;
+        return spans_[std::min(static_cast<int>(spans_.size()) - 1, y / cell_)];
+    }
+
+private:
+    void addCell(std::vector<std::pair<int, int>>& spans, int cx) const {
+        if (!spans.empty() && spans.back().second == cx * cell_)
+            spans.back().second += cell_;
+        else
+            spans.emplace_back(cx * cell_, (cx + 1) * cell_);
+    }
+
+    int cell_;
+    std::vector<std::vector<std::pair<int, int>>> spans_;
+};
+
+// Faint strokes alone are no candidates on stained paper. Marks are 0 or 255, so a faint
+// stroke's candidate mark is cleared by OR-ing in the inverse of its faint mark.
+void dropFaintOnStains(const std::vector<std::pair<int, int>>& spans, int width, std::uint8_t* __restrict candidate,
+                       std::uint8_t* __restrict faintOnly) {
+    for (const auto& [x0, x1] : spans)
+        for (int x = x0; x < std::min(x1, width); ++x) {
+            candidate[x] |= static_cast<std::uint8_t>(~faintOnly[x]);
+            faintOnly[x] = 255;
+        }
+}
 
 // The marks of markRow for every row, as three 1-bit pages.
 struct Marks {
@@ -248,6 +304,7 @@ void markRows(const Page& grey, const PaperLight& light, const Levels& levels, M
     const int packedBytes = (width + 7) / 8;
     std::vector<std::uint8_t> core(width), isCandidate(width), isFaint(width), isSeed(width);
     Flattener flattener(light, width);
+    const StainedPaper stained(light);
     const auto load = [&](int y) {
         std::vector<std::uint8_t>& row = flat[y % kRing];
         flattener.row(grey, y, row.data() + kCoreRadius);
@@ -276,6 +333,7 @@ void markRows(const Page& grey, const PaperLight& light, const Levels& levels, M
         kernels.lightestOf(steepRows.data(), width, steep.data());
         kernels.markRow(flat[y % kRing].data() + kCoreRadius, core.data(), high.data(), steep.data(), width, levels,
                         isCandidate.data(), isFaint.data(), isSeed.data());
+        dropFaintOnStains(stained.spans(y), width, isCandidate.data(), isFaint.data());
         const std::pair<const std::vector<std::uint8_t>*, Page*> rows[] = {
             {&isCandidate, &marks.candidates}, {&isFaint, &marks.faint}, {&isSeed, &marks.seeds}};
         for (const auto& [levels01, page] : rows) {

@@ -83,6 +83,59 @@ QUILLON_AVX2_KERNEL void luminanceRowAvx2(const std::uint8_t* bgr, std::uint8_t*
     }
     luminanceRowScalar(bgr + 3 * x, out + x, width - x);
 }
+
+// GCC 12's own AVX-512 casts start from a self-initialized register, which its
+// uninitialized-use analysis reports at every use.
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// Luminance with AVX-512: vpermb spreads sixteen pixels (48 bytes of one load) to b g r g
+// in 32-bit lanes, and one multiply-add of bytes gives the two halves of each sum as words;
+// the word sums, with the rounding half added, hold each level in their second byte, which
+// two vpermt2b gather from four registers (64 pixels a round).
+QUILLON_AVX512_KERNEL inline __m512i roundedSums16(const std::uint8_t* bgr, __m512i spread) {
+    const __m512i weights =
+        _mm512_set1_epi32(kBlueWeight | kGreenWithBlue << 8 | kRedWeight << 16 | kGreenWithRed << 24);
+    const __m512i halves = _mm512_maddubs_epi16(_mm512_permutexvar_epi8(spread, _mm512_loadu_si512(bgr)), weights);
+    const __m512i sums = _mm512_add_epi16(halves, _mm512_srli_epi32(halves, 16));
+    return _mm512_add_epi16(sums, _mm512_set1_epi32(128));
+}
+
+// Bytes ahead of a round that it asks the cache for: without it a page-long pass waits on
+// memory, the hardware prefetcher alone not keeping up with 64 pixels a round.
+constexpr int kLuminancePrefetch = 2048;
+
+QUILLON_AVX512_KERNEL void luminanceRowAvx512(const std::uint8_t* bgr, std::uint8_t* out, int width) {
+    constexpr int kBlock = 64;
+    // A round's last load ends 3 x 48 + 64 = 208 bytes, just under 70 pixels, past its start.
+    constexpr int kBlockReach = 70;
+    alignas(64) std::uint8_t spreadBytes[64], levelBytes[64];
+    for (int i = 0; i < 16; ++i) {
+        const std::uint8_t pixel[4] = {0, 1, 2, 1};
+        for (int k = 0; k < 4; ++k)
+            spreadBytes[4 * i + k] = static_cast<std::uint8_t>(3 * i + pixel[k]);
+    }
+    for (int i = 0; i < 64; ++i)
+        levelBytes[i] = static_cast<std::uint8_t>((i < 16 ? 0 : 64) + 4 * (i % 16) + 1);
+    const __m512i spread = _mm512_load_si512(spreadBytes), levels = _mm512_load_si512(levelBytes);
+    int x = 0;
+    for (; x + kBlockReach <= width; x += kBlock) {
+        const std::uint8_t* p = bgr + 3 * x;
+        for (int line = 0; line < 3; ++line)
+            _mm_prefetch(reinterpret_cast<const char*>(p + kLuminancePrefetch + 64 * line), _MM_HINT_T0);
+        const __m512i low = _mm512_permutex2var_epi8(roundedSums16(p, spread), levels, roundedSums16(p + 48, spread));
+        const __m512i high =
+            _mm512_permutex2var_epi8(roundedSums16(p + 96, spread), levels, roundedSums16(p + 144, spread));
+        _mm512_storeu_si512(out + x, _mm512_shuffle_i64x2(low, high, 0x44));
+    }
+    luminanceRowAvx2(bgr + 3 * x, out + x, width - x);
+}
+
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #endif
 
 // Levels above the threshold are white, their bits 1; the packed row's first pixel is the
@@ -148,6 +201,7 @@ const KernelTable<GreyKernels> kGreyKernels = {{
     {luminanceRowScalar, KernelVariants<channelRow>::baseline, packRowBaseline},
 #if QUILLON_HAVE_AVX2_KERNELS
     {luminanceRowAvx2, KernelVariants<channelRow>::avx2, packRowAvx2},
+    {luminanceRowAvx512, KernelVariants<channelRow>::avx2, packRowAvx2},
 #endif
 }};
 

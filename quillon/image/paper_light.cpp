@@ -181,6 +181,9 @@ const KernelTable<PaperLightKernels> kPaperLightKernels = {{
 #if QUILLON_HAVE_AVX2_KERNELS
     {KernelVariants<brighterRows>::avx2, KernelVariants<darkerRows>::avx2, KernelVariants<brighterShifted>::avx2,
      interpolateRowAvx2, KernelVariants<flattenLevels>::avx2},
+    // avx512: the avx2 kernels
+    {KernelVariants<brighterRows>::avx2, KernelVariants<darkerRows>::avx2, KernelVariants<brighterShifted>::avx2,
+     interpolateRowAvx2, KernelVariants<flattenLevels>::avx2},
 #endif
 }};
 

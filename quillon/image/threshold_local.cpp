@@ -88,6 +88,8 @@ const KernelTable<SauvolaKernels> kSauvolaKernels = {{
     {KernelVariants<sauvolaRow>::baseline},
 #if QUILLON_HAVE_AVX2_KERNELS
     {KernelVariants<sauvolaRow>::avx2},
+    // avx512: the avx2 kernels
+    {KernelVariants<sauvolaRow>::avx2},
 #endif
 }};
 

@@ -117,6 +117,8 @@ const KernelTable<ToneKernels> kToneKernels = {{
     {mapPageScalar},
 #if QUILLON_HAVE_AVX2_KERNELS
     {mapPageAvx2},
+    // avx512: the avx2 kernels
+    {mapPageAvx2},
 #endif
 }};
 

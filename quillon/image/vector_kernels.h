@@ -1,10 +1,12 @@
 // vector_kernels.h — the engine's vector kernels: one table per instruction set, one choice.
 //
-//   KernelSet                   baseline (any x86-64; plain loops on other processors), avx2
-//   chosenKernelSet()           the set this process uses, decided on the first call: avx2
-//                               when the processor has it and QUILLON_NO_AVX2 is not set
+//   KernelSet                   baseline (any x86-64; plain loops on other processors), avx2,
+//                               avx512 (AVX-512 F, BW, VL and VBMI with GFNI)
+//   chosenKernelSet()           the set this process uses, decided on the first call: the
+//                               widest the processor runs; QUILLON_NO_AVX512 caps it at avx2
+//                               and QUILLON_NO_AVX2 keeps the baseline
 //   runnableKernelSets()        every set this processor can run, baseline first
-//   kernelSetName(set)          "baseline" or "avx2"
+//   kernelSetName(set)          "baseline", "avx2" or "avx512"
 //   KernelTable<K>              one K per set: table[set], table.chosen()
 //   KernelVariants<body>        an always-inline loop compiled as one function per set
 //
@@ -14,7 +16,9 @@
 // can) and calls through it once per row, so the choice costs nothing per pixel; every
 // caller takes the same set, so QUILLON_NO_AVX2 puts the whole engine on the baseline
 // kernels (the tests run once that way), and the tests reach every set's kernels through
-// table[set].
+// table[set]. The avx512 set reuses the avx2 kernels wherever its own are not faster
+// (most loops here are bound by memory, and wider vectors slow the clock on some
+// processors); its entry is then the avx2 one again.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +29,7 @@
 #if defined(__x86_64__) && defined(__GNUC__)
 #define QUILLON_HAVE_AVX2_KERNELS 1
 #define QUILLON_AVX2_KERNEL __attribute__((target("avx2")))
+#define QUILLON_AVX512_KERNEL __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi,gfni")))
 #else
 #define QUILLON_HAVE_AVX2_KERNELS 0
 #endif
@@ -34,8 +39,8 @@
 
 namespace quillon {
 
-enum class KernelSet { baseline, avx2 };
-constexpr int kKernelSets = QUILLON_HAVE_AVX2_KERNELS ? 2 : 1;
+enum class KernelSet { baseline, avx2, avx512 };
+constexpr int kKernelSets = QUILLON_HAVE_AVX2_KERNELS ? 3 : 1;
 
 KernelSet chosenKernelSet();
 std::vector<KernelSet> runnableKernelSets();

@@ -4,16 +4,18 @@
 // A page whose tails lie close together has no content to stretch (a blank sheet: both
 // percentiles lie in the paper's grain, and stretching would turn grain into marks), so it
 // is left alone; the gain is capped for the same reason on very faint pages.
+//
+// An empty sheet under uneven light is left alone too (local_contrast.h): nothing on it
+// stands out, and stretched, its dark end would go black and read as ink.
 #include <algorithm>
 
 #include "quillon/image/levels.h"
+#include "quillon/image/local_contrast.h"
 #include "quillon/ops/ops.h"
 
 namespace quillon {
 namespace {
-constexpr double kTailFraction = 0.005;
 constexpr double kMaxGain = 3.0;
-constexpr int kLeastSpread = 48;  // levels between the tails below which nothing is done
 
 constexpr auto kEnabledRow =
     boolRow("intelligent_contrast_enabled", &Settings::intelligentContrast, true,
@@ -24,9 +26,10 @@ int autoContrast(Page& page, OpContext& ctx) {
     if (!ctx.settings.intelligentContrast || page.bpp == 1)
         return 0;
     const Histogram& hist = ctx.levels(page);
-    const int low = percentileLevel(hist, kTailFraction);
-    const int high = percentileLevel(hist, 1.0 - kTailFraction);
-    if (high - low < kLeastSpread || (low == 0 && high == 255))
+    const int low = percentileLevel(hist, kToneTailFraction);
+    const int high = percentileLevel(hist, 1.0 - kToneTailFraction);
+    if (high - low < kContentSpread || (low == 0 && high == 255) ||
+        isEmptyUnderUnevenLight(page, hist, ctx.pendingTone))
         return 0;
     const double gain = std::min(255.0 / (high - low), kMaxGain);
     // With the gain capped, the light end stays anchored: the paper must not darken.

@@ -125,6 +125,8 @@ const KernelTable<BlankKernels> kBlankKernels = {{
     {countDarkBaseline},
 #if QUILLON_HAVE_AVX2_KERNELS
     {countDarkAvx2},
+    // avx512: the avx2 kernels
+    {countDarkAvx2},
 #endif
 }};
 

@@ -58,6 +58,8 @@ const KernelTable<SharpenKernels> kSharpenKernels = {{
     {KernelVariants<columnSums>::baseline, KernelVariants<sharpenRow>::baseline},
 #if QUILLON_HAVE_AVX2_KERNELS
     {KernelVariants<columnSums>::avx2, KernelVariants<sharpenRow>::avx2},
+    // avx512: the avx2 kernels
+    {KernelVariants<columnSums>::avx2, KernelVariants<sharpenRow>::avx2},
 #endif
 }};
 

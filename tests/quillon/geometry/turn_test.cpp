@@ -53,11 +53,12 @@ int mismatches(const Page& in, const Page& out, int degrees) {
 
 // Whole blocks and tails on both sides: 1-bit rows of 32 whole bytes and a partial one,
 // grey and colour blocks of 16 and 8 with odd edges left over, whole bytes that end inside a
-// block (an overlapping last block), and pages thinner than a block.
+// block (an overlapping last block), pages thinner than a block, and 1-bit tiles of 256
+// rows by 32 byte columns with a partial tile of columns and an overlapping one of rows.
 constexpr struct {
     int width, height;
-} kSizes[] = {{1, 1},     {13, 7},   {8, 16},    {37, 21},   {64, 3},  {3, 70},
-              {259, 133}, {128, 16}, {133, 259}, {1031, 47}, {200, 75}};
+} kSizes[] = {{1, 1},     {13, 7},   {8, 16},    {37, 21},   {64, 3},   {3, 70},
+              {259, 133}, {128, 16}, {133, 259}, {1031, 47}, {200, 75}, {365, 601}};
 
 TEST(Turn, EveryQuarterTurnOnEveryDepthMatchesTheReference) {
     for (int bpp : {1, 8, 24})

@@ -245,6 +245,23 @@ TEST(Clarity, KeepsTheBackPageOffTheTextItTouches) {
     EXPECT_GT(pages::fMeasure(out, front), 90.0);
 }
 
+TEST(Clarity, KeepsAStainsMottlingOffTheTextItCrosses) {
+    // A coffee stain 60 levels darker than the paper, and inside it the sharp, thin line
+    // where the drop dried in two goes, darker again and crossing the lines of text (kept
+    // as faint strokes joined to the letters, it drew 820 stray pixels).
+    pages::Scene front = pages::blankScene(720, 480);
+    pages::addText(front, 20, 20, 700, 460, 30, 4, 61);
+    const auto stain = [](int x, int y) {
+        const double r = std::hypot(x - 360.0, y - 240.0);
+        return (r < 200.0 ? 60.0 : 0.0) + (std::abs(r - 120.0) < 1.5 ? 45.0 : 0.0);
+    };
+    const pages::Image page = pages::render(
+        front, [&](int x, int y) { return 222.0 - stain(x, y); }, [](int, int) { return 45.0; }, 3, 62, 0.8);
+    const pages::Image out = pages::runOps(page, kClarity);
+    EXPECT_LT(straysAwayFromInk(out, front, 2), 50);
+    EXPECT_GT(pages::fMeasure(out, front), 90.0);
+}
+
 // Share of the truth's ink that is black in `bw`, and black pixels where the truth has none.
 struct InkKept {
     double kept = 0;
@@ -369,3 +386,20 @@ TEST(SauvolaKernels, RowThresholdsFollowTheFormulaInEverySet) {
 }
 
 }  // namespace
+
+// An empty sheet under light falling by 110 levels, through the automatic tone steps as
+// the viewer sends it: stretched, its dark half went black (a fifth of the page). What is
+// left is grain in the darkest corner, where it is deepest against the paper.
+TEST(Flattening, AnEmptySheetUnderFallingLightStaysWhiteWithTheToneStepsOn) {
+    const auto paper = [](int x, int y) { return 240.0 - 110.0 * (x + y) / (827.0 + 1169.0); };
+    pages::Image empty = pages::render(pages::blankScene(827, 1169), paper, paper, 4, 37);
+    empty.dpi = 100;
+    for (const auto& method : kFlattening) {
+        const pages::Image out = pages::runOps(empty, "output=bw " + method.line.substr(kBw.size()));
+        int black = 0;
+        for (int y = 0; y < out.height; ++y)
+            for (int x = 0; x < out.width; ++x)
+                black += out.black(x, y);
+        EXPECT_LT(black, out.width * out.height / 1000) << method.name;
+    }
+}

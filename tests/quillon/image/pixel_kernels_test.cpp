@@ -32,7 +32,8 @@ using quillon::KernelSet;
 const int kWidths[] = {1, 2, 3, 5, 15, 16, 17, 31, 32, 33, 47, 63, 64, 65, 100};
 
 // The set that every operation of this run calls, printed so that the log says which it
-// was: the baseline when QUILLON_NO_AVX2 is set, else the widest the processor runs.
+// was: the baseline when QUILLON_NO_AVX2 is set, at most avx2 when QUILLON_NO_AVX512 is,
+// else the widest the processor runs.
 TEST(KernelSets, TheEnvironmentChoosesTheSetForTheWholeRun) {
     const std::vector<KernelSet> runnable = quillon::runnableKernelSets();
     std::string names;
@@ -42,7 +43,12 @@ TEST(KernelSets, TheEnvironmentChoosesTheSetForTheWholeRun) {
                 names.c_str());
     ASSERT_FALSE(runnable.empty());
     EXPECT_EQ(runnable.front(), KernelSet::baseline);
-    const KernelSet expected = std::getenv("QUILLON_NO_AVX2") ? KernelSet::baseline : runnable.back();
+    EXPECT_TRUE(std::is_sorted(runnable.begin(), runnable.end()));
+    KernelSet expected = runnable.back();
+    if (std::getenv("QUILLON_NO_AVX512") && expected == KernelSet::avx512)
+        expected = KernelSet::avx2;
+    if (std::getenv("QUILLON_NO_AVX2"))
+        expected = KernelSet::baseline;
     EXPECT_EQ(quillon::chosenKernelSet(), expected);
 }
 

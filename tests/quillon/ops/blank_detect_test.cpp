@@ -66,8 +66,8 @@ TEST(BlankPage, WorksOnEveryDepthAndOnTheOutputPage) {
 }
 
 // Light falling by a hundred levels across the sheet, as on a page lifted from the glass:
-// the text is still content, on grey and colour pages, and the fall alone is not (with the
-// automatic tone steps off: stretched to the full range, the dark corner is no paper).
+// the text is still content, on grey and colour pages, and the fall alone is not, with the
+// automatic tone steps on as with them off.
 TEST(BlankPage, LightFallingAcrossThePageNeitherHidesTextNorCountsAsInk) {
     pages::Scene text = a4Scene();
     pages::addText(text, 80, 100, 740, 1060, 14, 2, 8);
@@ -81,10 +81,12 @@ TEST(BlankPage, LightFallingAcrossThePageNeitherHidesTextNorCountsAsInk) {
         EXPECT_GT(r.blank->contentPercent, 20.0);
     }
     const pages::Image empty = at100Dpi(pages::render(a4Scene(), paper, ink, 4, 37));
-    const quillon::Result r = detect(empty, "intelligent_contrast_enabled=0 intelligent_brightness_enabled=0");
-    ASSERT_TRUE(r.blank);
-    EXPECT_TRUE(r.blank->isBlank);
-    EXPECT_LT(r.blank->contentPercent, 0.05);
+    for (const char* line : {"", "intelligent_contrast_enabled=0 intelligent_brightness_enabled=0"}) {
+        const quillon::Result r = detect(empty, line);
+        ASSERT_TRUE(r.blank);
+        EXPECT_TRUE(r.blank->isBlank) << line;
+        EXPECT_LT(r.blank->contentPercent, 0.05) << line;
+    }
 }
 
 // Paper darker than the ink margin leaves no level for ink: nothing counts, in the vector

@@ -88,11 +88,13 @@ TEST(AutomaticTone, BrightnessBringsThePaperToWhite) {
             ASSERT_EQ(out.grey(x, y), scene.at(x, y) ? 64 : 255) << x << "," << y;  // 50 * 255 / 200
 }
 
+// A ramp above its mirror, so that levels far apart meet where the two halves do: a smooth
+// fall alone is light across an empty sheet, which is left alone (the test below).
 TEST(AutomaticTone, ContrastStretchesTheTails) {
     pages::Image page(256, 40, 8);
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 256; ++x)
-            page.row(y)[x] = static_cast<std::uint8_t>(60 + x * 140 / 255);  // 60..200
+            page.row(y)[x] = static_cast<std::uint8_t>(60 + (y < 20 ? x : 255 - x) * 140 / 255);  // 60..200
     const pages::Image out = pages::runOps(page, kPlain + "intelligent_contrast_enabled=1");
     EXPECT_LE(out.grey(0, 0), 2);
     EXPECT_GE(out.grey(255, 0), 253);
@@ -110,6 +112,15 @@ TEST(AutomaticTone, ContrastDoesNotMagnifyAnEmptySheet) {
         for (int x = 0; x < page.width; ++x)
             darkest = std::min<int>(darkest, out.grey(x, y));
     EXPECT_GT(darkest, 150) << "paper grain must not become marks";
+}
+
+TEST(AutomaticTone, LeavesAnEmptySheetUnderFallingLightAsScanned) {
+    pages::Image page(256, 40, 8);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 256; ++x)
+            page.row(y)[x] = static_cast<std::uint8_t>(60 + x * 140 / 255);
+    for (const char* step : {"intelligent_contrast_enabled=1", "intelligent_brightness_enabled=1"})
+        EXPECT_EQ(pages::runOps(page, kPlain + step).data, page.data) << step;
 }
 
 TEST(Dropout, TakesTheChosenChannel) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <regex>
 
+#include "tests/cli/tool_files.h"
 #include "tests/cli/tool_runner.h"
 #include "tests/fixtures/dib_pages.h"
 #include "tests/fixtures/scratch_folder.h"
@@ -26,26 +27,12 @@ constexpr const char* kSettings = "invert=1";
 constexpr double kDpiTheEngineRefuses = 200000;
 constexpr int kShares = 3;
 
-std::string fileBytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 Files filesBelow(const std::string& folder) {
     Files files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
         if (entry.is_regular_file())
             files[std::filesystem::relative(entry.path(), folder).string()] = fileBytes(entry.path());
     return files;
-}
-
-void writeTiff(const std::string& path, const std::vector<HDIB>& pages) {
-    const std::vector<UniqueDib> owned(pages.begin(), pages.end());
-    TiffOutput* out = TiffOutput_Open(path.c_str(), 0);
-    ASSERT_NE(out, nullptr);
-    for (const UniqueDib& page : owned)
-        ASSERT_EQ(TiffOutput_AddPage(out, page.get()), 1);
-    ASSERT_EQ(TiffOutput_Close(out), 1);
 }
 
 // A report line with its times set to 0: the page's milliseconds, the after text's

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "bridge/quill.h"
+#include "tests/cli/tool_files.h"
 #include "tests/cli/tool_runner.h"
 #include "tests/fixtures/dib_pages.h"
 #include "tests/fixtures/fixtures.h"
@@ -40,20 +41,6 @@ std::string stringMember(const cJSON* object, const char* name) {
 int numberMember(const cJSON* object, const char* name) {
     const cJSON* item = cJSON_GetObjectItemCaseSensitive(object, name);
     return cJSON_IsNumber(item) ? item->valueint : -999;
-}
-
-std::string fileBytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-void writeTiff(const std::string& path, const std::vector<HDIB>& pages) {
-    const std::vector<UniqueDib> owned(pages.begin(), pages.end());
-    TiffOutput* out = TiffOutput_Open(path.c_str(), 0);
-    ASSERT_NE(out, nullptr);
-    for (const UniqueDib& page : owned)
-        ASSERT_EQ(TiffOutput_AddPage(out, page.get()), 1);
-    ASSERT_EQ(TiffOutput_Close(out), 1);
 }
 
 // The viewer's processing of one page: the after bitmap and the error it would report.

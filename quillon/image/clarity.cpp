@@ -2,10 +2,12 @@
 //
 //   binarizeClarity(grey)
 //
-// The page is first flattened (paper_light.h): divided by the paper's estimated brightness,
-// so that shading, shadows and stains wider than a few strokes read as paper, while ink
-// keeps its ratio to the paper around it and bold or solid ink stays dark. What is ink is
-// then decided on the flattened levels by hysteresis against the page's own ink level:
+// The page is first flattened and its strokes restored (flat_page.h): divided by the
+// paper's estimated brightness, so that shading, shadows and stains wider than a few strokes
+// read as paper, while ink keeps its ratio to the paper around it and bold or solid ink
+// stays dark; then thin strokes deepened back towards the ink the optics spread, and heavy
+// sensor noise smoothed. What is ink is then decided on those levels by hysteresis against
+// the page's own ink level:
 //
 //   - candidates: levels darker than halfway from the paper to the ink, which is where a
 //     stroke's edge lies when the ink covers half a pixel, where the level falls steeply
@@ -28,10 +30,16 @@
 //   - ink: the candidates of the 8-connected components that hold a seed, where a gap of one
 //     pixel next to a faint stroke does not part a component: a hairline that fades just
 //     where it meets its stroke stays joined to it. A speck, a crease or a show-through
-//     stroke on its own is not kept at all.
+//     stroke on its own is not kept at all;
+//   - faded edges: a stroke lighter than the page's ink (a pen running dry, ink faded
+//     unevenly) has its edge where it is half as dark as its own core, outside the page's
+//     halfway level; so the ink is grown by one pixel into the pixels beside it that are
+//     that dark, where the neighbourhood also rises well back towards the paper (the back
+//     page showing through beside a stroke does not).
 //
-// Each row is flattened once into a ring of five rows, whose minima and maxima give the
-// 5 x 5 neighbourhoods, as the maxima of the steps between neighbours give the steepest; candidates, faint strokes and seeds go straight into 1-bit pages, and the
+// Each restored row goes once into a ring of five rows, whose minima and maxima give the
+// 5 x 5 neighbourhoods, as the maxima of the steps between neighbours give the steepest;
+// candidates, faint strokes, seeds and faded edges go straight into 1-bit pages, and the
 // components are runs joined by union-find (components.h), so the cost of the hysteresis
 // follows the runs of ink, not the pixels.
 #include <algorithm>
@@ -43,8 +51,8 @@
 
 #include "quillon/image/binarize.h"
 #include "quillon/image/components.h"
+#include "quillon/image/flat_page.h"
 #include "quillon/image/grey.h"
-#include "quillon/image/paper_light.h"
 #include "quillon/image/vector_kernels.h"
 
 #if defined(__SSE2__)
@@ -60,7 +68,7 @@ namespace {
 constexpr double kEdgeShare = 0.5;  // of the way from the paper to the ink
 constexpr double kFirmShare = 0.6;  // ink this deep needs no steep edge
 constexpr double kSeedShare = 0.7;
-constexpr double kFaintShare = 0.25;  // faint ink is at least this deep ...
+constexpr double kFaintShare = 0.18;  // faint ink is at least this deep ...
 constexpr int kFaintFloor = 16;       // ... and this many levels
 constexpr int kGrainFactor = 3;       // ... and this many times the paper's grain
 constexpr int kCoreRadius = kClarityCoreRadius;
@@ -75,9 +83,16 @@ constexpr int kCrispPercent = 90;
 // An edge's steepest step between neighbours, as a share of the depth from the paper to the
 // core, that a printed or written edge reaches and blurred show-through does not.
 constexpr int kSteepPercent = 30;
+// A stroke whose core is lighter than the page's ink is faded: its edge is where it is this
+// share as dark as its own core, which lies outside the page's halfway level ...
+constexpr double kPaleCoreShare = 1.0;
+constexpr int kOwnEdgePercent = 50;
+// ... where its neighbourhood rises this share of its depth back towards the paper.
+constexpr int kRisePercent = 60;
 
 static_assert(kCrispPercent * 255 <= INT16_MAX, "the crisp test runs on 16-bit lanes");
 static_assert(kSteepPercent * 255 <= INT16_MAX && 100 * 255 <= INT16_MAX, "the steep test runs on 16-bit lanes");
+static_assert(kRisePercent * 255 <= INT16_MAX && kOwnEdgePercent <= 100, "the faded edge runs on 16-bit lanes");
 
 using Levels = ClarityLevels;
 
@@ -91,7 +106,10 @@ Levels inkLevels(const FlatTones& tones) {
             tones.towardsInk(kFaintCoreShare),
             kCrispPercent,
             tones.towardsInk(kFirmShare),
-            kSteepPercent};
+            kSteepPercent,
+            tones.towardsInk(kPaleCoreShare),
+            kOwnEdgePercent,
+            kRisePercent};
 }
 
 // The darkest and the lightest level of each pixel's horizontal neighbourhood, from x on;
@@ -197,14 +215,17 @@ Lane limitLane(int limit) { return static_cast<Lane>(std::clamp(limit, -1, 256))
 // alone) or a seed, 255 elsewhere.
 QUILLON_KERNEL_BODY void markRow(const std::uint8_t* flat, const std::uint8_t* core, const std::uint8_t* high,
                                  const std::uint8_t* steep, int width, const Levels& levels, std::uint8_t* candidate,
-                                 std::uint8_t* faintOnly, std::uint8_t* seed) {
+                                 std::uint8_t* faintOnly, std::uint8_t* seed, std::uint8_t* fadedEdge) {
     // Levels, limits and the products below all fit 16 bits (the paper is a level, and the
     // limits are cut to where they still decide the same for levels 0 .. 255); so typed,
     // the loop runs on 16-bit lanes.
     const Lane edge = limitLane(levels.edge), faint = limitLane(levels.faint), deep = limitLane(levels.seed),
                faintCore = limitLane(levels.faintCore), paper = static_cast<Lane>(std::clamp(levels.paper, 0, 255)),
                crispPercent = static_cast<Lane>(std::clamp(levels.crispPercent, 0, 128)), firm = limitLane(levels.firm),
-               steepPercent = static_cast<Lane>(std::clamp(levels.steepPercent, 0, 128));
+               steepPercent = static_cast<Lane>(std::clamp(levels.steepPercent, 0, 128)),
+               paleCore = limitLane(levels.paleCore),
+               ownEdgePercent = static_cast<Lane>(std::clamp(levels.ownEdgePercent, 0, 100)),
+               risePercent = static_cast<Lane>(std::clamp(levels.risePercent, 0, 128));
     for (int x = 0; x < width; ++x) {
         const Lane v = flat[x], c = core[x], h = high[x], s = steep[x];
         const bool crisp = static_cast<Lane>(100 * (h - c)) >= static_cast<Lane>(crispPercent * (paper - c));
@@ -214,6 +235,9 @@ QUILLON_KERNEL_BODY void markRow(const std::uint8_t* flat, const std::uint8_t* c
         candidate[x] = (v < firm) | ((v < edge) & sharp) | faintStroke ? 0 : 255;
         faintOnly[x] = (v >= edge) & faintStroke ? 0 : 255;
         seed[x] = v < deep ? 0 : 255;
+        const bool ownEdge = static_cast<Lane>(100 * (paper - v)) >= static_cast<Lane>(ownEdgePercent * (paper - c));
+        const bool risesBack = static_cast<Lane>(100 * (h - c)) >= static_cast<Lane>(risePercent * (paper - c));
+        fadedEdge[x] = ownEdge & risesBack & (c > paleCore) ? 0 : 255;
     }
 }
 
@@ -280,12 +304,12 @@ void dropFaintOnStains(const std::vector<std::pair<int, int>>& spans, int width,
         }
 }
 
-// The marks of markRow for every row, as three 1-bit pages.
+// The marks of markRow for every row, as 1-bit pages.
 struct Marks {
-    Page candidates, faint, seeds;
+    Page candidates, faint, seeds, fadedEdges;
 };
 
-void markRows(const Page& grey, const PaperLight& light, const Levels& levels, Marks& marks) {
+void markRows(const Page& grey, const FlatPage& flatPage, const Levels& levels, Marks& marks) {
     const int width = grey.width, height = grey.height;
     if (width <= 0 || height <= 0)
         return;
@@ -302,12 +326,12 @@ void markRows(const Page& grey, const PaperLight& light, const Levels& levels, M
     }
     std::vector<std::uint8_t> high(width), steep(width), steps(paddedWidth), unusedLow(width);
     const int packedBytes = (width + 7) / 8;
-    std::vector<std::uint8_t> core(width), isCandidate(width), isFaint(width), isSeed(width);
-    Flattener flattener(light, width);
-    const StainedPaper stained(light);
+    std::vector<std::uint8_t> core(width), isCandidate(width), isFaint(width), isSeed(width), isFadedEdge(width);
+    const StainedPaper stained(flatPage.light);
+    RestoredRows restored(grey, flatPage);
     const auto load = [&](int y) {
         std::vector<std::uint8_t>& row = flat[y % kRing];
-        flattener.row(grey, y, row.data() + kCoreRadius);
+        restored.next(row.data() + kCoreRadius);
         std::fill(row.begin(), row.begin() + kCoreRadius, row[kCoreRadius]);
         std::fill(row.end() - kCoreRadius, row.end(), row[kCoreRadius + width - 1]);
         kernels.rowExtremes(row.data(), width, minima[y % kRing].data(), maxima[y % kRing].data());
@@ -332,10 +356,12 @@ void markRows(const Page& grey, const PaperLight& light, const Levels& levels, M
         kernels.lightestOf(highs.data(), width, high.data());
         kernels.lightestOf(steepRows.data(), width, steep.data());
         kernels.markRow(flat[y % kRing].data() + kCoreRadius, core.data(), high.data(), steep.data(), width, levels,
-                        isCandidate.data(), isFaint.data(), isSeed.data());
+                        isCandidate.data(), isFaint.data(), isSeed.data(), isFadedEdge.data());
         dropFaintOnStains(stained.spans(y), width, isCandidate.data(), isFaint.data());
-        const std::pair<const std::vector<std::uint8_t>*, Page*> rows[] = {
-            {&isCandidate, &marks.candidates}, {&isFaint, &marks.faint}, {&isSeed, &marks.seeds}};
+        const std::pair<const std::vector<std::uint8_t>*, Page*> rows[] = {{&isCandidate, &marks.candidates},
+                                                                           {&isFaint, &marks.faint},
+                                                                           {&isSeed, &marks.seeds},
+                                                                           {&isFadedEdge, &marks.fadedEdges}};
         for (const auto& [levels01, page] : rows) {
             packRow(levels01->data(), width, 127, page->row(y));
             std::memset(page->row(y) + packedBytes, 0, page->stride - packedBytes);
@@ -408,17 +434,33 @@ void copyBlack(const std::uint8_t* from, std::uint8_t* to, int x0, int x1) {
     to[last] &= static_cast<std::uint8_t>(from[last] | ~throughBit(x1 - 1));
 }
 
+// A faded stroke's edge reaches one pixel further, to the pixels beside it that are half as
+// dark as its core. `grown` is scratch of the page's size.
+void extendFadedEdges(const Page& fadedEdges, Page& grown, Page& bw) {
+    growBlack(bw, grown);
+    for (int y = 0; y < bw.height; ++y) {
+        std::uint8_t* out = bw.row(y);
+        const std::uint8_t* near = grown.row(y);
+        const std::uint8_t* faded = fadedEdges.row(y);
+        for (int b = 0; b < bw.stride; ++b)
+            out[b] &= static_cast<std::uint8_t>(near[b] | faded[b]);
+    }
+}
+
 }  // namespace
 
 Page binarizeClarity(const Page& grey) {
-    const PaperLight light = estimatePaperLight(grey, measureTones(grey));
-    const Levels levels = inkLevels(flatTones(grey, light));
-    const auto onePage = [&] { return makePage(grey.width, grey.height, 1, grey.xDpi, grey.yDpi); };
-    Marks marks{onePage(), onePage(), onePage()};
-    Page joined = onePage();
-    if (!marks.candidates.pixels || !marks.faint.pixels || !marks.seeds.pixels || !joined.pixels)
+    const FlatPage flat = measureFlatPage(grey, Strokes::restored);
+    if (flat.light.levels.pixels.empty())
         return Page{};
-    markRows(grey, light, levels, marks);
+    const Levels levels = inkLevels(flat.tones);
+    const auto onePage = [&] { return makePage(grey.width, grey.height, 1, grey.xDpi, grey.yDpi); };
+    Marks marks{onePage(), onePage(), onePage(), onePage()};
+    Page joined = onePage();
+    if (!marks.candidates.pixels || !marks.faint.pixels || !marks.seeds.pixels || !marks.fadedEdges.pixels ||
+        !joined.pixels)
+        return Page{};
+    markRows(grey, flat, levels, marks);
     // Faint strokes reach one pixel further when components are joined, so that a hairline
     // meets the stroke it fades into; ordinary candidates join only where they touch, or the
     // back page's strokes beside the text would join it.
@@ -445,6 +487,7 @@ Page binarizeClarity(const Page& grey) {
         if (seeded[parts.root[i]])
             copyBlack(marks.candidates.row(parts.runs[i].y), bw.row(parts.runs[i].y), parts.runs[i].x0,
                       parts.runs[i].x1);
+    extendFadedEdges(marks.fadedEdges, marks.faint, bw);
     return std::move(bw);
 }
 

@@ -14,8 +14,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "quillon/image/histogram.h"
-#include "quillon/image/paper.h"
 #include "quillon/image/vector_kernels.h"
 
 #if defined(__x86_64__)
@@ -34,18 +32,11 @@ constexpr int kDarkRatioNumerator = 3;  // ... if it is also below three quarter
 constexpr int kDarkRatioDenominator = 4;
 constexpr int kMinCell = 2;
 constexpr int kMaxCell = 16;
-constexpr int kClosingCells = 2;              // radius of the closing, in cells
-constexpr int kMinBlockStep = 48;             // a block's border drops at least this far below the paper
-constexpr double kBlockInkShare = 0.1;        // a block is no lighter than this share of the way
-                                              // from the ink to the paper beside it
-constexpr int kMinPaper = 16;                 // flattening divides by at least this level
-constexpr int kToneStep = 4;                  // rows and columns between samples of the flattened page
-constexpr double kGrainShare = 0.75;          // of the paper's pixels, lighter than the grain level
-constexpr double kInteriorInkQuantile = 0.3;  // of dark samples inside a dark neighbourhood
-constexpr int kMinInteriorSamples = 50;
-constexpr double kFlatInkQuantile = 0.1;  // of all dark samples, when too few are inside
-constexpr int kMinInkContrast = 40;
-constexpr int kContrastGrainFactor = 3;
+constexpr int kClosingCells = 2;        // radius of the closing, in cells
+constexpr int kMinBlockStep = 48;       // a block's border drops at least this far below the paper
+constexpr double kBlockInkShare = 0.1;  // a block is no lighter than this share of the way
+                                        // from the ink to the paper beside it
+constexpr int kMinPaper = 16;           // flattening divides by at least this level
 
 // The paper beside each pixel of a row: the brightest level of its block of kPaperBlock
 // pixels and of the blocks on either side.
@@ -377,14 +368,6 @@ GreyImage boxBlur(const GreyImage& in) {
     return out;
 }
 
-// Every kToneStep-th level of a row times its sample's reciprocal of the paper, as a sample
-// of the flattened page.
-void flattenSamples(const std::uint8_t* __restrict row, const std::int32_t* __restrict reciprocal, int count,
-                    std::uint8_t* __restrict out) {
-    for (int i = 0; i < count; ++i)
-        out[i] = static_cast<std::uint8_t>(std::min(255, (row[i * kToneStep] * reciprocal[i] + (1 << 15)) >> 16));
-}
-
 // Position of pixel p between cell centres: the cell before it and the next one's weight
 // out of 256.
 void between(int p, int cell, int cells, int& before, int& weight) {
@@ -486,110 +469,6 @@ void Flattener::row(const Page& grey, int y, std::uint8_t* out) {
         upperRow_ = top;
     }
     kernels_.flattenRow(grey.row(y), upper_.data(), lower_.data(), weight, static_cast<int>(upper_.size()), out);
-}
-
-int FlatTones::contrast() const { return std::max({kMinInkContrast, kContrastGrainFactor * grain, paper - ink}); }
-
-namespace {
-
-// The flattened page at its samples: every kToneStep-th pixel across and down from (1, 1),
-// short of the last row and column. They are read more than once, so they are flattened
-// once, row by row.
-struct FlatSamples {
-    int columns = 0, rows = 0;
-    std::vector<std::uint8_t> levels;
-
-    static int x(int column) { return 1 + column * kToneStep; }
-    static int y(int row) { return 1 + row * kToneStep; }
-    static int count(int pixels) { return pixels > 2 ? (pixels - 3) / kToneStep + 1 : 0; }
-    int at(int column, int row) const { return levels[static_cast<std::size_t>(row) * columns + column]; }
-};
-
-// The ink's level where it covers whole pixels: among dark samples whose eight neighbours
-// are dark too, so that blurred edges and thin strokes, which never reach the ink's full
-// darkness, do not lift it. A page without such samples (small print only) falls back on a
-// low quantile of all dark samples.
-template <typename Flat>
-int inkLevel(const FlatSamples& sampled, int split, const Histogram& samples, Flat flat) {
-    std::array<std::uint64_t, 256> inner{};
-    std::uint64_t count = 0;
-    for (int j = 0; j < sampled.rows; ++j)
-        for (int i = 0; i < sampled.columns; ++i) {
-            const int level = sampled.at(i, j);
-            if (level > split)
-                continue;
-            const int x = FlatSamples::x(i), y = FlatSamples::y(j);
-            bool interior = true;
-            for (int dy = -1; dy <= 1 && interior; ++dy)
-                for (int dx = -1; dx <= 1 && interior; ++dx)
-                    interior = flat(x + dx, y + dy) <= split;
-            if (interior) {
-                ++inner[level];
-                ++count;
-            }
-        }
-    if (count >= kMinInteriorSamples)
-        return quantileLevel(inner, kInteriorInkQuantile, split);
-    std::array<std::uint64_t, 256> dark{};
-    std::copy(samples.count.begin(), samples.count.begin() + split + 1, dark.begin());
-    return quantileLevel(dark, kFlatInkQuantile, split);
-}
-
-}  // namespace
-
-int FlatTones::towardsInk(double share) const { return paper - static_cast<int>(share * contrast()); }
-
-FlatTones flatTones(const Page& grey, const PaperLight& light) {
-    // Statistics need no smooth estimate: each sample is divided by its own cell's paper.
-    const GreyImage& levels = light.levels;
-    const std::array<std::int32_t, 256>& reciprocal = kPaperReciprocal;
-    // Each sample's cell, looked up rather than divided for.
-    std::vector<int> cellColumn(grey.width), cellRow(grey.height);
-    for (int x = 0; x < grey.width; ++x)
-        cellColumn[x] = x / light.cell;
-    for (int y = 0; y < grey.height; ++y)
-        cellRow[y] = y / light.cell;
-    const auto flat = [&](int x, int y) {
-        const int r = reciprocal[levels.row(cellRow[y])[cellColumn[x]]];
-        return std::min(255, (grey.row(y)[x] * r + (1 << 15)) >> 16);
-    };
-    FlatSamples sampled;
-    sampled.columns = FlatSamples::count(grey.width);
-    sampled.rows = FlatSamples::count(grey.height);
-    sampled.levels.resize(static_cast<std::size_t>(sampled.columns) * sampled.rows);
-    // The samples' reciprocals change only from one row of cells to the next.
-    std::vector<std::int32_t> sampleReciprocal(sampled.columns);
-    int reciprocalRow = -1;
-    for (int j = 0; j < sampled.rows; ++j) {
-        const int y = FlatSamples::y(j);
-        if (cellRow[y] != reciprocalRow) {
-            reciprocalRow = cellRow[y];
-            const std::uint8_t* paper = levels.row(reciprocalRow);
-            for (int i = 0; i < sampled.columns; ++i)
-                sampleReciprocal[i] = reciprocal[paper[cellColumn[FlatSamples::x(i)]]];
-        }
-        flattenSamples(grey.row(y) + FlatSamples::x(0), sampleReciprocal.data(), sampled.columns,
-                       sampled.levels.data() + static_cast<std::size_t>(j) * sampled.columns);
-    }
-    Histogram h;
-    for (const std::uint8_t level : sampled.levels)
-        ++h.count[level];
-    FlatTones tones;
-    const int split = otsuThreshold(h);
-    tones.ink = inkLevel(sampled, split, h, flat);
-    tones.paper = paperLevel(h);
-    std::uint64_t paper = 0;
-    for (int i = split + 1; i < 256; ++i)
-        paper += h.count[i];
-    std::uint64_t seen = 0;
-    int level = 255;
-    for (; level > split; --level) {
-        seen += h.count[level];
-        if (static_cast<double>(seen) >= kGrainShare * static_cast<double>(paper))
-            break;
-    }
-    tones.grain = std::max(0, tones.paper - level);
-    return tones;
 }
 
 }  // namespace quillon

@@ -7,8 +7,6 @@
 //                                               the paper's level on a grid of cells
 //   Flattener flat(light, width)                flat.row(grey, y, out): each level divided
 //                                               by the paper's, so that paper reads 255
-//   FlatTones flatTones(grey, light)            ink level and grain of the flattened page,
-//                                               from a sample of its rows
 //
 // The method. Cells about a stroke wide keep their brightest level: a cell with any paper
 // in it sees the paper. A grey closing over a few cells (the brightest level of the
@@ -70,19 +68,5 @@ private:
     int upperRow_ = -1;                         // cell row held in upper_; lower_ holds the next one
     std::vector<std::int32_t> upper_, lower_;
 };
-
-struct FlatTones {
-    int paper = 255;  // the flattened paper's level: a little under white, by its grain
-    int ink = 0;      // the flattened ink level: a low quantile of the dark class
-    int grain = 0;    // how far below the paper's level its grain reaches
-
-    // How far the ink lies below the paper; on a page without ink deep enough to stand
-    // out from the grain (a blank or stained sheet), a floor that keeps the grain white.
-    int contrast() const;
-    // The level `share` of the way from the paper down to the ink; halfway is where a
-    // stroke's edge lies, where the ink covers half a pixel.
-    int towardsInk(double share) const;
-};
-FlatTones flatTones(const Page& grey, const PaperLight& light);
 
 }  // namespace quillon

@@ -13,7 +13,7 @@
 
 #include "quillon/image/binarize.h"
 #include "quillon/image/grey.h"
-#include "quillon/image/paper_light.h"
+#include "quillon/image/flat_page.h"
 
 namespace quillon {
 namespace {
@@ -21,16 +21,18 @@ constexpr double kEdgeShare = 0.5;  // of the way from the paper to the ink
 }  // namespace
 
 Page binarizeAdaptive(const Page& grey) {
-    const PaperLight light = estimatePaperLight(grey, measureTones(grey));
-    const int lastBlack = flatTones(grey, light).towardsInk(kEdgeShare) - 1;
+    const FlatPage flatPage = measureFlatPage(grey, Strokes::asScanned);
+    if (flatPage.light.levels.pixels.empty())
+        return Page{};
+    const int lastBlack = flatPage.tones.towardsInk(kEdgeShare) - 1;
     Page bw = makePage(grey.width, grey.height, 1, grey.xDpi, grey.yDpi);
     if (!bw.pixels)
         return bw;
-    Flattener flattener(light, grey.width);
+    RestoredRows restored(grey, flatPage);
     std::vector<std::uint8_t> flat(grey.width);
     const int packed = (grey.width + 7) / 8;
     for (int y = 0; y < grey.height; ++y) {
-        flattener.row(grey, y, flat.data());
+        restored.next(flat.data());
         packRow(flat.data(), grey.width, lastBlack, bw.row(y));
         std::fill(bw.row(y) + packed, bw.row(y) + bw.stride, 0);
     }

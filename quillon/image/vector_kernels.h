@@ -104,6 +104,24 @@ struct PaperLightKernels {
 };
 extern const KernelTable<PaperLightKernels> kPaperLightKernels;
 
+// flat_page.cpp
+struct FlatPageKernels {
+    // col[x] = above[x] + 2 row[x] + below[x].
+    void (*columnSums)(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below, int width,
+                       std::uint16_t* col);
+    // With m the 3 x 3 binomial mean, (col[x - 1] + 2 col[x] + col[x + 1] + 8) / 16 (col[-1]
+    // and col[width] are read), v = row[x] and d = v - max(0, m - v) deepen / 256, both
+    // rounded down: deepenRow writes d clamped, restoreRow d + (m - d) smooth / 256, rounded
+    // down and clamped.
+    void (*deepenRow)(const std::uint16_t* col, const std::uint8_t* row, int width, int deepen, std::uint8_t* out);
+    void (*restoreRow)(const std::uint16_t* col, const std::uint8_t* row, int width, int deepen, int smooth,
+                       std::uint8_t* out);
+    // out[x] = the lightest of a[x], b[x] and c[x].
+    void (*lightestOfThree)(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c, int width,
+                            std::uint8_t* out);
+};
+extern const KernelTable<FlatPageKernels> kFlatPageKernels;
+
 // clarity.cpp
 // A stroke's core is the darkest level within this many pixels either way, across and down.
 constexpr int kClarityCoreRadius = 2;
@@ -111,7 +129,7 @@ constexpr int kClarityRing = 2 * kClarityCoreRadius + 1;  // rows of a core's ne
 // The levels a flattened row is marked against (clarity.cpp says how they are chosen); the
 // crisp and steep shares are at most 128 percent.
 struct ClarityLevels {
-    int paper, edge, seed, faint, faintCore, crispPercent, firm, steepPercent;
+    int paper, edge, seed, faint, faintCore, crispPercent, firm, steepPercent, paleCore, ownEdgePercent, risePercent;
 };
 struct ClarityKernels {
     // The darkest and the lightest of padded[x] .. padded[x + 2 kClarityCoreRadius].
@@ -126,10 +144,11 @@ struct ClarityKernels {
     // h = high[x] and s = steep[x], a faint stroke is 100 (h - c) >= crispPercent (paper - c),
     // c >= faintCore, v < faint and 2 v < c + paper; a candidate is v < firm, or v < edge
     // with 100 s >= steepPercent (paper - c), or a faint stroke; faintOnly a faint stroke
-    // with v >= edge, a seed v < seed.
+    // with v >= edge, a seed v < seed, and a faded edge 100 (paper - v) >= ownEdgePercent (paper - c)
+    // where 100 (h - c) >= risePercent (paper - c) and c > paleCore.
     void (*markRow)(const std::uint8_t* flat, const std::uint8_t* core, const std::uint8_t* high,
                     const std::uint8_t* steep, int width, const ClarityLevels& levels, std::uint8_t* candidate,
-                    std::uint8_t* faintOnly, std::uint8_t* seed);
+                    std::uint8_t* faintOnly, std::uint8_t* seed, std::uint8_t* fadedEdge);
 };
 extern const KernelTable<ClarityKernels> kClarityKernels;
 

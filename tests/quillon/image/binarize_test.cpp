@@ -213,6 +213,63 @@ TEST(Clarity, KeepsCleanTextExact) {
     EXPECT_GT(pages::fMeasure(pages::runOps(page, kClarity), scene), 97.0);
 }
 
+// Share of the truth's ink found and share of the black that is ink, within the columns
+// [left, right).
+struct RecallPrecision {
+    double recall = 0, precision = 0;
+};
+
+RecallPrecision scoreColumns(const pages::Image& bw, const pages::Scene& truth, int left, int right) {
+    int ink = 0, black = 0, both = 0;
+    for (int y = 0; y < truth.height; ++y)
+        for (int x = left; x < right; ++x) {
+            ink += truth.at(x, y);
+            black += bw.black(x, y);
+            both += truth.at(x, y) && bw.black(x, y);
+        }
+    return {ink > 0 ? static_cast<double>(both) / ink : 1.0, black > 0 ? static_cast<double>(both) / black : 1.0};
+}
+
+TEST(Clarity, KeepsSmallPrintUnderSoftOpticsAsThinAsItIs) {
+    // Strokes one and two pixels wide, of black ink whose cores the optics leave far lighter
+    // than the ink: halfway to the ink they reach, they came out a third bolder than they
+    // are (precision 0.74, F-measure 83.5).
+    pages::Scene scene = pages::blankScene(720, 400);
+    pages::addText(scene, 20, 20, 700, 200, 14, 1, 71);
+    pages::addText(scene, 20, 200, 700, 380, 16, 2, 72);
+    const pages::Image page = pages::render(
+        scene, [](int, int) { return 235.0; }, [](int, int) { return 24.0; }, 2.5, 73, 0.9);
+    const RecallPrecision s = scoreColumns(pages::runOps(page, kClarity), scene, 0, scene.width);
+    EXPECT_GT(s.recall, 0.88);
+    EXPECT_GT(s.precision, 0.82);
+}
+
+TEST(Clarity, DrawsFadedStrokesAsWideAsDarkOnes) {
+    // The same writing in dark ink on the left and in ink faded to three quarters of its
+    // depth on the right, under soft optics. Marked halfway to the page's dark ink, the faded
+    // strokes came out thinner (recall 0.88 against 0.99).
+    pages::Scene scene = pages::blankScene(800, 360);
+    pages::addText(scene, 20, 20, 390, 340, 36, 5, 81);
+    pages::addText(scene, 410, 20, 780, 340, 36, 5, 81);
+    const pages::Image page = pages::render(
+        scene, [](int, int) { return 228.0; }, [](int x, int) { return x < 400 ? 30.0 : 80.0; }, 3, 82, 1.4);
+    const pages::Image out = pages::runOps(page, kClarity);
+    const RecallPrecision dark = scoreColumns(out, scene, 0, 400), faded = scoreColumns(out, scene, 400, 800);
+    EXPECT_GT(faded.recall, dark.recall - 0.04);
+    EXPECT_GT(faded.precision, 0.95);
+}
+
+TEST(Clarity, KeepsTheGrainOfANoisySensorOffTheText) {
+    // Sensor noise of 16 levels on grey paper: single pixels of grain are as dark as the
+    // edges of the strokes they touch (F-measure 92.7 when the levels were taken as they
+    // are).
+    pages::Scene scene = pages::blankScene(720, 400);
+    pages::addText(scene, 20, 20, 700, 380, 26, 3, 91);
+    const pages::Image page = pages::render(
+        scene, [](int, int) { return 200.0; }, [](int, int) { return 64.0; }, 16, 92, 0.9);
+    EXPECT_GT(pages::fMeasure(pages::runOps(page, kClarity), scene), 94.0);
+}
+
 // Black pixels more than `reach` pixels from any of the truth's ink.
 int straysAwayFromInk(const pages::Image& bw, const pages::Scene& truth, int reach) {
     int strays = 0;

@@ -81,10 +81,11 @@ TEST(ClarityKernels, ColumnExtremesCoverTheNeighbourhoodDownInEverySet) {
 // steep shares across their whole ranges.
 TEST(ClarityKernels, MarksFollowTheirRuleInEverySet) {
     const ClarityLevels cases[] = {
-        // paper, edge, seed, faint, faintCore, crispPercent, firm, steepPercent
-        {230, 150, 100, 210, 120, 90, 130, 30}, {255, 256, 300, 400, -5, 128, 256, 128},
-        {0, -1, -300, 0, 256, 0, -1, 0},        {180, 0, 255, 179, 0, 50, 300, 100},
-        {255, 128, 60, 245, 200, 90, 110, 30},  {128, 500, -1, 128, 100, 128, -40, 64},
+        // paper, edge, seed, faint, faintCore, crispPercent, firm, steepPercent, paleCore, ownEdgePercent,
+        // risePercent
+        {230, 150, 100, 210, 120, 90, 130, 30, 40, 50, 60},  {255, 256, 300, 400, -5, 128, 256, 128, 256, 100, 128},
+        {0, -1, -300, 0, 256, 0, -1, 0, -1, 0, 0},           {180, 0, 255, 179, 0, 50, 300, 100, 90, 37, 90},
+        {255, 128, 60, 245, 200, 90, 110, 30, -300, 50, 75}, {128, 500, -1, 128, 100, 128, -40, 64, 300, 75, 10},
     };
     for (const KernelSet set : quillon::runnableKernelSets())
         for (const ClarityLevels& levels : cases)
@@ -93,13 +94,13 @@ TEST(ClarityKernels, MarksFollowTheirRuleInEverySet) {
                                                 core = randomBytes(width, 40 + width),
                                                 high = randomBytes(width, 50 + width),
                                                 steep = randomBytes(width, 80 + width);
-                std::vector<std::uint8_t> candidate(width), faintOnly(width), seed(width);
+                std::vector<std::uint8_t> candidate(width), faintOnly(width), seed(width), fadedEdge(width);
                 kClarityKernels[set].markRow(flat.data(), core.data(), high.data(), steep.data(), width, levels,
-                                             candidate.data(), faintOnly.data(), seed.data());
+                                             candidate.data(), faintOnly.data(), seed.data(), fadedEdge.data());
                 for (int x = 0; x < width; ++x) {
                     const int v = flat[x], c = core[x], h = high[x], st = steep[x];
-                    const bool faint = 100 * (h - c) >= levels.crispPercent * (levels.paper - c) &&
-                                       c >= levels.faintCore && v < levels.faint && 2 * v < c + levels.paper;
+                    const bool crisp = 100 * (h - c) >= levels.crispPercent * (levels.paper - c);
+                    const bool faint = crisp && c >= levels.faintCore && v < levels.faint && 2 * v < c + levels.paper;
                     const bool sharp = 100 * st >= levels.steepPercent * (levels.paper - c);
                     const bool candidateByRule = v < levels.firm || (v < levels.edge && sharp) || faint;
                     ASSERT_EQ(candidate[x], candidateByRule ? 0 : 255)
@@ -107,6 +108,10 @@ TEST(ClarityKernels, MarksFollowTheirRuleInEverySet) {
                     ASSERT_EQ(faintOnly[x], v >= levels.edge && faint ? 0 : 255)
                         << quillon::kernelSetName(set) << ", paper " << levels.paper << ", " << width << ", " << x;
                     ASSERT_EQ(seed[x], v < levels.seed ? 0 : 255)
+                        << quillon::kernelSetName(set) << ", paper " << levels.paper << ", " << width << ", " << x;
+                    const bool ownEdge = 100 * (levels.paper - v) >= levels.ownEdgePercent * (levels.paper - c);
+                    const bool risesBack = 100 * (h - c) >= levels.risePercent * (levels.paper - c);
+                    ASSERT_EQ(fadedEdge[x], ownEdge && risesBack && c > levels.paleCore ? 0 : 255)
                         << quillon::kernelSetName(set) << ", paper " << levels.paper << ", " << width << ", " << x;
                 }
             }

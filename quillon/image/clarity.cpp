@@ -34,8 +34,9 @@
 //   - faded edges: a stroke lighter than the page's ink (a pen running dry, ink faded
 //     unevenly) has its edge where it is half as dark as its own core, outside the page's
 //     halfway level; so the ink is grown by one pixel into the pixels beside it that are
-//     that dark, where the neighbourhood also rises well back towards the paper (the back
-//     page showing through beside a stroke does not).
+//     that dark, where the neighbourhood also rises almost back to the paper, as for faint
+//     strokes: grown into the soft back page or a stain's rim beside a letter, the ink
+//     would glue them to it.
 //
 // Each restored row goes once into a ring of five rows, whose minima and maxima give the
 // 5 x 5 neighbourhoods, as the maxima of the steps between neighbours give the steepest;
@@ -68,7 +69,7 @@ namespace {
 constexpr double kEdgeShare = 0.5;  // of the way from the paper to the ink
 constexpr double kFirmShare = 0.6;  // ink this deep needs no steep edge
 constexpr double kSeedShare = 0.7;
-constexpr double kFaintShare = 0.18;  // faint ink is at least this deep ...
+constexpr double kFaintShare = 0.25;  // faint ink is at least this deep ...
 constexpr int kFaintFloor = 16;       // ... and this many levels
 constexpr int kGrainFactor = 3;       // ... and this many times the paper's grain
 constexpr int kCoreRadius = kClarityCoreRadius;
@@ -84,15 +85,13 @@ constexpr int kCrispPercent = 90;
 // core, that a printed or written edge reaches and blurred show-through does not.
 constexpr int kSteepPercent = 30;
 // A stroke whose core is lighter than the page's ink is faded: its edge is where it is this
-// share as dark as its own core, which lies outside the page's halfway level ...
+// share as dark as its own core, which lies outside the page's halfway level.
 constexpr double kPaleCoreShare = 1.0;
 constexpr int kOwnEdgePercent = 50;
-// ... where its neighbourhood rises this share of its depth back towards the paper.
-constexpr int kRisePercent = 60;
 
 static_assert(kCrispPercent * 255 <= INT16_MAX, "the crisp test runs on 16-bit lanes");
 static_assert(kSteepPercent * 255 <= INT16_MAX && 100 * 255 <= INT16_MAX, "the steep test runs on 16-bit lanes");
-static_assert(kRisePercent * 255 <= INT16_MAX && kOwnEdgePercent <= 100, "the faded edge runs on 16-bit lanes");
+static_assert(kOwnEdgePercent <= 100, "the faded edge runs on 16-bit lanes");
 
 using Levels = ClarityLevels;
 
@@ -108,8 +107,7 @@ Levels inkLevels(const FlatTones& tones) {
             tones.towardsInk(kFirmShare),
             kSteepPercent,
             tones.towardsInk(kPaleCoreShare),
-            kOwnEdgePercent,
-            kRisePercent};
+            kOwnEdgePercent};
 }
 
 // The darkest and the lightest level of each pixel's horizontal neighbourhood, from x on;
@@ -224,8 +222,7 @@ QUILLON_KERNEL_BODY void markRow(const std::uint8_t* flat, const std::uint8_t* c
                crispPercent = static_cast<Lane>(std::clamp(levels.crispPercent, 0, 128)), firm = limitLane(levels.firm),
                steepPercent = static_cast<Lane>(std::clamp(levels.steepPercent, 0, 128)),
                paleCore = limitLane(levels.paleCore),
-               ownEdgePercent = static_cast<Lane>(std::clamp(levels.ownEdgePercent, 0, 100)),
-               risePercent = static_cast<Lane>(std::clamp(levels.risePercent, 0, 128));
+               ownEdgePercent = static_cast<Lane>(std::clamp(levels.ownEdgePercent, 0, 100));
     for (int x = 0; x < width; ++x) {
         const Lane v = flat[x], c = core[x], h = high[x], s = steep[x];
         const bool crisp = static_cast<Lane>(100 * (h - c)) >= static_cast<Lane>(crispPercent * (paper - c));
@@ -236,8 +233,7 @@ QUILLON_KERNEL_BODY void markRow(const std::uint8_t* flat, const std::uint8_t* c
         faintOnly[x] = (v >= edge) & faintStroke ? 0 : 255;
         seed[x] = v < deep ? 0 : 255;
         const bool ownEdge = static_cast<Lane>(100 * (paper - v)) >= static_cast<Lane>(ownEdgePercent * (paper - c));
-        const bool risesBack = static_cast<Lane>(100 * (h - c)) >= static_cast<Lane>(risePercent * (paper - c));
-        fadedEdge[x] = ownEdge & risesBack & (c > paleCore) ? 0 : 255;
+        fadedEdge[x] = ownEdge & crisp & (c > paleCore) ? 0 : 255;
     }
 }
 

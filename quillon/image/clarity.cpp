@@ -84,14 +84,12 @@ constexpr int kCrispPercent = 90;
 // An edge's steepest step between neighbours, as a share of the depth from the paper to the
 // core, that a printed or written edge reaches and blurred show-through does not.
 constexpr int kSteepPercent = 30;
-// A stroke whose core is lighter than the page's ink is faded: its edge is where it is this
-// share as dark as its own core, which lies outside the page's halfway level.
+// A stroke whose core is lighter than the page's ink is faded: its edge is where it is half
+// as dark as its own core, which lies outside the page's halfway level.
 constexpr double kPaleCoreShare = 1.0;
-constexpr int kOwnEdgePercent = 50;
 
 static_assert(kCrispPercent * 255 <= INT16_MAX, "the crisp test runs on 16-bit lanes");
 static_assert(kSteepPercent * 255 <= INT16_MAX && 100 * 255 <= INT16_MAX, "the steep test runs on 16-bit lanes");
-static_assert(kOwnEdgePercent <= 100, "the faded edge runs on 16-bit lanes");
 
 using Levels = ClarityLevels;
 
@@ -106,8 +104,7 @@ Levels inkLevels(const FlatTones& tones) {
             kCrispPercent,
             tones.towardsInk(kFirmShare),
             kSteepPercent,
-            tones.towardsInk(kPaleCoreShare),
-            kOwnEdgePercent};
+            tones.towardsInk(kPaleCoreShare)};
 }
 
 // The darkest and the lightest level of each pixel's horizontal neighbourhood, from x on;
@@ -221,19 +218,17 @@ QUILLON_KERNEL_BODY void markRow(const std::uint8_t* flat, const std::uint8_t* c
                faintCore = limitLane(levels.faintCore), paper = static_cast<Lane>(std::clamp(levels.paper, 0, 255)),
                crispPercent = static_cast<Lane>(std::clamp(levels.crispPercent, 0, 128)), firm = limitLane(levels.firm),
                steepPercent = static_cast<Lane>(std::clamp(levels.steepPercent, 0, 128)),
-               paleCore = limitLane(levels.paleCore),
-               ownEdgePercent = static_cast<Lane>(std::clamp(levels.ownEdgePercent, 0, 100));
+               paleCore = limitLane(levels.paleCore);
     for (int x = 0; x < width; ++x) {
         const Lane v = flat[x], c = core[x], h = high[x], s = steep[x];
         const bool crisp = static_cast<Lane>(100 * (h - c)) >= static_cast<Lane>(crispPercent * (paper - c));
-        const bool faintStroke =
-            crisp & (c >= faintCore) & (v < faint) & (static_cast<Lane>(2 * v) < static_cast<Lane>(c + paper));
+        const Lane twice = static_cast<Lane>(2 * v), halfway = static_cast<Lane>(c + paper);
+        const bool faintStroke = crisp & (c >= faintCore) & (v < faint) & (twice < halfway);
         const bool sharp = static_cast<Lane>(100 * s) >= static_cast<Lane>(steepPercent * (paper - c));
         candidate[x] = (v < firm) | ((v < edge) & sharp) | faintStroke ? 0 : 255;
         faintOnly[x] = (v >= edge) & faintStroke ? 0 : 255;
         seed[x] = v < deep ? 0 : 255;
-        const bool ownEdge = static_cast<Lane>(100 * (paper - v)) >= static_cast<Lane>(ownEdgePercent * (paper - c));
-        fadedEdge[x] = ownEdge & crisp & (c > paleCore) ? 0 : 255;
+        fadedEdge[x] = (twice <= halfway) & crisp & (c > paleCore) ? 0 : 255;
     }
 }
 

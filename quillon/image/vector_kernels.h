@@ -129,7 +129,7 @@ constexpr int kClarityRing = 2 * kClarityCoreRadius + 1;  // rows of a core's ne
 // The levels a flattened row is marked against (clarity.cpp says how they are chosen); the
 // crisp and steep shares are at most 128 percent.
 struct ClarityLevels {
-    int paper, edge, seed, faint, faintCore, crispPercent, firm, steepPercent, paleCore, ownEdgePercent;
+    int paper, edge, seed, faint, faintCore, crispPercent, firm, steepPercent, paleCore;
 };
 struct ClarityKernels {
     // The darkest and the lightest of padded[x] .. padded[x + 2 kClarityCoreRadius].
@@ -144,8 +144,8 @@ struct ClarityKernels {
     // h = high[x] and s = steep[x], a faint stroke is 100 (h - c) >= crispPercent (paper - c),
     // c >= faintCore, v < faint and 2 v < c + paper; a candidate is v < firm, or v < edge
     // with 100 s >= steepPercent (paper - c), or a faint stroke; faintOnly a faint stroke
-    // with v >= edge, a seed v < seed, and a faded edge 100 (paper - v) >= ownEdgePercent (paper - c)
-    // where the crisp test holds and c > paleCore.
+    // with v >= edge, a seed v < seed, and a faded edge 2 v <= c + paper where the crisp test
+    // holds and c > paleCore.
     void (*markRow)(const std::uint8_t* flat, const std::uint8_t* core, const std::uint8_t* high,
                     const std::uint8_t* steep, int width, const ClarityLevels& levels, std::uint8_t* candidate,
                     std::uint8_t* faintOnly, std::uint8_t* seed, std::uint8_t* fadedEdge);

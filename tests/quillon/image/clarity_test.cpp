@@ -81,10 +81,10 @@ TEST(ClarityKernels, ColumnExtremesCoverTheNeighbourhoodDownInEverySet) {
 // steep shares across their whole ranges.
 TEST(ClarityKernels, MarksFollowTheirRuleInEverySet) {
     const ClarityLevels cases[] = {
-        // paper, edge, seed, faint, faintCore, crispPercent, firm, steepPercent, paleCore, ownEdgePercent
-        {230, 150, 100, 210, 120, 90, 130, 30, 40, 50},  {255, 256, 300, 400, -5, 128, 256, 128, 256, 100},
-        {0, -1, -300, 0, 256, 0, -1, 0, -1, 0},          {180, 0, 255, 179, 0, 50, 300, 100, 90, 37},
-        {255, 128, 60, 245, 200, 90, 110, 30, -300, 50}, {128, 500, -1, 128, 100, 128, -40, 64, 300, 75},
+        // paper, edge, seed, faint, faintCore, crispPercent, firm, steepPercent, paleCore
+        {230, 150, 100, 210, 120, 90, 130, 30, 40},  {255, 256, 300, 400, -5, 128, 256, 128, 256},
+        {0, -1, -300, 0, 256, 0, -1, 0, -1},         {180, 0, 255, 179, 0, 50, 300, 100, 90},
+        {255, 128, 60, 245, 200, 90, 110, 30, -300}, {128, 500, -1, 128, 100, 128, -40, 64, 300},
     };
     for (const KernelSet set : quillon::runnableKernelSets())
         for (const ClarityLevels& levels : cases)
@@ -108,8 +108,7 @@ TEST(ClarityKernels, MarksFollowTheirRuleInEverySet) {
                         << quillon::kernelSetName(set) << ", paper " << levels.paper << ", " << width << ", " << x;
                     ASSERT_EQ(seed[x], v < levels.seed ? 0 : 255)
                         << quillon::kernelSetName(set) << ", paper " << levels.paper << ", " << width << ", " << x;
-                    const bool ownEdge = 100 * (levels.paper - v) >= levels.ownEdgePercent * (levels.paper - c);
-                    ASSERT_EQ(fadedEdge[x], ownEdge && crisp && c > levels.paleCore ? 0 : 255)
+                    ASSERT_EQ(fadedEdge[x], 2 * v <= c + levels.paper && crisp && c > levels.paleCore ? 0 : 255)
                         << quillon::kernelSetName(set) << ", paper " << levels.paper << ", " << width << ", " << x;
                 }
             }

@@ -56,9 +56,20 @@ struct Span {
     int x0, x1, y0, y1;
 };
 
+// Rows are padded to four bytes, so a row has at most three bytes of padding: storing them
+// one by one spares a memset call per row.
 void zeroPadding(Page& page, int usedBytes) {
-    for (int y = 0; y < page.height; ++y)
-        std::memset(page.row(y) + usedBytes, 0, page.stride - usedBytes);
+    const int padding = page.stride - usedBytes;
+    if (padding == 0)
+        return;
+    for (int y = 0; y < page.height; ++y) {
+        std::uint8_t* end = page.row(y) + page.stride;
+        end[-1] = 0;
+        if (padding > 1)
+            end[-2] = 0;
+        if (padding > 2)
+            end[-3] = 0;
+    }
 }
 
 // Where output pixel (x, y) of a clockwise quarter turn comes from.

@@ -6,12 +6,19 @@
 // traffic: rows are read along and written across. The page is walked in square tiles
 // small enough that both the rows read and the rows written stay in cache.
 //
-// Grey pages: inside a tile, blocks of 16x16 bytes are transposed in sixteen SSE2 registers
-// (four rounds of byte interleaving), the source rows loaded in the order the output wants
-// them. Colour pages (turn kernels, vector_kernels.h): with AVX2, blocks of 8x8 pixels, each
-// row's eight pixels spread to 32-bit lanes, transposed as 8x8 words and packed back; the
-// baseline moves whole pixels with one four-byte load and store each, the overlapping
-// fourth byte rewritten by the next pixel. 1-bit pages are read as a byte image: a 16x16
+// Every depth's quarter turn is in the turn kernels (vector_kernels.h), one per set. Grey
+// pages: inside a tile, blocks of 16x16 bytes are transposed in sixteen SSE2 registers (four
+// rounds of byte interleaving), the source rows loaded in the order the output wants them.
+// Colour pages: with AVX2, blocks of 8x8 pixels, each row's eight pixels spread to 32-bit
+// lanes, transposed as 8x8 words and packed back; the baseline moves whole pixels with one
+// four-byte load and store each, the overlapping fourth byte rewritten by the next pixel.
+// With AVX-512, blocks of 16x16 pixels, one register a row: the first of the four rounds of
+// pairing registers spreads the pixels to 32-bit lanes and the last packs them back
+// (vpermt2b), so a block takes 64 shuffles. The page is walked in strips of sixteen output
+// columns from the left, each down the whole page: sixteen source rows read along, and every
+// output row written 48 bytes further on, whose lines the strip before left in the cache. A
+// block's stores write 64 bytes, the junk after its pixels rewritten by the next strip; the
+// strips near the right edge mask theirs. 1-bit pages are read as a byte image: a 16x16
 // byte transpose gives sixteen registers, each one source byte column over sixteen rows,
 // and movemask then lifts one bit plane at a time, which is one output row's sixteen pixels
 // (thirty-two with AVX2, two halves transposed side by side). With AVX-512 and GFNI an 8x8
@@ -317,7 +324,7 @@ void turnBitBlocks(const Page& in, Page& out, const Span& span) {
 #endif
 
 template <int Degrees>
-void turnGrey(const Page& in, Page& out) {
+void turnGreyBy16(const Page& in, Page& out) {
 #if defined(__SSE2__)
     const int blockWidth = out.width / kBlock * kBlock, blockHeight = out.height / kBlock * kBlock;
     turnGreyBlocks<Degrees>(in, out, Span{0, blockWidth, 0, blockHeight});
@@ -326,6 +333,10 @@ void turnGrey(const Page& in, Page& out) {
 #else
     turnPixels<1, Degrees>(in, out, Span{0, out.width, 0, out.height});
 #endif
+}
+
+void turnGreyBaseline(const Page& in, Page& out, bool clockwise) {
+    clockwise ? turnGreyBy16<90>(in, out) : turnGreyBy16<270>(in, out);
 }
 
 // Transposes an 8x8 bit block; row 0 is the most significant byte, column 0 its top bit.
@@ -602,6 +613,132 @@ QUILLON_AVX512_KERNEL void turnBitTiles(const Page& in, Page& out, const Span& s
     }
 }
 
+// Lane p of the first (`second`) register of a pair after the round of a 16x16 transpose of
+// 32-bit lanes that swaps bit `bit` of the register number with that of the lane number:
+// 0 .. 15 are lanes of the register with `bit` clear, 16 .. 31 of the other.
+constexpr int pairLane(bool second, int bit, int p) {
+    return (p & bit) ? 16 + (second ? p : p & ~bit) : (second ? p | bit : p);
+}
+
+// The shuffles of a 16x16 colour block: the first round spreads the two rows' packed pixels
+// to 32-bit lanes as it pairs them (vpermt2b), the middle two move lanes (vpermt2d) and the
+// last packs the pixels back to three bytes as it pairs (vpermt2b), 48 bytes a row.
+struct ColourTurnIndex {
+    alignas(64) std::uint8_t spread[2][64];
+    alignas(64) std::int32_t lanes[2][2][16];  // [round][second]
+    alignas(64) std::uint8_t pack[2][64];
+};
+
+constexpr ColourTurnIndex colourTurnIndex() {
+    ColourTurnIndex index{};
+    for (int second = 0; second < 2; ++second) {
+        for (int p = 0; p < 16; ++p) {
+            const int spread = pairLane(second, 1, p), pack = pairLane(second, 8, p);
+            for (int c = 0; c < 4; ++c)  // the fourth byte of a lane repeats the third
+                index.spread[second][4 * p + c] =
+                    static_cast<std::uint8_t>(64 * (spread / 16) + 3 * (spread % 16) + std::min(c, 2));
+            for (int c = 0; c < 3; ++c)
+                index.pack[second][3 * p + c] = static_cast<std::uint8_t>(64 * (pack / 16) + 4 * (pack % 16) + c);
+            for (int round = 0; round < 2; ++round)
+                index.lanes[round][second][p] = pairLane(second, 2 << round, p);
+        }
+    }
+    return index;
+}
+
+constexpr ColourTurnIndex kColourTurnIndex = colourTurnIndex();
+
+// An AVX-512 colour block is 16 pixels a side: a row's 48 bytes fit one register, spread to
+// sixteen 32-bit lanes.
+constexpr int kColourBlock = 16;
+constexpr __mmask64 kColourBlockRow = (std::uint64_t{1} << 48) - 1;
+
+struct ColourTurnShuffles {
+    __m512i spread[2], lanes[2][2], pack[2];
+
+    QUILLON_AVX512_KERNEL ColourTurnShuffles()
+        : spread{_mm512_load_si512(kColourTurnIndex.spread[0]), _mm512_load_si512(kColourTurnIndex.spread[1])},
+          lanes{{_mm512_load_si512(kColourTurnIndex.lanes[0][0]), _mm512_load_si512(kColourTurnIndex.lanes[0][1])},
+                {_mm512_load_si512(kColourTurnIndex.lanes[1][0]), _mm512_load_si512(kColourTurnIndex.lanes[1][1])}},
+          pack{_mm512_load_si512(kColourTurnIndex.pack[0]), _mm512_load_si512(kColourTurnIndex.pack[1])} {}
+};
+
+// Sixteen rows of sixteen pixels, each `rowStep` after the one before, transposed: the row
+// stored at `turned` + k `outStep` holds pixel k of each source row in turn. Unmasked, each
+// store writes 16 bytes of junk after its 48.
+template <bool Masked>
+QUILLON_AVX512_KERNEL inline void turnColourBlock16(const std::uint8_t* source, std::ptrdiff_t rowStep,
+                                                    std::uint8_t* turned, std::ptrdiff_t outStep,
+                                                    const ColourTurnShuffles& s) {
+    __m512i r[kColourBlock], t[kColourBlock];
+    for (int i = 0; i < kColourBlock; ++i)
+        r[i] = _mm512_maskz_loadu_epi8(kColourBlockRow, source + i * rowStep);
+    for (int g = 0; g < kColourBlock; g += 2) {
+        t[g] = _mm512_permutex2var_epi8(r[g], s.spread[0], r[g + 1]);
+        t[g + 1] = _mm512_permutex2var_epi8(r[g], s.spread[1], r[g + 1]);
+    }
+    for (int g = 0; g < kColourBlock; ++g)
+        if ((g & 2) == 0) {
+            r[g] = _mm512_permutex2var_epi32(t[g], s.lanes[0][0], t[g | 2]);
+            r[g | 2] = _mm512_permutex2var_epi32(t[g], s.lanes[0][1], t[g | 2]);
+        }
+    for (int g = 0; g < kColourBlock; ++g)
+        if ((g & 4) == 0) {
+            t[g] = _mm512_permutex2var_epi32(r[g], s.lanes[1][0], r[g | 4]);
+            t[g | 4] = _mm512_permutex2var_epi32(r[g], s.lanes[1][1], r[g | 4]);
+        }
+    for (int g = 0; g < kColourBlock / 2; ++g) {
+        r[g] = _mm512_permutex2var_epi8(t[g], s.pack[0], t[g | 8]);
+        r[g | 8] = _mm512_permutex2var_epi8(t[g], s.pack[1], t[g | 8]);
+    }
+    for (int k = 0; k < kColourBlock; ++k) {
+        if (Masked)
+            _mm512_mask_storeu_epi8(turned + k * outStep, kColourBlockRow, r[k]);
+        else
+            _mm512_storeu_si512(turned + k * outStep, r[k]);
+    }
+}
+
+// One strip: output columns x .. x + 15, every output row, in blocks down the page; the last
+// block overlaps the one before where the height is not a whole number of blocks.
+template <int Degrees, bool Masked>
+QUILLON_AVX512_KERNEL void turnColourStrip(const Page& in, Page& out, int x, const ColourTurnShuffles& s) {
+    const std::ptrdiff_t rowStep = Degrees == 90 ? -static_cast<std::ptrdiff_t>(in.stride) : in.stride;
+    const std::ptrdiff_t outStep = Degrees == 90 ? out.stride : -static_cast<std::ptrdiff_t>(out.stride);
+    const std::uint8_t* rows = in.row(Degrees == 90 ? in.height - 1 - x : x);
+    const int lastBlock = out.height - kColourBlock;
+    // The source column of output rows y .. y + 15: clockwise they are read in order, else in reverse.
+    auto column = [&](int y) { return 3 * (Degrees == 90 ? y : in.width - kColourBlock - y); };
+    for (int by = 0; by < out.height; by += kColourBlock) {
+        const int y = std::min(by, lastBlock);
+        turnColourBlock16<Masked>(rows + column(y), rowStep, out.row(Degrees == 90 ? y : y + kColourBlock - 1) + 3 * x,
+                                  outStep, s);
+    }
+}
+
+// Colour with AVX-512, in strips of sixteen output columns (sixteen source rows) from left
+// to right; the last strip overlaps the one before. A strip's stores write junk into the
+// next strip, which rewrites it, so only the strips that end within a block of the right
+// edge mask their stores.
+template <int Degrees>
+QUILLON_AVX512_KERNEL void turnColourStrips(const Page& in, Page& out) {
+    const ColourTurnShuffles shuffles;
+    const int lastStrip = out.width - kColourBlock;
+    for (int bx = 0; bx < out.width; bx += kColourBlock) {
+        const int x = std::min(bx, lastStrip);
+        if (x + 2 * kColourBlock <= out.width)
+            turnColourStrip<Degrees, false>(in, out, x, shuffles);
+        else
+            turnColourStrip<Degrees, true>(in, out, x, shuffles);
+    }
+}
+
+QUILLON_AVX512_KERNEL void turnColourAvx512(const Page& in, Page& out, bool clockwise) {
+    if (out.width < kColourBlock || out.height < kColourBlock)
+        return turnColourAvx2(in, out, clockwise);
+    clockwise ? turnColourStrips<90>(in, out) : turnColourStrips<270>(in, out);
+}
+
 #if !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
@@ -629,7 +766,7 @@ void quarterTurn(const Page& in, Page& out) {
         zeroPadding(out, (out.width + 7) / 8);
         return;
     case 8:
-        turnGrey<Degrees>(in, out);
+        kTurnKernels.chosen().turnGrey(in, out, Degrees == 90);
         zeroPadding(out, out.width);
         return;
     default:
@@ -735,13 +872,14 @@ QUILLON_AVX2_KERNEL void reverseBitsAvx2(const std::uint8_t* in, std::uint8_t* o
 }  // namespace geometry
 
 const KernelTable<TurnKernels> kTurnKernels = {{
-    {geometry::turnColourBaseline, geometry::turnBitsBaseline, KernelVariants<geometry::reverseGrey>::baseline,
-     geometry::reverseColourBaseline, geometry::reverseBitsBaseline},
+    {geometry::turnGreyBaseline, geometry::turnColourBaseline, geometry::turnBitsBaseline,
+     KernelVariants<geometry::reverseGrey>::baseline, geometry::reverseColourBaseline, geometry::reverseBitsBaseline},
 #if QUILLON_HAVE_AVX2_KERNELS
-    {geometry::turnColourAvx2, geometry::turnBitsAvx2, KernelVariants<geometry::reverseGrey>::avx2,
-     geometry::reverseColourAvx2, geometry::reverseBitsAvx2},
-    {geometry::turnColourAvx2, geometry::turnBitsAvx512, KernelVariants<geometry::reverseGrey>::avx2,
-     geometry::reverseColourAvx2, geometry::reverseBitsAvx2},
+    // avx2: the grey turn of the baseline
+    {geometry::turnGreyBaseline, geometry::turnColourAvx2, geometry::turnBitsAvx2,
+     KernelVariants<geometry::reverseGrey>::avx2, geometry::reverseColourAvx2, geometry::reverseBitsAvx2},
+    {geometry::turnGreyBaseline, geometry::turnColourAvx512, geometry::turnBitsAvx512,
+     KernelVariants<geometry::reverseGrey>::avx2, geometry::reverseColourAvx2, geometry::reverseBitsAvx2},
 #endif
 }};
 

@@ -55,10 +55,15 @@ int mismatches(const Page& in, const Page& out, int degrees) {
 // grey and colour blocks of 16 and 8 with odd edges left over, whole bytes that end inside a
 // block (an overlapping last block), pages thinner than a block, and 1-bit tiles of 256
 // rows by 32 byte columns with a partial tile of columns and an overlapping one of rows.
+// AVX-512 colour blocks of 16 pixels: turned pages one block wide and high, a block and one
+// pixel (the last strip and row overlapping), and widths whose last two strips end within a
+// block of the edge; its grey blocks of 64 columns by 16 rows: exactly one, one and a pixel,
+// two and a pixel.
 constexpr struct {
     int width, height;
-} kSizes[] = {{1, 1},     {13, 7},   {8, 16},    {37, 21},   {64, 3},   {3, 70},
-              {259, 133}, {128, 16}, {133, 259}, {1031, 47}, {200, 75}, {365, 601}};
+} kSizes[] = {{1, 1},    {13, 7},    {8, 16},    {37, 21},  {64, 3},    {3, 70},  {259, 133},
+              {128, 16}, {133, 259}, {1031, 47}, {200, 75}, {365, 601}, {16, 16}, {16, 17},
+              {31, 32},  {47, 40},   {16, 64},   {17, 65},  {20, 129},  {33, 191}};
 
 TEST(Turn, EveryQuarterTurnOnEveryDepthMatchesTheReference) {
     for (int bpp : {1, 8, 24})
@@ -81,13 +86,15 @@ TEST(Turn, EveryQuarterTurnOnEveryDepthMatchesTheReference) {
 
 TEST(Turn, KernelsOfEverySetMatchTheReference) {
     for (KernelSet set : runnableKernelSets())
-        for (int bpp : {1, 24})
+        for (int bpp : {1, 8, 24})
             for (const auto& size : kSizes) {
                 const Page in = pattern(size.width, size.height, bpp);
                 for (int degrees : {90, 270}) {
                     Page out = makePage(in.height, in.width, bpp, 300, 300);
                     const auto& kernels = kTurnKernels[set];
-                    (bpp == 1 ? kernels.turnBits : kernels.turnColour)(in, out, degrees == 90);
+                    (bpp == 1   ? kernels.turnBits
+                     : bpp == 8 ? kernels.turnGrey
+                                : kernels.turnColour)(in, out, degrees == 90);
                     EXPECT_EQ(mismatches(in, out, degrees), 0) << kernelSetName(set) << " " << bpp << " bpp "
                                                                << size.width << "x" << size.height << " by " << degrees;
                 }

@@ -9,6 +9,10 @@
 // Every depth's quarter turn is in the turn kernels (vector_kernels.h), one per set. Grey
 // pages: inside a tile, blocks of 16x16 bytes are transposed in sixteen SSE2 registers (four
 // rounds of byte interleaving), the source rows loaded in the order the output wants them.
+// With AVX-512, blocks of 64 output columns by 16 output rows: 64 source rows of sixteen
+// bytes, four to a register, transposed by four rounds of vpermt2b into sixteen whole
+// output rows of 64 bytes (the notes at kGreyBlockColumns say how), in strips of 64 output
+// columns each walked down the page.
 // Colour pages: with AVX2, blocks of 8x8 pixels, each row's eight pixels spread to 32-bit
 // lanes, transposed as 8x8 words and packed back; the baseline moves whole pixels with one
 // four-byte load and store each, the overlapping fourth byte rewritten by the next pixel.
@@ -739,6 +743,113 @@ QUILLON_AVX512_KERNEL void turnColourAvx512(const Page& in, Page& out, bool cloc
     clockwise ? turnColourStrips<90>(in, out) : turnColourStrips<270>(in, out);
 }
 
+// Grey with AVX-512: blocks of 64 output columns by 16 output rows, that is 64 source rows
+// of 16 bytes, four rows to a register. Number the source rows i (0 .. 63) and their bytes c
+// (0 .. 15): the loads put row i in lane i % 4 of register i / 4, and round j (0 .. 3) of
+// pairing registers (vpermt2b) swaps bit j + 2 of i, held by the register number, with bit j
+// of c, held by the byte. After round j, register g holds the rows whose bits above j + 2
+// are those of g above j, and the bytes whose low j + 1 bits are those of g; byte p holds
+// the low j + 3 bits of i above the bits of c from j + 1 on. After the last, register c
+// holds byte c of every row in order: one output row's 64 bytes, stored whole.
+constexpr int kGreyBlockColumns = 64;
+constexpr int kGreyBlockRows = 16;
+
+// Round j's index for the register of a pair whose bit j is `high`.
+constexpr std::array<std::uint8_t, 64> greyRoundIndex(int j, int high) {
+    std::array<std::uint8_t, 64> index{};
+    for (int p = 0; p < 64; ++p) {
+        const int row = p >> (3 - j);                               // bits 0 .. j + 2 of i
+        const int column = (p & ((1 << (3 - j)) - 1)) << 1 | high;  // bits j .. 3 of c
+        const int fromHigh = (row >> (j + 2)) & 1;
+        index[p] = static_cast<std::uint8_t>(64 * fromHigh + ((row & ((4 << j) - 1)) << (4 - j) | column));
+    }
+    return index;
+}
+
+struct GreyTurnIndex {
+    alignas(64) std::array<std::uint8_t, 64> rounds[4][2];
+};
+
+constexpr GreyTurnIndex greyTurnIndex() {
+    GreyTurnIndex index{};
+    for (int j = 0; j < 4; ++j)
+        for (int high = 0; high < 2; ++high)
+            index.rounds[j][high] = greyRoundIndex(j, high);
+    return index;
+}
+
+constexpr GreyTurnIndex kGreyTurnIndex = greyTurnIndex();
+
+struct GreyTurnShuffles {
+    __m512i rounds[4][2];
+
+    QUILLON_AVX512_KERNEL GreyTurnShuffles() {
+        for (int j = 0; j < 4; ++j)
+            for (int high = 0; high < 2; ++high)
+                rounds[j][high] = _mm512_load_si512(kGreyTurnIndex.rounds[j][high].data());
+    }
+};
+
+// One round, written for each j so that the compiler keeps the block in registers.
+template <int J>
+QUILLON_AVX512_KERNEL inline void greyRound(__m512i* r, const GreyTurnShuffles& s) {
+    __m512i t[kGreyBlockRows];
+    for (int g = 0; g < kGreyBlockRows; ++g)
+        if ((g & (1 << J)) == 0) {
+            t[g] = _mm512_permutex2var_epi8(r[g], s.rounds[J][0], r[g | 1 << J]);
+            t[g | 1 << J] = _mm512_permutex2var_epi8(r[g], s.rounds[J][1], r[g | 1 << J]);
+        }
+    for (int g = 0; g < kGreyBlockRows; ++g)
+        r[g] = t[g];
+}
+
+// Sixty-four rows of sixteen bytes, each `rowStep` after the one before, transposed: the row
+// stored at `turned` + k `outStep` holds byte k of each source row in turn.
+QUILLON_AVX512_KERNEL inline void turnGreyBlock(const std::uint8_t* source, std::ptrdiff_t rowStep,
+                                                std::uint8_t* turned, std::ptrdiff_t outStep,
+                                                const GreyTurnShuffles& s) {
+    __m512i r[kGreyBlockRows];
+    for (int g = 0; g < kGreyBlockRows; ++g) {
+        const std::uint8_t* row = source + 4 * g * rowStep;
+        auto load = [&](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i * rowStep)); };
+        r[g] = _mm512_inserti32x4(
+            _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(load(0)), load(1), 1), load(2), 2), load(3),
+            3);
+    }
+    greyRound<0>(r, s);
+    greyRound<1>(r, s);
+    greyRound<2>(r, s);
+    greyRound<3>(r, s);
+    for (int k = 0; k < kGreyBlockRows; ++k)
+        _mm512_storeu_si512(turned + k * outStep, r[k]);
+}
+
+// Strips of 64 output columns from the left, each walked down the page in blocks; the last
+// strip and the last block of a strip overlap the ones before where the page does not
+// divide. A strip reads 64 source rows along, the lines of each used by four blocks in a row.
+template <int Degrees>
+QUILLON_AVX512_KERNEL void turnGreyStrips(const Page& in, Page& out) {
+    const GreyTurnShuffles shuffles;
+    const std::ptrdiff_t rowStep = Degrees == 90 ? -static_cast<std::ptrdiff_t>(in.stride) : in.stride;
+    const std::ptrdiff_t outStep = Degrees == 90 ? out.stride : -static_cast<std::ptrdiff_t>(out.stride);
+    const int lastStrip = out.width - kGreyBlockColumns, lastBlock = out.height - kGreyBlockRows;
+    for (int bx = 0; bx < out.width; bx += kGreyBlockColumns) {
+        const int x = std::min(bx, lastStrip);
+        const std::uint8_t* rows = in.row(Degrees == 90 ? in.height - 1 - x : x);
+        for (int by = 0; by < out.height; by += kGreyBlockRows) {
+            const int y = std::min(by, lastBlock);
+            turnGreyBlock(rows + (Degrees == 90 ? y : in.width - kGreyBlockRows - y), rowStep,
+                          out.row(Degrees == 90 ? y : y + kGreyBlockRows - 1) + x, outStep, shuffles);
+        }
+    }
+}
+
+QUILLON_AVX512_KERNEL void turnGreyAvx512(const Page& in, Page& out, bool clockwise) {
+    if (out.width < kGreyBlockColumns || out.height < kGreyBlockRows)
+        return turnGreyBaseline(in, out, clockwise);
+    clockwise ? turnGreyStrips<90>(in, out) : turnGreyStrips<270>(in, out);
+}
+
 #if !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
@@ -878,7 +989,7 @@ const KernelTable<TurnKernels> kTurnKernels = {{
     // avx2: the grey turn of the baseline
     {geometry::turnGreyBaseline, geometry::turnColourAvx2, geometry::turnBitsAvx2,
      KernelVariants<geometry::reverseGrey>::avx2, geometry::reverseColourAvx2, geometry::reverseBitsAvx2},
-    {geometry::turnGreyBaseline, geometry::turnColourAvx512, geometry::turnBitsAvx512,
+    {geometry::turnGreyAvx512, geometry::turnColourAvx512, geometry::turnBitsAvx512,
      KernelVariants<geometry::reverseGrey>::avx2, geometry::reverseColourAvx2, geometry::reverseBitsAvx2},
 #endif
 }};

@@ -3,23 +3,43 @@
 //   turnPage(page, degrees)
 //
 // A quarter turn is a transpose with one axis reversed, so its cost is in the memory
-// traffic: rows are read along and written across. The page is walked in square tiles
-// small enough that both the rows read and the rows written stay in cache.
+// traffic: rows are read along and written across. The page is walked in tiles or strips
+// small enough that both the rows read and the rows written stay in cache. Every depth's
+// quarter turn is in the turn kernels (vector_kernels.h), one per set.
 //
 // Grey pages: inside a tile, blocks of 16x16 bytes are transposed in sixteen SSE2 registers
 // (four rounds of byte interleaving), the source rows loaded in the order the output wants
-// them. Colour pages (turn kernels, vector_kernels.h): with AVX2, blocks of 8x8 pixels, each
-// row's eight pixels spread to 32-bit lanes, transposed as 8x8 words and packed back; the
-// baseline moves whole pixels with one four-byte load and store each, the overlapping
-// fourth byte rewritten by the next pixel. 1-bit pages are read as a byte image: a 16x16
-// byte transpose gives sixteen registers, each one source byte column over sixteen rows,
-// and movemask then lifts one bit plane at a time, which is one output row's sixteen pixels
-// (thirty-two with AVX2, two halves transposed side by side). With AVX-512 and GFNI an 8x8
-// bit block is one gf2p8affine on a 64-bit lane, and the bytes are moved by vpermb, so the
-// 1-bit turn is a byte transpose in tiles (turnBitTiles says how). Byte columns that are not
-// whole bytes, and edges short of a whole block, go through the plain forms: 8x8 bit
-// blocks transposed in a 64-bit word, and pixel copies. A half turn reverses rows and the
-// bits inside them.
+// them. With AVX-512, blocks of 64 output columns by 16 output rows: 64 source rows of
+// sixteen bytes, four to a register, transposed by four rounds of vpermt2b into sixteen
+// whole output rows of 64 bytes (the notes at kGreyBlockColumns say how), in strips of 64
+// output columns each walked down the page.
+//
+// Colour pages: with AVX2, blocks of 8x8 pixels, each row's eight pixels spread to 32-bit
+// lanes, transposed as 8x8 words and packed back; the baseline moves whole pixels with one
+// four-byte load and store each, the overlapping fourth byte rewritten by the next pixel.
+// With AVX-512, blocks of 16x16 pixels, one register a row: the first of the four rounds of
+// pairing registers spreads the pixels to 32-bit lanes and the last packs them back
+// (vpermt2b), so a block takes 64 shuffles. The page is walked in strips of sixteen output
+// columns from the left, each down the whole page: sixteen source rows read along, and every
+// output row written 48 bytes further on, whose lines the strip before left in the cache. A
+// block's stores write 64 bytes, the junk after its pixels rewritten by the next strip; the
+// strips near the right edge mask theirs.
+//
+// 1-bit pages are read as a byte image: a 16x16 byte transpose gives sixteen registers,
+// each one source byte column over sixteen rows, and movemask then lifts one bit plane at a
+// time, which is one output row's sixteen pixels (thirty-two with AVX2, two halves
+// transposed side by side). With AVX-512 and GFNI an 8x8 bit block is one gf2p8affine on a
+// 64-bit lane and the bytes are moved by vpermt2b, in groups of 128 source rows by eight
+// byte columns, a kilobyte in sixteen registers, loaded eight bytes a row and stored sixteen
+// bytes an output row (the notes at BitLayout say how). Its groups at the right and bottom
+// edges overlap the ones before and reach into the partial bytes, so it needs no plain form
+// but on pages smaller than a group. Otherwise byte columns that are not whole bytes, and
+// edges short of a whole block, go through the plain forms: 8x8 bit blocks transposed in a
+// 64-bit word, and pixel copies.
+//
+// With AVX-512 the last strip or group of a row overlaps the one before where the page
+// does not divide: it writes the same pixels again, which costs less than a plain edge.
+// A half turn reverses rows and the bits inside them.
 #include "quillon/geometry/turn.h"
 
 #include <algorithm>
@@ -56,9 +76,20 @@ struct Span {
     int x0, x1, y0, y1;
 };
 
+// Rows are padded to four bytes, so a row has at most three bytes of padding: storing them
+// one by one spares a memset call per row.
 void zeroPadding(Page& page, int usedBytes) {
-    for (int y = 0; y < page.height; ++y)
-        std::memset(page.row(y) + usedBytes, 0, page.stride - usedBytes);
+    const int padding = page.stride - usedBytes;
+    if (padding == 0)
+        return;
+    for (int y = 0; y < page.height; ++y) {
+        std::uint8_t* end = page.row(y) + page.stride;
+        end[-1] = 0;
+        if (padding > 1)
+            end[-2] = 0;
+        if (padding > 2)
+            end[-3] = 0;
+    }
 }
 
 // Where output pixel (x, y) of a clockwise quarter turn comes from.
@@ -306,7 +337,7 @@ void turnBitBlocks(const Page& in, Page& out, const Span& span) {
 #endif
 
 template <int Degrees>
-void turnGrey(const Page& in, Page& out) {
+void turnGreyBy16(const Page& in, Page& out) {
 #if defined(__SSE2__)
     const int blockWidth = out.width / kBlock * kBlock, blockHeight = out.height / kBlock * kBlock;
     turnGreyBlocks<Degrees>(in, out, Span{0, blockWidth, 0, blockHeight});
@@ -315,6 +346,10 @@ void turnGrey(const Page& in, Page& out) {
 #else
     turnPixels<1, Degrees>(in, out, Span{0, out.width, 0, out.height});
 #endif
+}
+
+void turnGreyBaseline(const Page& in, Page& out, bool clockwise) {
+    clockwise ? turnGreyBy16<90>(in, out) : turnGreyBy16<270>(in, out);
 }
 
 // Transposes an 8x8 bit block; row 0 is the most significant byte, column 0 its top bit.
@@ -436,159 +471,438 @@ QUILLON_AVX2_KERNEL void turnBitsAvx2(const Page& in, Page& out, bool clockwise)
               : quarterTurnBitsBy<270, kBlock, 4, turnBitBlocks32<270>>(in, out);
 }
 
-// GCC 12's own AVX-512 casts and inserts start from a self-initialized register, which its
-// uninitialized-use analysis reports at every use.
+// GCC 12's own AVX-512 casts, inserts and extracts start from a self-initialized register,
+// which its uninitialized-use analysis reports at every use.
 #if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
-// Index of one round of an 8x8 qword transpose across eight registers (vpermt2q of registers
-// g and g | bit): swaps bit `bit` of the register number with that of the qword number; `high`
-// for the register whose bit is set.
-QUILLON_AVX512_KERNEL inline __m512i qwordRoundIndex(int bit, bool high) {
-    alignas(64) std::int64_t index[8];
-    for (int c = 0; c < 8; ++c)
-        index[c] = (high ? (c | bit) : (c & ~bit)) + ((c & bit) ? 8 : 0);
-    return _mm512_load_si512(index);
+// Lane p of the first (`second`) register of a pair after the round of a 16x16 transpose of
+// 32-bit lanes that swaps bit `bit` of the register number with that of the lane number:
+// 0 .. 15 are lanes of the register with `bit` clear, 16 .. 31 of the other.
+constexpr int pairLane(bool second, int bit, int p) {
+    return (p & bit) ? 16 + (second ? p : p & ~bit) : (second ? p | bit : p);
 }
 
-// The last round (bit 1) with the 8x8 byte transpose inside each register folded in
-// (vpermt2b): byte 8c + r comes from qword (r & ~1) | `odd` of register r & 1, byte c.
-QUILLON_AVX512_KERNEL inline __m512i byteRoundIndex(bool odd) {
-    alignas(64) std::uint8_t index[64];
-    for (int c = 0; c < 8; ++c)
-        for (int r = 0; r < 8; ++r)
-            index[8 * c + r] = static_cast<std::uint8_t>((r & 1 ? 64 : 0) + 8 * ((r & ~1) | (odd ? 1 : 0)) + c);
-    return _mm512_load_si512(index);
-}
+// The shuffles of a 16x16 colour block: the first round spreads the two rows' packed pixels
+// to 32-bit lanes as it pairs them (vpermt2b), the middle two move lanes (vpermt2d) and the
+// last packs the pixels back to three bytes as it pairs (vpermt2b), 48 bytes a row.
+struct ColourTurnIndex {
+    alignas(64) std::uint8_t spread[2][64];
+    alignas(64) std::int32_t lanes[2][2][16];  // [round][second]
+    alignas(64) std::uint8_t pack[2][64];
+};
 
-// Qword `part` of each row's 32 bytes next to the same qword of the row in the other register:
-// rows 4 `half` .. 4 `half` + 3 of a and b, eight bytes of a then eight of b each.
-QUILLON_AVX512_KERNEL inline __m512i pairIndex(int half) {
-    alignas(64) std::int64_t index[8];
-    for (int i = 0; i < 8; ++i)
-        index[i] = 4 * half + i / 2 + (i & 1 ? 8 : 0);
-    return _mm512_load_si512(index);
-}
-
-// Two rows of 32 bytes from two registers of paired qwords: row 2 `which` in the lower half.
-QUILLON_AVX512_KERNEL inline __m512i quadIndex(int which) {
-    alignas(64) std::int64_t index[8];
-    for (int i = 0; i < 8; ++i)
-        index[i] = 4 * which + 2 * (i / 4) + (i & 1) + (i & 2 ? 8 : 0);
-    return _mm512_load_si512(index);
-}
-
-// The shuffles of an 8x8x8 byte transpose, out[b] byte 8c + r = in[r] byte 8b + c, in three
-// rounds that each swap one bit of the register number with one of the byte number; and of
-// joining four registers of eight 8-byte rows into four of two 32-byte rows.
-struct BitTurnShuffles {
-    __m512i low[2], high[2], even, odd, pairs[2], quads[2];
-
-    QUILLON_AVX512_KERNEL BitTurnShuffles()
-        : low{qwordRoundIndex(4, false), qwordRoundIndex(2, false)},
-          high{qwordRoundIndex(4, true), qwordRoundIndex(2, true)},
-          even(byteRoundIndex(false)),
-          odd(byteRoundIndex(true)),
-          pairs{pairIndex(0), pairIndex(1)},
-          quads{quadIndex(0), quadIndex(1)} {}
-
-    // From round `first` on: loads that already put the rows where round 0 would leave them
-    // start at round 1.
-    QUILLON_AVX512_KERNEL void transposeCube(__m512i* v, int first) const {
-        __m512i t[8];
-        for (int round = first; round < 2; ++round) {
-            const int bit = 4 >> round;
-            for (int g = 0; g < 8; ++g)
-                t[g] = (g & bit) ? _mm512_permutex2var_epi64(v[g & ~bit], high[round], v[g])
-                                 : _mm512_permutex2var_epi64(v[g], low[round], v[g | bit]);
-            for (int g = 0; g < 8; ++g)
-                v[g] = t[g];
+constexpr ColourTurnIndex colourTurnIndex() {
+    ColourTurnIndex index{};
+    for (int second = 0; second < 2; ++second) {
+        for (int p = 0; p < 16; ++p) {
+            const int spread = pairLane(second, 1, p), pack = pairLane(second, 8, p);
+            for (int c = 0; c < 4; ++c)  // the fourth byte of a lane repeats the third
+                index.spread[second][4 * p + c] =
+                    static_cast<std::uint8_t>(64 * (spread / 16) + 3 * (spread % 16) + std::min(c, 2));
+            for (int c = 0; c < 3; ++c)
+                index.pack[second][3 * p + c] = static_cast<std::uint8_t>(64 * (pack / 16) + 4 * (pack % 16) + c);
+            for (int round = 0; round < 2; ++round)
+                index.lanes[round][second][p] = pairLane(second, 2 << round, p);
         }
-        for (int g = 0; g < 8; g += 2) {
-            t[g] = _mm512_permutex2var_epi8(v[g], even, v[g + 1]);
-            t[g + 1] = _mm512_permutex2var_epi8(v[g], odd, v[g + 1]);
-        }
-        for (int g = 0; g < 8; ++g)
-            v[g] = t[g];
     }
+    return index;
+}
 
-    // parts[p] qword k is eight bytes of row k; rows[i] gets rows 2i and 2i + 1 of 32 bytes.
-    QUILLON_AVX512_KERNEL void joinRows(const __m512i* parts, __m512i* rows) const {
-        const __m512i first[2] = {_mm512_permutex2var_epi64(parts[0], pairs[0], parts[1]),
-                                  _mm512_permutex2var_epi64(parts[0], pairs[1], parts[1])};
-        const __m512i second[2] = {_mm512_permutex2var_epi64(parts[2], pairs[0], parts[3]),
-                                   _mm512_permutex2var_epi64(parts[2], pairs[1], parts[3])};
-        for (int half = 0; half < 2; ++half)
-            for (int which = 0; which < 2; ++which)
-                rows[2 * half + which] = _mm512_permutex2var_epi64(first[half], quads[which], second[half]);
+constexpr ColourTurnIndex kColourTurnIndex = colourTurnIndex();
+
+// An AVX-512 colour block is 16 pixels a side: a row's 48 bytes fit one register, spread to
+// sixteen 32-bit lanes.
+constexpr int kColourBlock = 16;
+constexpr __mmask64 kColourBlockRow = (std::uint64_t{1} << 48) - 1;
+
+struct ColourTurnShuffles {
+    __m512i spread[2], lanes[2][2], pack[2];
+
+    QUILLON_AVX512_KERNEL ColourTurnShuffles()
+        : spread{_mm512_load_si512(kColourTurnIndex.spread[0]), _mm512_load_si512(kColourTurnIndex.spread[1])},
+          lanes{{_mm512_load_si512(kColourTurnIndex.lanes[0][0]), _mm512_load_si512(kColourTurnIndex.lanes[0][1])},
+                {_mm512_load_si512(kColourTurnIndex.lanes[1][0]), _mm512_load_si512(kColourTurnIndex.lanes[1][1])}},
+          pack{_mm512_load_si512(kColourTurnIndex.pack[0]), _mm512_load_si512(kColourTurnIndex.pack[1])} {}
+};
+
+// Sixteen rows of sixteen pixels, each `rowStep` after the one before, transposed: the row
+// stored at `turned` + k `outStep` holds pixel k of each source row in turn. Unmasked, each
+// store writes 16 bytes of junk after its 48.
+template <bool Masked>
+QUILLON_AVX512_KERNEL inline void turnColourBlock16(const std::uint8_t* source, std::ptrdiff_t rowStep,
+                                                    std::uint8_t* turned, std::ptrdiff_t outStep,
+                                                    const ColourTurnShuffles& s) {
+    __m512i r[kColourBlock], t[kColourBlock];
+    for (int i = 0; i < kColourBlock; ++i)
+        r[i] = _mm512_maskz_loadu_epi8(kColourBlockRow, source + i * rowStep);
+    for (int g = 0; g < kColourBlock; g += 2) {
+        t[g] = _mm512_permutex2var_epi8(r[g], s.spread[0], r[g + 1]);
+        t[g + 1] = _mm512_permutex2var_epi8(r[g], s.spread[1], r[g + 1]);
+    }
+    for (int g = 0; g < kColourBlock; ++g)
+        if ((g & 2) == 0) {
+            r[g] = _mm512_permutex2var_epi32(t[g], s.lanes[0][0], t[g | 2]);
+            r[g | 2] = _mm512_permutex2var_epi32(t[g], s.lanes[0][1], t[g | 2]);
+        }
+    for (int g = 0; g < kColourBlock; ++g)
+        if ((g & 4) == 0) {
+            t[g] = _mm512_permutex2var_epi32(r[g], s.lanes[1][0], r[g | 4]);
+            t[g | 4] = _mm512_permutex2var_epi32(r[g], s.lanes[1][1], r[g | 4]);
+        }
+    for (int g = 0; g < kColourBlock / 2; ++g) {
+        r[g] = _mm512_permutex2var_epi8(t[g], s.pack[0], t[g | 8]);
+        r[g | 8] = _mm512_permutex2var_epi8(t[g], s.pack[1], t[g | 8]);
+    }
+    for (int k = 0; k < kColourBlock; ++k) {
+        if (Masked)
+            _mm512_mask_storeu_epi8(turned + k * outStep, kColourBlockRow, r[k]);
+        else
+            _mm512_storeu_si512(turned + k * outStep, r[k]);
+    }
+}
+
+// One strip: output columns x .. x + 15, every output row, in blocks down the page; the last
+// block overlaps the one before where the height is not a whole number of blocks.
+template <int Degrees, bool Masked>
+QUILLON_AVX512_KERNEL void turnColourStrip(const Page& in, Page& out, int x, const ColourTurnShuffles& s) {
+    const std::ptrdiff_t rowStep = Degrees == 90 ? -static_cast<std::ptrdiff_t>(in.stride) : in.stride;
+    const std::ptrdiff_t outStep = Degrees == 90 ? out.stride : -static_cast<std::ptrdiff_t>(out.stride);
+    const std::uint8_t* rows = in.row(Degrees == 90 ? in.height - 1 - x : x);
+    const int lastBlock = out.height - kColourBlock;
+    // The source column of output rows y .. y + 15: clockwise they are read in order, else in reverse.
+    auto column = [&](int y) { return 3 * (Degrees == 90 ? y : in.width - kColourBlock - y); };
+    for (int by = 0; by < out.height; by += kColourBlock) {
+        const int y = std::min(by, lastBlock);
+        turnColourBlock16<Masked>(rows + column(y), rowStep, out.row(Degrees == 90 ? y : y + kColourBlock - 1) + 3 * x,
+                                  outStep, s);
+    }
+}
+
+// Colour with AVX-512, in strips of sixteen output columns (sixteen source rows) from left
+// to right; the last strip overlaps the one before. A strip's stores write junk into the
+// next strip, which rewrites it, so only the strips that end within a block of the right
+// edge mask their stores.
+template <int Degrees>
+QUILLON_AVX512_KERNEL void turnColourStrips(const Page& in, Page& out) {
+    const ColourTurnShuffles shuffles;
+    const int lastStrip = out.width - kColourBlock;
+    for (int bx = 0; bx < out.width; bx += kColourBlock) {
+        const int x = std::min(bx, lastStrip);
+        if (x + 2 * kColourBlock <= out.width)
+            turnColourStrip<Degrees, false>(in, out, x, shuffles);
+        else
+            turnColourStrip<Degrees, true>(in, out, x, shuffles);
+    }
+}
+
+QUILLON_AVX512_KERNEL void turnColourAvx512(const Page& in, Page& out, bool clockwise) {
+    if (out.width < kColourBlock || out.height < kColourBlock)
+        return turnColourAvx2(in, out, clockwise);
+    clockwise ? turnColourStrips<90>(in, out) : turnColourStrips<270>(in, out);
+}
+
+// Grey with AVX-512: blocks of 64 output columns by 16 output rows, that is 64 source rows
+// of 16 bytes, four rows to a register. Number the source rows i (0 .. 63) and their bytes c
+// (0 .. 15): the loads put row i in lane i % 4 of register i / 4, and round j (0 .. 3) of
+// pairing registers (vpermt2b) swaps bit j + 2 of i, held by the register number, with bit j
+// of c, held by the byte. After round j, register g holds the rows whose bits above j + 2
+// are those of g above j, and the bytes whose low j + 1 bits are those of g; byte p holds
+// the low j + 3 bits of i above the bits of c from j + 1 on. After the last, register c
+// holds byte c of every row in order: one output row's 64 bytes, stored whole.
+constexpr int kGreyBlockColumns = 64;
+constexpr int kGreyBlockRows = 16;
+
+// Round j's index for the register of a pair whose bit j is `high`.
+constexpr std::array<std::uint8_t, 64> greyRoundIndex(int j, int high) {
+    std::array<std::uint8_t, 64> index{};
+    for (int p = 0; p < 64; ++p) {
+        const int row = p >> (3 - j);                               // bits 0 .. j + 2 of i
+        const int column = (p & ((1 << (3 - j)) - 1)) << 1 | high;  // bits j .. 3 of c
+        const int fromHigh = (row >> (j + 2)) & 1;
+        index[p] = static_cast<std::uint8_t>(64 * fromHigh + ((row & ((4 << j) - 1)) << (4 - j) | column));
+    }
+    return index;
+}
+
+struct GreyTurnIndex {
+    alignas(64) std::array<std::uint8_t, 64> rounds[4][2];
+};
+
+constexpr GreyTurnIndex greyTurnIndex() {
+    GreyTurnIndex index{};
+    for (int j = 0; j < 4; ++j)
+        for (int high = 0; high < 2; ++high)
+            index.rounds[j][high] = greyRoundIndex(j, high);
+    return index;
+}
+
+constexpr GreyTurnIndex kGreyTurnIndex = greyTurnIndex();
+
+struct GreyTurnShuffles {
+    __m512i rounds[4][2];
+
+    QUILLON_AVX512_KERNEL GreyTurnShuffles() {
+        for (int j = 0; j < 4; ++j)
+            for (int high = 0; high < 2; ++high)
+                rounds[j][high] = _mm512_load_si512(kGreyTurnIndex.rounds[j][high].data());
     }
 };
 
-constexpr int kBitTileSpan = 32;   // source byte columns an AVX-512 tile reads from each row
-constexpr int kBitTileSteps = 4;   // eight output bytes each: 32 bytes of every output row
-constexpr int kBitTileBlocks = 4;  // blocks of eight byte columns in a tile
+// One round, written for each j so that the compiler keeps the block in registers.
+template <int J>
+QUILLON_AVX512_KERNEL inline void greyRound(__m512i* r, const GreyTurnShuffles& s) {
+    __m512i t[kGreyBlockRows];
+    for (int g = 0; g < kGreyBlockRows; ++g)
+        if ((g & (1 << J)) == 0) {
+            t[g] = _mm512_permutex2var_epi8(r[g], s.rounds[J][0], r[g | 1 << J]);
+            t[g | 1 << J] = _mm512_permutex2var_epi8(r[g], s.rounds[J][1], r[g | 1 << J]);
+        }
+    for (int g = 0; g < kGreyBlockRows; ++g)
+        r[g] = t[g];
+}
 
-// 1-bit with AVX-512, in tiles of 256 source rows (32 output bytes) by up to 32 source byte
-// columns, in four steps of 64 rows. In a step, two row groups of eight rows share a register
-// (their 32 bytes loaded into the halves where the cube's first round would put them); eight
-// registers transposed as an 8x8x8 byte cube give, for each of the four blocks of eight byte
-// columns of either group, a register whose qword c holds byte column c of the group's eight
-// rows. One gf2p8affine transposes each qword as an 8x8 bit matrix: output byte of eight
-// output rows. Each block's eight registers, transposed as a cube again, give its 64 output
-// rows eight bytes each; the four steps' bytes are joined into 32-byte rows and stored.
+// Sixty-four rows of sixteen bytes, each `rowStep` after the one before, transposed: the row
+// stored at `turned` + k `outStep` holds byte k of each source row in turn.
+QUILLON_AVX512_KERNEL inline void turnGreyBlock(const std::uint8_t* source, std::ptrdiff_t rowStep,
+                                                std::uint8_t* turned, std::ptrdiff_t outStep,
+                                                const GreyTurnShuffles& s) {
+    __m512i r[kGreyBlockRows];
+    for (int g = 0; g < kGreyBlockRows; ++g) {
+        const std::uint8_t* row = source + 4 * g * rowStep;
+        auto load = [&](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i * rowStep)); };
+        r[g] = _mm512_inserti32x4(
+            _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(load(0)), load(1), 1), load(2), 2), load(3),
+            3);
+    }
+    greyRound<0>(r, s);
+    greyRound<1>(r, s);
+    greyRound<2>(r, s);
+    greyRound<3>(r, s);
+    for (int k = 0; k < kGreyBlockRows; ++k)
+        _mm512_storeu_si512(turned + k * outStep, r[k]);
+}
+
+// Strips of 64 output columns from the left, each walked down the page in blocks; the last
+// strip and the last block of a strip overlap the ones before where the page does not
+// divide. A strip reads 64 source rows along, the lines of each used by four blocks in a row.
 template <int Degrees>
-QUILLON_AVX512_KERNEL void turnBitTiles(const Page& in, Page& out, const Span& span) {
-    const BitBlockWalk walk(in, out);
-    const BitTurnShuffles shuffles;
-    // Byte i of each qword selects bit 7 - i, so the affine's result byte i is bit column i.
-    const __m512i bitColumns = _mm512_set1_epi64(0x0102040810204080ll);
-    const std::ptrdiff_t rowStep = Degrees == 90 ? -walk.inStride : walk.inStride;
-    const std::ptrdiff_t outStep = walk.outputStep<Degrees>();
-    __m512i turned[kBitTileBlocks][8];                // [block][row group]
-    __m512i parts[kBitTileBlocks][8][kBitTileSteps];  // [block][eight output rows][step]
-    __m512i v[8];
-    for (int tb = span.x0; tb < span.x1; tb += kBitTileSpan) {
-        const int columns = std::min(kBitTileSpan, span.x1 - tb);
-        const __mmask32 loadMask = columns == kBitTileSpan ? ~0u : (1u << columns) - 1;
-        const int blocks = columns / 8;
-        for (int tj = span.y0; tj < span.y1; tj += 8 * kBitTileSteps) {
-            for (int step = 0; step < kBitTileSteps; ++step) {
-                const std::uint8_t* rows = walk.source<Degrees>(8 * (tj + 8 * step)) + tb;
-                for (int g = 0; g < 8; g += 2) {
-                    for (int r = 0; r < 8; ++r) {
-                        const std::uint8_t* row = rows + (8 * (g + (r >> 2)) + (r & 3)) * rowStep;
-                        v[r] = _mm512_inserti64x4(_mm512_castsi256_si512(_mm256_maskz_loadu_epi8(loadMask, row)),
-                                                  _mm256_maskz_loadu_epi8(loadMask, row + 4 * rowStep), 1);
-                    }
-                    shuffles.transposeCube(v, 1);
-                    for (int b = 0; b < blocks; ++b) {
-                        turned[b][g] = _mm512_gf2p8affine_epi64_epi8(bitColumns, v[b], 0);
-                        turned[b][g + 1] = _mm512_gf2p8affine_epi64_epi8(bitColumns, v[b + 4], 0);
-                    }
-                }
-                for (int b = 0; b < blocks; ++b) {
-                    shuffles.transposeCube(turned[b], 0);
-                    for (int c = 0; c < 8; ++c)
-                        parts[b][c][step] = turned[b][c];
-                }
-            }
-            for (int b = 0; b < blocks; ++b) {
-                std::uint8_t* first = walk.output<Degrees>(8 * (tb + 8 * b)) + tj;
-                for (int c = 0; c < 8; ++c) {
-                    __m512i joined[4];
-                    shuffles.joinRows(parts[b][c], joined);
-                    for (int i = 0; i < 4; ++i) {
-                        std::uint8_t* row = first + (8 * c + 2 * i) * outStep;
-                        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row), _mm512_castsi512_si256(joined[i]));
-                        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + outStep),
-                                            _mm512_extracti64x4_epi64(joined[i], 1));
-                    }
-                }
-            }
+QUILLON_AVX512_KERNEL void turnGreyStrips(const Page& in, Page& out) {
+    const GreyTurnShuffles shuffles;
+    const std::ptrdiff_t rowStep = Degrees == 90 ? -static_cast<std::ptrdiff_t>(in.stride) : in.stride;
+    const std::ptrdiff_t outStep = Degrees == 90 ? out.stride : -static_cast<std::ptrdiff_t>(out.stride);
+    const int lastStrip = out.width - kGreyBlockColumns, lastBlock = out.height - kGreyBlockRows;
+    for (int bx = 0; bx < out.width; bx += kGreyBlockColumns) {
+        const int x = std::min(bx, lastStrip);
+        const std::uint8_t* rows = in.row(Degrees == 90 ? in.height - 1 - x : x);
+        for (int by = 0; by < out.height; by += kGreyBlockRows) {
+            const int y = std::min(by, lastBlock);
+            turnGreyBlock(rows + (Degrees == 90 ? y : in.width - kGreyBlockRows - y), rowStep,
+                          out.row(Degrees == 90 ? y : y + kGreyBlockRows - 1) + x, outStep, shuffles);
         }
     }
+}
+
+QUILLON_AVX512_KERNEL void turnGreyAvx512(const Page& in, Page& out, bool clockwise) {
+    if (out.width < kGreyBlockColumns || out.height < kGreyBlockRows)
+        return turnGreyBaseline(in, out, clockwise);
+    clockwise ? turnGreyStrips<90>(in, out) : turnGreyStrips<270>(in, out);
+}
+
+// 1-bit with AVX-512, in groups of 128 source rows (sixteen output bytes) by eight source
+// byte columns (64 output rows), a kilobyte in sixteen registers. Number a group's pixels by
+// j, the output byte (4 bits), m, the row within its eight (3 bits, the bit of the output
+// byte), b, the byte column (3 bits) and k, the bit within the source byte (3 bits, the
+// output row within eight). Register g is loaded with output byte j = g's eight rows, eight
+// bytes each: its bytes hold (b, m) from the low bit up. Four rounds of pairing registers
+// (vpermt2b) each swap one bit of the register number with one of the byte's place: the
+// first j0 with b0, also moving m to the low three bits, so that each 64-bit lane is an 8x8
+// bit block of one byte column; one gf2p8affine a register transposes those blocks, m
+// giving way to k; the next rounds swap j1 with b1, j2 with b2 and j3 with k2. Then register
+// g holds b = g % 8 and k2 = g / 8, each 16-byte lane l is output row 8 b + 4 k2 + l, and its
+// bytes are j in order: sixteen bytes of that row, stored one lane at a time.
+struct BitLayout {
+    int place[6];      // the pixel bit at each bit of a byte's place in its register, low first
+    int registers[4];  // the pixel bit at each bit of the register number
+};
+
+// Pixel bits: b0 .. b2, then m0 .. m2 (k0 .. k2 after the affine), then j0 .. j3.
+constexpr int kB = 0, kM = 3, kJ = 6;
+constexpr BitLayout kBitLayouts[] = {
+    {{kB, kB + 1, kB + 2, kM, kM + 1, kM + 2}, {kJ, kJ + 1, kJ + 2, kJ + 3}},  // as loaded
+    {{kM, kM + 1, kM + 2, kJ, kB + 1, kB + 2}, {kB, kJ + 1, kJ + 2, kJ + 3}},  // then the affine
+    {{kM, kM + 1, kM + 2, kJ, kJ + 1, kB + 2}, {kB, kB + 1, kJ + 2, kJ + 3}},
+    {{kM, kM + 1, kM + 2, kJ, kJ + 1, kJ + 2}, {kB, kB + 1, kB + 2, kJ + 3}},
+    {{kJ, kJ + 1, kJ + 2, kJ + 3, kM, kM + 1}, {kB, kB + 1, kB + 2, kM + 2}},  // as stored
+};
+
+// The pixel bits set at byte `place` of register `reg`.
+constexpr int pixelBits(const BitLayout& layout, int reg, int place) {
+    int bits = 0;
+    for (int i = 0; i < 6; ++i)
+        bits |= ((place >> i) & 1) << layout.place[i];
+    for (int i = 0; i < 4; ++i)
+        bits |= ((reg >> i) & 1) << layout.registers[i];
+    return bits;
+}
+
+// Round r's index for the register of a pair whose bit r is `high`: where in the pair
+// (0 .. 63 the register with bit r clear, 64 .. 127 the other) each byte comes from.
+constexpr std::array<std::uint8_t, 64> bitRoundIndex(int r, int high) {
+    std::array<std::uint8_t, 64> index{};
+    const BitLayout &from = kBitLayouts[r], &to = kBitLayouts[r + 1];
+    for (int place = 0; place < 64; ++place) {
+        const int wanted = pixelBits(to, high << r, place);
+        for (int source = 0; source < 128; ++source)
+            if (pixelBits(from, (source / 64) << r, source % 64) == wanted)
+                index[place] = static_cast<std::uint8_t>(source);
+    }
+    return index;
+}
+
+struct BitTurnIndex {
+    alignas(64) std::array<std::uint8_t, 64> rounds[4][2];
+};
+
+constexpr BitTurnIndex bitTurnIndex() {
+    BitTurnIndex index{};
+    for (int r = 0; r < 4; ++r)
+        for (int high = 0; high < 2; ++high)
+            index.rounds[r][high] = bitRoundIndex(r, high);
+    return index;
+}
+
+constexpr BitTurnIndex kBitTurnIndex = bitTurnIndex();
+
+constexpr int kBitGroupColumns = 8;  // source byte columns of a group
+constexpr int kBitGroupBytes = 16;   // output bytes of a group
+constexpr int kBitGroupRegisters = 16;
+// Groups side by side in a tile: its 512 source rows are read along, their lines serving
+// eight groups in a row from the first-level cache, and each output row is written 64 bytes
+// at a time (two ran no faster, eight 20 % slower).
+constexpr int kBitTileGroups = 4;
+
+struct BitGroupShuffles {
+    __m512i rounds[4][2];
+    // Byte i of each 64-bit lane selects bit 7 - i, so the affine's result byte i is bit column i.
+    __m512i bitColumns;
+
+    QUILLON_AVX512_KERNEL BitGroupShuffles() : bitColumns(_mm512_set1_epi64(0x0102040810204080ll)) {
+        for (int r = 0; r < 4; ++r)
+            for (int high = 0; high < 2; ++high)
+                rounds[r][high] = _mm512_load_si512(kBitTurnIndex.rounds[r][high].data());
+    }
+};
+
+template <int R>
+QUILLON_AVX512_KERNEL inline void bitRound(__m512i* v, const BitGroupShuffles& s) {
+    __m512i t[kBitGroupRegisters];
+    for (int g = 0; g < kBitGroupRegisters; ++g)
+        if ((g & (1 << R)) == 0) {
+            t[g] = _mm512_permutex2var_epi8(v[g], s.rounds[R][0], v[g | 1 << R]);
+            t[g | 1 << R] = _mm512_permutex2var_epi8(v[g], s.rounds[R][1], v[g | 1 << R]);
+        }
+    for (int g = 0; g < kBitGroupRegisters; ++g)
+        v[g] = t[g];
+}
+
+// Eight bytes of each of eight rows, the first in the low lane: pairs of rows in 16 bytes,
+// four of them put together.
+QUILLON_AVX512_KERNEL inline __m512i loadRowBytes(const std::uint8_t* const* rows) {
+    __m128i pairs[4];
+    for (int i = 0; i < 4; ++i) {
+        const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[2 * i]));
+        pairs[i] =
+            _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double*>(rows[2 * i + 1])));
+    }
+    return _mm512_inserti32x4(
+        _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(pairs[0]), pairs[1], 1), pairs[2], 2), pairs[3],
+        3);
+}
+
+// One group: `source` is the row of output pixel 8 j of the group's first output byte, at
+// its first byte column, and `rowStep` the step to the next output pixel's row; `turned` is
+// the output row of the group's first source pixel column, at its first output byte, and
+// `outStep` the step to the next column's. Clipped, output pixels from `pixels` on read
+// zeros; Partial, only output rows below `rows` are stored. The loads and the stores are
+// unrolled by pragma, their bodies being past GCC's own limit, so that the group stays in
+// registers. A row's address is a base plus up to seven steps, each one addressing form
+// (as running sums the compiler chained 128 additions, 4 % slower). The group is kept out
+// of line: inlined into the walk, the compiler hoists all 128 row offsets into stack slots.
+template <bool Clipped, bool Partial>
+[[gnu::noinline]] QUILLON_AVX512_KERNEL void turnBitGroup(const std::uint8_t* source, std::ptrdiff_t rowStep,
+                                                          int pixels, std::uint8_t* turned, std::ptrdiff_t outStep,
+                                                          int rows, const BitGroupShuffles& s) {
+    alignas(8) static const std::uint8_t kZeros[8] = {};
+    __m512i v[kBitGroupRegisters];
+    const std::ptrdiff_t step3 = 3 * rowStep, step5 = 5 * rowStep, step7 = 7 * rowStep;
+#pragma GCC unroll 16
+    for (int g = 0; g < kBitGroupRegisters; ++g) {
+        const std::uint8_t* row[8];
+        if (Clipped) {
+            for (int m = 0; m < 8; ++m)
+                row[m] = 8 * g + m < pixels ? source + (8 * g + m) * rowStep : kZeros;
+        } else {
+            const std::uint8_t* base = source + 8 * g * rowStep;
+            const std::uint8_t* steps[8] = {
+                base,         base + rowStep,   base + 2 * rowStep, base + step3, base + 4 * rowStep,
+                base + step5, base + 2 * step3, base + step7};
+            std::copy(steps, steps + 8, row);
+        }
+        v[g] = loadRowBytes(row);
+    }
+    bitRound<0>(v, s);
+    for (int g = 0; g < kBitGroupRegisters; ++g)
+        v[g] = _mm512_gf2p8affine_epi64_epi8(s.bitColumns, v[g], 0);
+    bitRound<1>(v, s);
+    bitRound<2>(v, s);
+    bitRound<3>(v, s);
+    const std::ptrdiff_t outStep3 = 3 * outStep;
+#pragma GCC unroll 16
+    for (int g = 0; g < kBitGroupRegisters; ++g) {
+        const int first = 8 * (g % 8) + 4 * (g / 8);
+        std::uint8_t* base = turned + first * outStep;
+        std::uint8_t* row[4] = {base, base + outStep, base + 2 * outStep, base + outStep3};
+        const __m128i lanes[4] = {_mm512_castsi512_si128(v[g]), _mm512_extracti32x4_epi32(v[g], 1),
+                                  _mm512_extracti32x4_epi32(v[g], 2), _mm512_extracti32x4_epi32(v[g], 3)};
+        for (int lane = 0; lane < 4; ++lane)
+            if (!Partial || first + lane < rows)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row[lane]), lanes[lane]);
+    }
+}
+
+// The page in tiles of four groups' output bytes by the whole width, each walked left to
+// right; the last group of a row of groups and the last of a tile overlap the ones before
+// where the page does not divide, the first reaching into a partial byte column (whose
+// output rows past the page it does not store) and the second into a partial output byte
+// (whose pixels past the page read as zeros).
+template <int Degrees>
+QUILLON_AVX512_KERNEL void turnBitGroups(const Page& in, Page& out) {
+    const BitGroupShuffles shuffles;
+    const int sourceBytes = (in.width + 7) / 8, outBytes = (out.width + 7) / 8;
+    const std::ptrdiff_t rowStep = Degrees == 90 ? -static_cast<std::ptrdiff_t>(in.stride) : in.stride;
+    const std::ptrdiff_t outStep = Degrees == 90 ? out.stride : -static_cast<std::ptrdiff_t>(out.stride);
+    const std::uint8_t* firstRow = in.row(Degrees == 90 ? in.height - 1 : 0);
+    std::uint8_t* firstOut = out.row(Degrees == 90 ? 0 : out.height - 1);
+    for (int tile = 0; tile < outBytes; tile += kBitTileGroups * kBitGroupBytes)
+        for (int bx = 0; bx < sourceBytes; bx += kBitGroupColumns) {
+            const int column = std::min(bx, sourceBytes - kBitGroupColumns);
+            const int rows = std::min(8 * kBitGroupColumns, in.width - 8 * column);
+            for (int by = tile; by < std::min(outBytes, tile + kBitTileGroups * kBitGroupBytes); by += kBitGroupBytes) {
+                const int j = std::min(by, outBytes - kBitGroupBytes);
+                const int pixels = out.width - 8 * j;
+                const std::uint8_t* source = firstRow + 8 * j * rowStep + column;
+                std::uint8_t* turned = firstOut + 8 * column * outStep + j;
+                const bool clipped = pixels < 8 * kBitGroupBytes, partial = rows < 8 * kBitGroupColumns;
+                if (clipped || partial)
+                    turnBitGroup<true, true>(source, rowStep, pixels, turned, outStep, rows, shuffles);
+                else
+                    turnBitGroup<false, false>(source, rowStep, pixels, turned, outStep, rows, shuffles);
+            }
+        }
 }
 
 #if !defined(__clang__)
@@ -596,8 +910,9 @@ QUILLON_AVX512_KERNEL void turnBitTiles(const Page& in, Page& out, const Span& s
 #endif
 
 QUILLON_AVX512_KERNEL void turnBitsAvx512(const Page& in, Page& out, bool clockwise) {
-    clockwise ? quarterTurnBitsBy<90, 8, 8 * kBitTileSteps, turnBitTiles<90>>(in, out)
-              : quarterTurnBitsBy<270, 8, 8 * kBitTileSteps, turnBitTiles<270>>(in, out);
+    if (in.width < 8 * kBitGroupColumns || out.width < 8 * kBitGroupBytes)
+        return turnBitsAvx2(in, out, clockwise);
+    clockwise ? turnBitGroups<90>(in, out) : turnBitGroups<270>(in, out);
 }
 #endif
 
@@ -618,7 +933,7 @@ void quarterTurn(const Page& in, Page& out) {
         zeroPadding(out, (out.width + 7) / 8);
         return;
     case 8:
-        turnGrey<Degrees>(in, out);
+        kTurnKernels.chosen().turnGrey(in, out, Degrees == 90);
         zeroPadding(out, out.width);
         return;
     default:
@@ -724,13 +1039,14 @@ QUILLON_AVX2_KERNEL void reverseBitsAvx2(const std::uint8_t* in, std::uint8_t* o
 }  // namespace geometry
 
 const KernelTable<TurnKernels> kTurnKernels = {{
-    {geometry::turnColourBaseline, geometry::turnBitsBaseline, KernelVariants<geometry::reverseGrey>::baseline,
-     geometry::reverseColourBaseline, geometry::reverseBitsBaseline},
+    {geometry::turnGreyBaseline, geometry::turnColourBaseline, geometry::turnBitsBaseline,
+     KernelVariants<geometry::reverseGrey>::baseline, geometry::reverseColourBaseline, geometry::reverseBitsBaseline},
 #if QUILLON_HAVE_AVX2_KERNELS
-    {geometry::turnColourAvx2, geometry::turnBitsAvx2, KernelVariants<geometry::reverseGrey>::avx2,
-     geometry::reverseColourAvx2, geometry::reverseBitsAvx2},
-    {geometry::turnColourAvx2, geometry::turnBitsAvx512, KernelVariants<geometry::reverseGrey>::avx2,
-     geometry::reverseColourAvx2, geometry::reverseBitsAvx2},
+    // avx2: the grey turn of the baseline
+    {geometry::turnGreyBaseline, geometry::turnColourAvx2, geometry::turnBitsAvx2,
+     KernelVariants<geometry::reverseGrey>::avx2, geometry::reverseColourAvx2, geometry::reverseBitsAvx2},
+    {geometry::turnGreyAvx512, geometry::turnColourAvx512, geometry::turnBitsAvx512,
+     KernelVariants<geometry::reverseGrey>::avx2, geometry::reverseColourAvx2, geometry::reverseBitsAvx2},
 #endif
 }};
 

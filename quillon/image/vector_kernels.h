@@ -199,8 +199,9 @@ extern const KernelTable<BlankKernels> kBlankKernels;
 
 // geometry/turn.cpp
 struct TurnKernels {
-    // Every pixel of a colour page turned a quarter clockwise (or counter-clockwise) into
-    // `out`, which has the turned size; leaves the row padding alone.
+    // Every pixel of a grey (colour) page turned a quarter clockwise (or counter-clockwise)
+    // into `out`, which has the turned size; leaves the row padding alone.
+    void (*turnGrey)(const Page& in, Page& out, bool clockwise);
     void (*turnColour)(const Page& in, Page& out, bool clockwise);
     // The same for a 1-bit page; the bits past each output row's width come out zero.
     void (*turnBits)(const Page& in, Page& out, bool clockwise);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace quillon::testing {
@@ -51,14 +52,31 @@ int mismatches(const Page& in, const Page& out, int degrees) {
     return wrong;
 }
 
+// Rows of a 1-bit page whose last byte has a bit set past the width.
+int rowsWithBitsPastTheWidth(const Page& page) {
+    const int used = page.width % 8;
+    int rows = 0;
+    if (page.bpp == 1 && used != 0)
+        for (int y = 0; y < page.height; ++y)
+            rows += (page.row(y)[page.width / 8] & (0xFF >> used)) != 0;
+    return rows;
+}
+
 // Whole blocks and tails on both sides: 1-bit rows of 32 whole bytes and a partial one,
 // grey and colour blocks of 16 and 8 with odd edges left over, whole bytes that end inside a
 // block (an overlapping last block), pages thinner than a block, and 1-bit tiles of 256
 // rows by 32 byte columns with a partial tile of columns and an overlapping one of rows.
+// AVX-512 colour blocks of 16 pixels: turned pages one block wide and high, a block and one
+// pixel (the last strip and row overlapping), and widths whose last two strips end within a
+// block of the edge; its grey blocks of 64 columns by 16 rows: exactly one, one and a pixel,
+// two and a pixel; its 1-bit groups of 64 source columns by 128 rows: exactly one, one and a
+// pixel both ways (the last groups overlapping and reaching into partial bytes), a byte more
+// both ways, and a partial group in a second tile of 512 rows.
 constexpr struct {
     int width, height;
-} kSizes[] = {{1, 1},     {13, 7},   {8, 16},    {37, 21},   {64, 3},   {3, 70},
-              {259, 133}, {128, 16}, {133, 259}, {1031, 47}, {200, 75}, {365, 601}};
+} kSizes[] = {{1, 1},     {13, 7},    {8, 16},   {37, 21},   {64, 3},   {3, 70},   {259, 133}, {128, 16},
+              {133, 259}, {1031, 47}, {200, 75}, {365, 601}, {16, 16},  {16, 17},  {31, 32},   {47, 40},
+              {16, 64},   {17, 65},   {20, 129}, {33, 191},  {64, 128}, {65, 129}, {72, 136},  {71, 1031}};
 
 TEST(Turn, EveryQuarterTurnOnEveryDepthMatchesTheReference) {
     for (int bpp : {1, 8, 24})
@@ -81,15 +99,20 @@ TEST(Turn, EveryQuarterTurnOnEveryDepthMatchesTheReference) {
 
 TEST(Turn, KernelsOfEverySetMatchTheReference) {
     for (KernelSet set : runnableKernelSets())
-        for (int bpp : {1, 24})
+        for (int bpp : {1, 8, 24})
             for (const auto& size : kSizes) {
                 const Page in = pattern(size.width, size.height, bpp);
                 for (int degrees : {90, 270}) {
                     Page out = makePage(in.height, in.width, bpp, 300, 300);
+                    std::memset(out.pixels.get(), 0xFF, out.bytes());  // so that bits left unwritten show
                     const auto& kernels = kTurnKernels[set];
-                    (bpp == 1 ? kernels.turnBits : kernels.turnColour)(in, out, degrees == 90);
+                    (bpp == 1   ? kernels.turnBits
+                     : bpp == 8 ? kernels.turnGrey
+                                : kernels.turnColour)(in, out, degrees == 90);
                     EXPECT_EQ(mismatches(in, out, degrees), 0) << kernelSetName(set) << " " << bpp << " bpp "
                                                                << size.width << "x" << size.height << " by " << degrees;
+                    EXPECT_EQ(rowsWithBitsPastTheWidth(out), 0)
+                        << kernelSetName(set) << " " << size.width << "x" << size.height << " by " << degrees;
                 }
             }
 }

@@ -652,16 +652,21 @@ struct GreyTurnShuffles {
     }
 };
 
-// One round, written for each j so that the compiler keeps the block in registers.
+// One round of a sixteen-register transpose: registers J apart are paired, and each pair
+// makes the low and the high half of the next round through the round's two shuffles.
+// Written for each J so that the compiler keeps the block in registers.
+constexpr int kRoundRegisters = 16;
+static_assert(kGreyBlockRows == kRoundRegisters, "a grey block is one register a row");
+
 template <int J>
-QUILLON_AVX512_KERNEL inline void greyRound(__m512i* r, const GreyTurnShuffles& s) {
-    __m512i t[kGreyBlockRows];
-    for (int g = 0; g < kGreyBlockRows; ++g)
+QUILLON_AVX512_KERNEL inline void pairRegisters(__m512i* r, const __m512i (&rounds)[4][2]) {
+    __m512i t[kRoundRegisters];
+    for (int g = 0; g < kRoundRegisters; ++g)
         if ((g & (1 << J)) == 0) {
-            t[g] = _mm512_permutex2var_epi8(r[g], s.rounds[J][0], r[g | 1 << J]);
-            t[g | 1 << J] = _mm512_permutex2var_epi8(r[g], s.rounds[J][1], r[g | 1 << J]);
+            t[g] = _mm512_permutex2var_epi8(r[g], rounds[J][0], r[g | 1 << J]);
+            t[g | 1 << J] = _mm512_permutex2var_epi8(r[g], rounds[J][1], r[g | 1 << J]);
         }
-    for (int g = 0; g < kGreyBlockRows; ++g)
+    for (int g = 0; g < kRoundRegisters; ++g)
         r[g] = t[g];
 }
 
@@ -678,10 +683,10 @@ QUILLON_AVX512_KERNEL inline void turnGreyBlock(const std::uint8_t* source, std:
             _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(load(0)), load(1), 1), load(2), 2), load(3),
             3);
     }
-    greyRound<0>(r, s);
-    greyRound<1>(r, s);
-    greyRound<2>(r, s);
-    greyRound<3>(r, s);
+    pairRegisters<0>(r, s.rounds);
+    pairRegisters<1>(r, s.rounds);
+    pairRegisters<2>(r, s.rounds);
+    pairRegisters<3>(r, s.rounds);
     for (int k = 0; k < kGreyBlockRows; ++k)
         _mm512_storeu_si512(turned + k * outStep, r[k]);
 }
@@ -780,6 +785,7 @@ constexpr BitTurnIndex kBitTurnIndex = bitTurnIndex();
 constexpr int kBitGroupColumns = 8;  // source byte columns of a group
 constexpr int kBitGroupBytes = 16;   // output bytes of a group
 constexpr int kBitGroupRegisters = 16;
+static_assert(kBitGroupRegisters == kRoundRegisters, "a bit group is transposed in the rounds' registers");
 // Groups side by side in a tile: its 512 source rows are read along, their lines serving
 // eight groups in a row from the first-level cache, and each output row is written 64 bytes
 // at a time (two ran no faster, eight 20 % slower).
@@ -796,18 +802,6 @@ struct BitGroupShuffles {
                 rounds[r][high] = _mm512_load_si512(kBitTurnIndex.rounds[r][high].data());
     }
 };
-
-template <int R>
-QUILLON_AVX512_KERNEL inline void bitRound(__m512i* v, const BitGroupShuffles& s) {
-    __m512i t[kBitGroupRegisters];
-    for (int g = 0; g < kBitGroupRegisters; ++g)
-        if ((g & (1 << R)) == 0) {
-            t[g] = _mm512_permutex2var_epi8(v[g], s.rounds[R][0], v[g | 1 << R]);
-            t[g | 1 << R] = _mm512_permutex2var_epi8(v[g], s.rounds[R][1], v[g | 1 << R]);
-        }
-    for (int g = 0; g < kBitGroupRegisters; ++g)
-        v[g] = t[g];
-}
 
 // Eight bytes of each of eight rows, the first in the low lane: pairs of rows in 16 bytes,
 // four of them put together.
@@ -854,12 +848,12 @@ template <bool Clipped, bool Partial>
         }
         v[g] = loadRowBytes(row);
     }
-    bitRound<0>(v, s);
+    pairRegisters<0>(v, s.rounds);
     for (int g = 0; g < kBitGroupRegisters; ++g)
         v[g] = _mm512_gf2p8affine_epi64_epi8(s.bitColumns, v[g], 0);
-    bitRound<1>(v, s);
-    bitRound<2>(v, s);
-    bitRound<3>(v, s);
+    pairRegisters<1>(v, s.rounds);
+    pairRegisters<2>(v, s.rounds);
+    pairRegisters<3>(v, s.rounds);
     const std::ptrdiff_t outStep3 = 3 * outStep;
 #pragma GCC unroll 16
     for (int g = 0; g < kBitGroupRegisters; ++g) {

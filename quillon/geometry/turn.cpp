@@ -605,6 +605,48 @@ QUILLON_AVX512_KERNEL void turnColourAvx512(const Page& in, Page& out, bool cloc
     clockwise ? turnColourStrips<90>(in, out) : turnColourStrips<270>(in, out);
 }
 
+// The vpermt2b indices of a sixteen-register transpose's four rounds, for the register of a
+// pair whose bit is clear and for the one whose bit is set.
+struct RoundIndex {
+    alignas(64) std::array<std::uint8_t, 64> rounds[4][2];
+};
+
+template <typename IndexOfRound>
+constexpr RoundIndex roundIndex(IndexOfRound indexOfRound) {
+    RoundIndex index{};
+    for (int j = 0; j < 4; ++j)
+        for (int high = 0; high < 2; ++high)
+            index.rounds[j][high] = indexOfRound(j, high);
+    return index;
+}
+
+struct RoundShuffles {
+    __m512i rounds[4][2];
+
+    QUILLON_AVX512_KERNEL explicit RoundShuffles(const RoundIndex& index) {
+        for (int j = 0; j < 4; ++j)
+            for (int high = 0; high < 2; ++high)
+                rounds[j][high] = _mm512_load_si512(index.rounds[j][high].data());
+    }
+};
+
+// One round of a sixteen-register transpose: registers J apart are paired, and each pair
+// makes the low and the high half of the next round through the round's two shuffles.
+// Written for each J so that the compiler keeps the block in registers.
+constexpr int kRoundRegisters = 16;
+
+template <int J>
+QUILLON_AVX512_KERNEL inline void pairRegisters(__m512i* r, const RoundShuffles& s) {
+    __m512i t[kRoundRegisters];
+    for (int g = 0; g < kRoundRegisters; ++g)
+        if ((g & (1 << J)) == 0) {
+            t[g] = _mm512_permutex2var_epi8(r[g], s.rounds[J][0], r[g | 1 << J]);
+            t[g | 1 << J] = _mm512_permutex2var_epi8(r[g], s.rounds[J][1], r[g | 1 << J]);
+        }
+    for (int g = 0; g < kRoundRegisters; ++g)
+        r[g] = t[g];
+}
+
 // Grey with AVX-512: blocks of 64 output columns by 16 output rows, that is 64 source rows
 // of 16 bytes, four rows to a register. Number the source rows i (0 .. 63) and their bytes c
 // (0 .. 15): the loads put row i in lane i % 4 of register i / 4, and round j (0 .. 3) of
@@ -614,7 +656,7 @@ QUILLON_AVX512_KERNEL void turnColourAvx512(const Page& in, Page& out, bool cloc
 // the low j + 3 bits of i above the bits of c from j + 1 on. After the last, register c
 // holds byte c of every row in order: one output row's 64 bytes, stored whole.
 constexpr int kGreyBlockColumns = 64;
-constexpr int kGreyBlockRows = 16;
+constexpr int kGreyBlockRows = kRoundRegisters;  // one register a row
 
 // Round j's index for the register of a pair whose bit j is `high`.
 constexpr std::array<std::uint8_t, 64> greyRoundIndex(int j, int high) {
@@ -628,53 +670,12 @@ constexpr std::array<std::uint8_t, 64> greyRoundIndex(int j, int high) {
     return index;
 }
 
-struct GreyTurnIndex {
-    alignas(64) std::array<std::uint8_t, 64> rounds[4][2];
-};
-
-constexpr GreyTurnIndex greyTurnIndex() {
-    GreyTurnIndex index{};
-    for (int j = 0; j < 4; ++j)
-        for (int high = 0; high < 2; ++high)
-            index.rounds[j][high] = greyRoundIndex(j, high);
-    return index;
-}
-
-constexpr GreyTurnIndex kGreyTurnIndex = greyTurnIndex();
-
-struct GreyTurnShuffles {
-    __m512i rounds[4][2];
-
-    QUILLON_AVX512_KERNEL GreyTurnShuffles() {
-        for (int j = 0; j < 4; ++j)
-            for (int high = 0; high < 2; ++high)
-                rounds[j][high] = _mm512_load_si512(kGreyTurnIndex.rounds[j][high].data());
-    }
-};
-
-// One round of a sixteen-register transpose: registers J apart are paired, and each pair
-// makes the low and the high half of the next round through the round's two shuffles.
-// Written for each J so that the compiler keeps the block in registers.
-constexpr int kRoundRegisters = 16;
-static_assert(kGreyBlockRows == kRoundRegisters, "a grey block is one register a row");
-
-template <int J>
-QUILLON_AVX512_KERNEL inline void pairRegisters(__m512i* r, const __m512i (&rounds)[4][2]) {
-    __m512i t[kRoundRegisters];
-    for (int g = 0; g < kRoundRegisters; ++g)
-        if ((g & (1 << J)) == 0) {
-            t[g] = _mm512_permutex2var_epi8(r[g], rounds[J][0], r[g | 1 << J]);
-            t[g | 1 << J] = _mm512_permutex2var_epi8(r[g], rounds[J][1], r[g | 1 << J]);
-        }
-    for (int g = 0; g < kRoundRegisters; ++g)
-        r[g] = t[g];
-}
+constexpr RoundIndex kGreyTurnIndex = roundIndex(greyRoundIndex);
 
 // Sixty-four rows of sixteen bytes, each `rowStep` after the one before, transposed: the row
 // stored at `turned` + k `outStep` holds byte k of each source row in turn.
 QUILLON_AVX512_KERNEL inline void turnGreyBlock(const std::uint8_t* source, std::ptrdiff_t rowStep,
-                                                std::uint8_t* turned, std::ptrdiff_t outStep,
-                                                const GreyTurnShuffles& s) {
+                                                std::uint8_t* turned, std::ptrdiff_t outStep, const RoundShuffles& s) {
     __m512i r[kGreyBlockRows];
     for (int g = 0; g < kGreyBlockRows; ++g) {
         const std::uint8_t* row = source + 4 * g * rowStep;
@@ -683,10 +684,10 @@ QUILLON_AVX512_KERNEL inline void turnGreyBlock(const std::uint8_t* source, std:
             _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(load(0)), load(1), 1), load(2), 2), load(3),
             3);
     }
-    pairRegisters<0>(r, s.rounds);
-    pairRegisters<1>(r, s.rounds);
-    pairRegisters<2>(r, s.rounds);
-    pairRegisters<3>(r, s.rounds);
+    pairRegisters<0>(r, s);
+    pairRegisters<1>(r, s);
+    pairRegisters<2>(r, s);
+    pairRegisters<3>(r, s);
     for (int k = 0; k < kGreyBlockRows; ++k)
         _mm512_storeu_si512(turned + k * outStep, r[k]);
 }
@@ -696,7 +697,7 @@ QUILLON_AVX512_KERNEL inline void turnGreyBlock(const std::uint8_t* source, std:
 // divide. A strip reads 64 source rows along, the lines of each used by four blocks in a row.
 template <int Degrees>
 QUILLON_AVX512_KERNEL void turnGreyStrips(const Page& in, Page& out) {
-    const GreyTurnShuffles shuffles;
+    const RoundShuffles shuffles(kGreyTurnIndex);
     const std::ptrdiff_t rowStep = Degrees == 90 ? -static_cast<std::ptrdiff_t>(in.stride) : in.stride;
     const std::ptrdiff_t outStep = Degrees == 90 ? out.stride : -static_cast<std::ptrdiff_t>(out.stride);
     const int lastStrip = out.width - kGreyBlockColumns, lastBlock = out.height - kGreyBlockRows;
@@ -768,39 +769,22 @@ constexpr std::array<std::uint8_t, 64> bitRoundIndex(int r, int high) {
     return index;
 }
 
-struct BitTurnIndex {
-    alignas(64) std::array<std::uint8_t, 64> rounds[4][2];
-};
-
-constexpr BitTurnIndex bitTurnIndex() {
-    BitTurnIndex index{};
-    for (int r = 0; r < 4; ++r)
-        for (int high = 0; high < 2; ++high)
-            index.rounds[r][high] = bitRoundIndex(r, high);
-    return index;
-}
-
-constexpr BitTurnIndex kBitTurnIndex = bitTurnIndex();
+constexpr RoundIndex kBitTurnIndex = roundIndex(bitRoundIndex);
 
 constexpr int kBitGroupColumns = 8;  // source byte columns of a group
 constexpr int kBitGroupBytes = 16;   // output bytes of a group
-constexpr int kBitGroupRegisters = 16;
-static_assert(kBitGroupRegisters == kRoundRegisters, "a bit group is transposed in the rounds' registers");
+constexpr int kBitGroupRegisters = kRoundRegisters;
 // Groups side by side in a tile: its 512 source rows are read along, their lines serving
 // eight groups in a row from the first-level cache, and each output row is written 64 bytes
 // at a time (two ran no faster, eight 20 % slower).
 constexpr int kBitTileGroups = 4;
 
-struct BitGroupShuffles {
-    __m512i rounds[4][2];
+struct BitGroupShuffles : RoundShuffles {
     // Byte i of each 64-bit lane selects bit 7 - i, so the affine's result byte i is bit column i.
     __m512i bitColumns;
 
-    QUILLON_AVX512_KERNEL BitGroupShuffles() : bitColumns(_mm512_set1_epi64(0x0102040810204080ll)) {
-        for (int r = 0; r < 4; ++r)
-            for (int high = 0; high < 2; ++high)
-                rounds[r][high] = _mm512_load_si512(kBitTurnIndex.rounds[r][high].data());
-    }
+    QUILLON_AVX512_KERNEL BitGroupShuffles()
+        : RoundShuffles(kBitTurnIndex), bitColumns(_mm512_set1_epi64(0x0102040810204080ll)) {}
 };
 
 // Eight bytes of each of eight rows, the first in the low lane: pairs of rows in 16 bytes,
@@ -848,12 +832,12 @@ template <bool Clipped, bool Partial>
         }
         v[g] = loadRowBytes(row);
     }
-    pairRegisters<0>(v, s.rounds);
+    pairRegisters<0>(v, s);
     for (int g = 0; g < kBitGroupRegisters; ++g)
         v[g] = _mm512_gf2p8affine_epi64_epi8(s.bitColumns, v[g], 0);
-    pairRegisters<1>(v, s.rounds);
-    pairRegisters<2>(v, s.rounds);
-    pairRegisters<3>(v, s.rounds);
+    pairRegisters<1>(v, s);
+    pairRegisters<2>(v, s);
+    pairRegisters<3>(v, s);
     const std::ptrdiff_t outStep3 = 3 * outStep;
 #pragma GCC unroll 16
     for (int g = 0; g < kBitGroupRegisters; ++g) {

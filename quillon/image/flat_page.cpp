@@ -74,13 +74,6 @@ QUILLON_KERNEL_BODY std::uint8_t clampedLevel(std::int16_t v) {
     return static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
-QUILLON_KERNEL_BODY void deepenRow(const std::uint16_t* col, const std::uint8_t* row, int width, int deepen,
-                                   std::uint8_t* out) {
-    const auto deepenShare = static_cast<std::int16_t>(16 * deepen);
-    for (int x = 0; x < width; ++x)
-        out[x] = clampedLevel(deepened(row[x], meanAt(col, x), deepenShare));
-}
-
 QUILLON_KERNEL_BODY void restoreRow(const std::uint16_t* col, const std::uint8_t* row, int width, int deepen,
                                     int smooth, std::uint8_t* out) {
     const auto deepenShare = static_cast<std::int16_t>(16 * deepen),
@@ -102,14 +95,12 @@ QUILLON_KERNEL_BODY void lightestOfThree(const std::uint8_t* a, const std::uint8
 }  // namespace
 
 const KernelTable<FlatPageKernels> kFlatPageKernels = {{
-    {KernelVariants<columnSums>::baseline, KernelVariants<deepenRow>::baseline, KernelVariants<restoreRow>::baseline,
+    {KernelVariants<columnSums>::baseline, KernelVariants<restoreRow>::baseline,
      KernelVariants<lightestOfThree>::baseline},
 #if QUILLON_HAVE_AVX2_KERNELS
-    {KernelVariants<columnSums>::avx2, KernelVariants<deepenRow>::avx2, KernelVariants<restoreRow>::avx2,
-     KernelVariants<lightestOfThree>::avx2},
+    {KernelVariants<columnSums>::avx2, KernelVariants<restoreRow>::avx2, KernelVariants<lightestOfThree>::avx2},
     // avx512: the avx2 kernels
-    {KernelVariants<columnSums>::avx2, KernelVariants<deepenRow>::avx2, KernelVariants<restoreRow>::avx2,
-     KernelVariants<lightestOfThree>::avx2},
+    {KernelVariants<columnSums>::avx2, KernelVariants<restoreRow>::avx2, KernelVariants<lightestOfThree>::avx2},
 #endif
 }};
 
@@ -126,39 +117,35 @@ RestoredRows::RestoredRows(const Page& grey, const FlatPage& flat)
     seek(0);
 }
 
-std::uint8_t* RestoredRows::ringRow(int y) {
+std::uint8_t* RestoredRows::flatRow(int y) {
     return ring_.data() + static_cast<std::size_t>(std::clamp(y, 0, grey_.height - 1) % 3) * grey_.width;
 }
 
-const std::uint8_t* RestoredRows::flatRow(int y) const {
-    return ring_.data() + static_cast<std::size_t>(std::clamp(y, 0, grey_.height - 1) % 3) * grey_.width;
-}
+bool RestoredRows::restores() const { return restoration_.deepen != 0 || restoration_.smooth != 0; }
 
 void RestoredRows::seek(int y) {
     y_ = std::clamp(y, 0, std::max(0, grey_.height - 1));
-    if (grey_.height <= 0)
+    if (grey_.height <= 0 || !restores())
         return;
     if (y_ > 0)
-        flattener_.row(grey_, y_ - 1, ringRow(y_ - 1));
-    flattener_.row(grey_, y_, ringRow(y_));
+        flattener_.row(grey_, y_ - 1, flatRow(y_ - 1));
+    flattener_.row(grey_, y_, flatRow(y_));
 }
 
 void RestoredRows::next(std::uint8_t* out) {
     const FlatPageKernels& kernels = kFlatPageKernels.chosen();
     const int width = grey_.width, y = y_++;
-    if (y + 1 < grey_.height)
-        flattener_.row(grey_, y + 1, ringRow(y + 1));
-    if (restoration_.deepen == 0 && restoration_.smooth == 0) {
-        std::copy(flatRow(y), flatRow(y) + width, out);
+    // Rows as scanned need no neighbours: they are flattened straight into `out`.
+    if (!restores()) {
+        flattener_.row(grey_, y, out);
         return;
     }
+    if (y + 1 < grey_.height)
+        flattener_.row(grey_, y + 1, flatRow(y + 1));
     kernels.columnSums(flatRow(y - 1), flatRow(y), flatRow(y + 1), width, column_.data() + 1);
     column_[0] = column_[1];
     column_[width + 1] = column_[width];
-    if (restoration_.smooth == 0)
-        kernels.deepenRow(column_.data() + 1, flatRow(y), width, restoration_.deepen, out);
-    else
-        kernels.restoreRow(column_.data() + 1, flatRow(y), width, restoration_.deepen, restoration_.smooth, out);
+    kernels.restoreRow(column_.data() + 1, flatRow(y), width, restoration_.deepen, restoration_.smooth, out);
 }
 
 namespace {

@@ -76,13 +76,13 @@ public:
     void seek(int y);
 
 private:
-    std::uint8_t* ringRow(int y);
-    const std::uint8_t* flatRow(int y) const;
+    std::uint8_t* flatRow(int y);  // row y as flattened, in the ring
+    bool restores() const;
 
     const Page& grey_;
     Restoration restoration_;
     Flattener flattener_;
-    std::vector<std::uint8_t> ring_;     // three flattened rows, row y at y % 3
+    std::vector<std::uint8_t> ring_;     // three flattened rows, row y at y % 3, when restoring
     std::vector<std::uint16_t> column_;  // column sums, one either side repeating the edge
     int y_ = 0;
 };

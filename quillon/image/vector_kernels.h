@@ -111,9 +111,7 @@ struct FlatPageKernels {
                        std::uint16_t* col);
     // With m the 3 x 3 binomial mean, (col[x - 1] + 2 col[x] + col[x + 1] + 8) / 16 (col[-1]
     // and col[width] are read), v = row[x] and d = v - max(0, m - v) deepen / 256, both
-    // rounded down: deepenRow writes d clamped, restoreRow d + (m - d) smooth / 256, rounded
-    // down and clamped.
-    void (*deepenRow)(const std::uint16_t* col, const std::uint8_t* row, int width, int deepen, std::uint8_t* out);
+    // rounded down: out[x] = d + (m - d) smooth / 256, rounded down and clamped.
     void (*restoreRow)(const std::uint16_t* col, const std::uint8_t* row, int width, int deepen, int smooth,
                        std::uint8_t* out);
     // out[x] = the lightest of a[x], b[x] and c[x].

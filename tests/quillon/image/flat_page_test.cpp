@@ -28,18 +28,13 @@ std::vector<std::uint16_t> columnsOf(int width, unsigned seed) {
     return col;
 }
 
-// The arithmetic both restoring kernels follow, in plain ints (right shifts of negative
-// numbers round down, as the kernels' do).
-struct Restored {
-    int deeper, smoothed;
-};
-Restored restoredByRule(const std::uint16_t* col, int x, int level, int deepen, int smooth) {
+// The restoring kernel's arithmetic in plain ints (right shifts of negative numbers round
+// down, as the kernel's do).
+int restoredByRule(const std::uint16_t* col, int x, int level, int deepen, int smooth) {
     const int mean = (col[x - 1] + 2 * col[x] + col[x + 1] + 8) >> 4;
     const int deeper = level - ((std::max(0, mean - level) * deepen) >> 8);
-    return {deeper, deeper + (((mean - deeper) * smooth) >> 8)};
+    return std::clamp(deeper + (((mean - deeper) * smooth) >> 8), 0, 255);
 }
-
-int clamped(int v) { return std::clamp(v, 0, 255); }
 
 TEST(FlatPageKernels, ColumnSumsWeighTheRowTwiceInEverySet) {
     for (const KernelSet set : quillon::runnableKernelSets())
@@ -61,18 +56,13 @@ TEST(FlatPageKernels, RowsDeepenAndSmoothByTheirSharesInEverySet) {
                 for (const int smooth : kShares) {
                     const std::vector<std::uint16_t> col = columnsOf(width, 10 + width);
                     const std::vector<std::uint8_t> row = randomBytes(width, 20 + width);
-                    std::vector<std::uint8_t> deepened(width), restored(width);
-                    kFlatPageKernels[set].deepenRow(col.data() + 1, row.data(), width, deepen, deepened.data());
+                    std::vector<std::uint8_t> restored(width);
                     kFlatPageKernels[set].restoreRow(col.data() + 1, row.data(), width, deepen, smooth,
                                                      restored.data());
-                    for (int x = 0; x < width; ++x) {
-                        const Restored expected = restoredByRule(col.data() + 1, x, row[x], deepen, smooth);
-                        ASSERT_EQ(deepened[x], clamped(expected.deeper))
-                            << quillon::kernelSetName(set) << ", " << width << ", " << x << ", deepen " << deepen;
-                        ASSERT_EQ(restored[x], clamped(expected.smoothed))
+                    for (int x = 0; x < width; ++x)
+                        ASSERT_EQ(restored[x], restoredByRule(col.data() + 1, x, row[x], deepen, smooth))
                             << quillon::kernelSetName(set) << ", " << width << ", " << x << ", deepen " << deepen
                             << ", smooth " << smooth;
-                    }
                 }
 }
 

@@ -34,12 +34,15 @@
 //   - faded edges: a stroke lighter than the page's ink (a pen running dry, ink faded
 //     unevenly) has its edge where it is half as dark as its own core, outside the page's
 //     halfway level; so the ink is grown by one pixel into the pixels beside it that are
-//     that dark, where the neighbourhood also rises almost back to the paper, as for faint
-//     strokes: grown into the soft back page or a stain's rim beside a letter, the ink
-//     would glue them to it.
+//     that dark, where the 9 x 9 neighbourhood also rises almost back to the paper, as for
+//     faint strokes: grown into the soft back page or a stain's rim beside a letter, the
+//     ink would glue them to it. The wider neighbourhood reaches the paper from the inside
+//     of a broad pale stroke too, whose restored edges are darker than its inside, so that
+//     it is filled instead of drawn as its outline.
 //
-// Each restored row goes once into a ring of five rows, whose minima and maxima give the
-// 5 x 5 neighbourhoods, as the maxima of the steps between neighbours give the steepest;
+// Each restored row goes once into a ring of nine rows, whose minima and maxima give the
+// 5 x 5 neighbourhoods (and two 5 x 5 maxima, either side, the 9 x 9 one), as the maxima of
+// the steps between neighbours give the steepest;
 // candidates, faint strokes, seeds and faded edges go straight into 1-bit pages, and the
 // components are runs joined by union-find (components.h), so the cost of the hysteresis
 // follows the runs of ink, not the pixels.
@@ -73,6 +76,9 @@ constexpr double kFaintShare = 0.25;  // faint ink is at least this deep ...
 constexpr int kFaintFloor = 16;       // ... and this many levels
 constexpr int kGrainFactor = 3;       // ... and this many times the paper's grain
 constexpr int kCoreRadius = kClarityCoreRadius;
+// A faded stroke's edge grows where the paper comes back within this many pixels: wide
+// enough for the inside of a pale pen stroke, too narrow for a stain's body.
+constexpr int kFadedRadius = 2 * kCoreRadius;
 // Paper darker than this share of the page's median paper is stained or shaded.
 constexpr double kStainedPaperShare = 0.85;
 // A faint stroke's core is lighter than this share of the way to the ink: a thin stroke of
@@ -168,6 +174,8 @@ QUILLON_AVX2_KERNEL void rowExtremesAvx2(const std::uint8_t* padded, int width, 
 #endif
 
 constexpr int kRing = kClarityRing;
+// Rows kept of the restored page and its extremes: those around a faded edge.
+constexpr int kRows = 2 * kFadedRadius + 1;
 
 QUILLON_KERNEL_BODY std::uint8_t levelDistance(std::uint8_t a, std::uint8_t b) {
     return static_cast<std::uint8_t>(std::max(a, b) - std::min(a, b));
@@ -201,6 +209,25 @@ QUILLON_KERNEL_BODY void lightestOf(const std::uint8_t* const* rows, int width, 
     }
 }
 
+QUILLON_KERNEL_BODY std::uint8_t lightestAt(const std::uint8_t* upper, const std::uint8_t* lower, int left, int right) {
+    return std::max(std::max(upper[left], upper[right]), std::max(lower[left], lower[right]));
+}
+
+// The lightest level of each pixel's wide neighbourhood from the lightest of the core's
+// neighbourhood over the wide one's upper and lower rows, kCoreRadius columns either side;
+// columns past the row's ends repeat its first and last, as the row extremes do.
+QUILLON_KERNEL_BODY void wideLightest(const std::uint8_t* upper, const std::uint8_t* lower, int width,
+                                      std::uint8_t* out) {
+    constexpr int r = kFadedRadius - kCoreRadius;
+    int x = 0;
+    for (; x < std::min(r, width); ++x)
+        out[x] = lightestAt(upper, lower, 0, std::min(width - 1, x + r));
+    for (; x + r < width; ++x)
+        out[x] = lightestAt(upper, lower, x - r, x + r);
+    for (; x < width; ++x)
+        out[x] = lightestAt(upper, lower, std::max(0, x - r), width - 1);
+}
+
 using Lane = std::int16_t;
 // A limit that levels are compared with: below 0 every level passes one side of it, above
 // 255 the other, so it is cut to -1 .. 256.
@@ -209,8 +236,9 @@ Lane limitLane(int limit) { return static_cast<Lane>(std::clamp(limit, -1, 256))
 // 0 (black) where a level is a candidate, a faint stroke (a candidate by the faint rule
 // alone) or a seed, 255 elsewhere.
 QUILLON_KERNEL_BODY void markRow(const std::uint8_t* flat, const std::uint8_t* core, const std::uint8_t* high,
-                                 const std::uint8_t* steep, int width, const Levels& levels, std::uint8_t* candidate,
-                                 std::uint8_t* faintOnly, std::uint8_t* seed, std::uint8_t* fadedEdge) {
+                                 const std::uint8_t* wideHigh, const std::uint8_t* steep, int width,
+                                 const Levels& levels, std::uint8_t* candidate, std::uint8_t* faintOnly,
+                                 std::uint8_t* seed, std::uint8_t* fadedEdge) {
     // Levels, limits and the products below all fit 16 bits (the paper is a level, and the
     // limits are cut to where they still decide the same for levels 0 .. 255); so typed,
     // the loop runs on 16-bit lanes.
@@ -220,15 +248,17 @@ QUILLON_KERNEL_BODY void markRow(const std::uint8_t* flat, const std::uint8_t* c
                steepPercent = static_cast<Lane>(std::clamp(levels.steepPercent, 0, 128)),
                paleCore = limitLane(levels.paleCore);
     for (int x = 0; x < width; ++x) {
-        const Lane v = flat[x], c = core[x], h = high[x], s = steep[x];
-        const bool crisp = static_cast<Lane>(100 * (h - c)) >= static_cast<Lane>(crispPercent * (paper - c));
+        const Lane v = flat[x], c = core[x], h = high[x], wide = wideHigh[x], s = steep[x];
+        const Lane crispRise = static_cast<Lane>(crispPercent * (paper - c));
+        const bool crisp = static_cast<Lane>(100 * (h - c)) >= crispRise,
+                   crispWide = static_cast<Lane>(100 * (wide - c)) >= crispRise;
         const Lane twice = static_cast<Lane>(2 * v), halfway = static_cast<Lane>(c + paper);
         const bool faintStroke = crisp & (c >= faintCore) & (v < faint) & (twice < halfway);
         const bool sharp = static_cast<Lane>(100 * s) >= static_cast<Lane>(steepPercent * (paper - c));
         candidate[x] = (v < firm) | ((v < edge) & sharp) | faintStroke ? 0 : 255;
         faintOnly[x] = (v >= edge) & faintStroke ? 0 : 255;
         seed[x] = v < deep ? 0 : 255;
-        fadedEdge[x] = (twice <= halfway) & crisp & (c > paleCore) ? 0 : 255;
+        fadedEdge[x] = (twice <= halfway) & crispWide & (c > paleCore) ? 0 : 255;
     }
 }
 
@@ -236,13 +266,13 @@ QUILLON_KERNEL_BODY void markRow(const std::uint8_t* flat, const std::uint8_t* c
 
 const KernelTable<ClarityKernels> kClarityKernels = {{
     {rowExtremesBaseline, KernelVariants<rowSteps>::baseline, KernelVariants<darkestOf>::baseline,
-     KernelVariants<lightestOf>::baseline, KernelVariants<markRow>::baseline},
+     KernelVariants<lightestOf>::baseline, KernelVariants<wideLightest>::baseline, KernelVariants<markRow>::baseline},
 #if QUILLON_HAVE_AVX2_KERNELS
     {rowExtremesAvx2, KernelVariants<rowSteps>::avx2, KernelVariants<darkestOf>::avx2, KernelVariants<lightestOf>::avx2,
-     KernelVariants<markRow>::avx2},
+     KernelVariants<wideLightest>::avx2, KernelVariants<markRow>::avx2},
     // avx512: the avx2 kernels
     {rowExtremesAvx2, KernelVariants<rowSteps>::avx2, KernelVariants<darkestOf>::avx2, KernelVariants<lightestOf>::avx2,
-     KernelVariants<markRow>::avx2},
+     KernelVariants<wideLightest>::avx2, KernelVariants<markRow>::avx2},
 #endif
 }};
 
@@ -308,46 +338,61 @@ void markRows(const Page& grey, const FlatPage& flatPage, const Levels& levels, 
     // Flattened rows are written kCoreRadius levels into their buffer, so that the ends can
     // be padded in place for the row minima.
     const int paddedWidth = width + 2 * kCoreRadius;
-    std::array<std::vector<std::uint8_t>, kRing> flat, minima, maxima, steepest;
-    for (int i = 0; i < kRing; ++i) {
+    std::array<std::vector<std::uint8_t>, kRows> flat, minima, maxima, steepest;
+    for (int i = 0; i < kRows; ++i) {
         flat[i].resize(paddedWidth);
         minima[i].resize(width);
         maxima[i].resize(width);
         steepest[i].resize(width);
     }
-    std::vector<std::uint8_t> high(width), steep(width), steps(paddedWidth), unusedLow(width);
+    // The lightest of the row maxima from each row down over kRing rows: the core's lightest
+    // for the row kCoreRadius below, and the upper half of the wide one kFadedRadius below.
+    std::array<std::vector<std::uint8_t>, kRing> lightestDown;
+    for (auto& row : lightestDown)
+        row.resize(width);
+    std::vector<std::uint8_t> aboveHigh(width), aboveUpper(width), wideHigh(width), steep(width), steps(paddedWidth),
+        unusedLow(width);
     const int packedBytes = (width + 7) / 8;
     std::vector<std::uint8_t> core(width), isCandidate(width), isFaint(width), isSeed(width), isFadedEdge(width);
     const StainedPaper stained(flatPage.light);
     RestoredRows restored(grey, flatPage);
     const auto load = [&](int y) {
-        std::vector<std::uint8_t>& row = flat[y % kRing];
+        std::vector<std::uint8_t>& row = flat[y % kRows];
         restored.next(row.data() + kCoreRadius);
         std::fill(row.begin(), row.begin() + kCoreRadius, row[kCoreRadius]);
         std::fill(row.end() - kCoreRadius, row.end(), row[kCoreRadius + width - 1]);
-        kernels.rowExtremes(row.data(), width, minima[y % kRing].data(), maxima[y % kRing].data());
+        kernels.rowExtremes(row.data(), width, minima[y % kRows].data(), maxima[y % kRows].data());
         // The first row has no row above: it steps down from itself.
-        kernels.rowSteps(row.data(), flat[std::max(0, y - 1) % kRing].data(), paddedWidth, steps.data());
-        kernels.rowExtremes(steps.data(), width, unusedLow.data(), steepest[y % kRing].data());
+        kernels.rowSteps(row.data(), flat[std::max(0, y - 1) % kRows].data(), paddedWidth, steps.data());
+        kernels.rowExtremes(steps.data(), width, unusedLow.data(), steepest[y % kRows].data());
     };
-    for (int y = 0; y < std::min(height, kCoreRadius); ++y)
+    // Rows past the page's edges repeat its first and last, which changes no extreme.
+    const auto ringRows = [&](const std::array<std::vector<std::uint8_t>, kRows>& ring, int first) {
+        std::array<const std::uint8_t*, kRing> rows;
+        for (int k = 0; k < kRing; ++k)
+            rows[k] = ring[std::clamp(first + k, 0, height - 1) % kRows].data();
+        return rows;
+    };
+    for (int y = 0; y < std::min(height, kFadedRadius); ++y)
         load(y);
     for (int y = 0; y < height; ++y) {
-        if (y + kCoreRadius < height)
-            load(y + kCoreRadius);
-        // Rows past the page's edges repeat its first and last, which changes no extreme.
-        std::array<const std::uint8_t*, kRing> lows, highs, steepRows;
-        for (int k = 0; k < kRing; ++k) {
-            const int ring = std::clamp(y - kCoreRadius + k, 0, height - 1) % kRing;
-            lows[k] = minima[ring].data();
-            highs[k] = maxima[ring].data();
-            steepRows[k] = steepest[ring].data();
-        }
-        kernels.darkestOf(lows.data(), width, core.data());
-        kernels.lightestOf(highs.data(), width, high.data());
-        kernels.lightestOf(steepRows.data(), width, steep.data());
-        kernels.markRow(flat[y % kRing].data() + kCoreRadius, core.data(), high.data(), steep.data(), width, levels,
-                        isCandidate.data(), isFaint.data(), isSeed.data(), isFadedEdge.data());
+        if (y + kFadedRadius < height)
+            load(y + kFadedRadius);
+        kernels.darkestOf(ringRows(minima, y - kCoreRadius).data(), width, core.data());
+        kernels.lightestOf(ringRows(steepest, y - kCoreRadius).data(), width, steep.data());
+        std::uint8_t* lower = lightestDown[y % kRing].data();
+        kernels.lightestOf(ringRows(maxima, y).data(), width, lower);
+        // Rows above the page have no lightest down of their own: theirs is taken here.
+        const auto from = [&](int first, std::vector<std::uint8_t>& scratch) -> const std::uint8_t* {
+            if (first >= 0)
+                return lightestDown[first % kRing].data();
+            kernels.lightestOf(ringRows(maxima, first).data(), width, scratch.data());
+            return scratch.data();
+        };
+        const std::uint8_t* high = from(y - kCoreRadius, aboveHigh);
+        kernels.wideLightest(from(y - kFadedRadius, aboveUpper), lower, width, wideHigh.data());
+        kernels.markRow(flat[y % kRows].data() + kCoreRadius, core.data(), high, wideHigh.data(), steep.data(), width,
+                        levels, isCandidate.data(), isFaint.data(), isSeed.data(), isFadedEdge.data());
         dropFaintOnStains(stained.spans(y), width, isCandidate.data(), isFaint.data());
         const std::pair<const std::vector<std::uint8_t>*, Page*> rows[] = {{&isCandidate, &marks.candidates},
                                                                            {&isFaint, &marks.faint},

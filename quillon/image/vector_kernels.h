@@ -138,15 +138,20 @@ struct ClarityKernels {
     // The darkest (lightest) of rows[0][x] .. rows[kClarityRing - 1][x].
     void (*darkestOf)(const std::uint8_t* const* rows, int width, std::uint8_t* out);
     void (*lightestOf)(const std::uint8_t* const* rows, int width, std::uint8_t* out);
+    // The lightest of each pixel's neighbourhood reaching 2 kClarityCoreRadius each way, from
+    // lightestOf the row maxima over its upper and its lower kClarityRing rows: out[x] is the
+    // lightest of upper and lower at x - kClarityCoreRadius and x + kClarityCoreRadius, both
+    // held within the row.
+    void (*wideLightest)(const std::uint8_t* upper, const std::uint8_t* lower, int width, std::uint8_t* out);
     // 0 (black) or 255 for each pixel of a flattened row: with v = flat[x], c = core[x],
-    // h = high[x] and s = steep[x], a faint stroke is 100 (h - c) >= crispPercent (paper - c),
-    // c >= faintCore, v < faint and 2 v < c + paper; a candidate is v < firm, or v < edge
-    // with 100 s >= steepPercent (paper - c), or a faint stroke; faintOnly a faint stroke
-    // with v >= edge, a seed v < seed, and a faded edge 2 v <= c + paper where the crisp test
-    // holds and c > paleCore.
+    // h = high[x], w = wideHigh[x] and s = steep[x], a faint stroke is
+    // 100 (h - c) >= crispPercent (paper - c), c >= faintCore, v < faint and 2 v < c + paper;
+    // a candidate is v < firm, or v < edge with 100 s >= steepPercent (paper - c), or a faint
+    // stroke; faintOnly a faint stroke with v >= edge, a seed v < seed, and a faded edge
+    // 2 v <= c + paper where 100 (w - c) >= crispPercent (paper - c) and c > paleCore.
     void (*markRow)(const std::uint8_t* flat, const std::uint8_t* core, const std::uint8_t* high,
-                    const std::uint8_t* steep, int width, const ClarityLevels& levels, std::uint8_t* candidate,
-                    std::uint8_t* faintOnly, std::uint8_t* seed, std::uint8_t* fadedEdge);
+                    const std::uint8_t* wideHigh, const std::uint8_t* steep, int width, const ClarityLevels& levels,
+                    std::uint8_t* candidate, std::uint8_t* faintOnly, std::uint8_t* seed, std::uint8_t* fadedEdge);
 };
 extern const KernelTable<ClarityKernels> kClarityKernels;
 

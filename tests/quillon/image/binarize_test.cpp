@@ -259,6 +259,29 @@ TEST(Clarity, DrawsFadedStrokesAsWideAsDarkOnes) {
     EXPECT_GT(faded.precision, 0.95);
 }
 
+TEST(Clarity, FillsPaleWideStrokes) {
+    // Broad pen strokes whose ink comes and goes: dark in bands across the page, and between
+    // them about half as deep. The restored edges of a pale stretch are darker than its
+    // inside, whose neighbourhood reaches no paper within two pixels: it came out as little
+    // more than its outline (recall 0.65).
+    constexpr int band = 24;
+    const auto pale = [](int y) { return y % band >= band / 4; };
+    pages::Scene scene = pages::blankScene(720, 400);
+    pages::addText(scene, 20, 20, 700, 380, 40, 6, 84);
+    const pages::Image page = pages::render(
+        scene, [](int, int) { return 228.0; }, [&](int, int y) { return pale(y) ? 130.0 : 30.0; }, 3, 85, 1.2);
+    const pages::Image out = pages::runOps(page, kClarity);
+    int ink = 0, found = 0;
+    for (int y = 0; y < scene.height; ++y)
+        for (int x = 0; x < scene.width; ++x)
+            if (pale(y) && scene.at(x, y)) {
+                ++ink;
+                found += out.black(x, y);
+            }
+    EXPECT_GT(found, 0.75 * ink);
+    EXPECT_GT(pages::fMeasure(out, scene), 90.0);
+}
+
 TEST(Clarity, KeepsTheGrainOfANoisySensorOffTheText) {
     // Sensor noise of 16 levels on grey paper: single pixels of grain are as dark as the
     // edges of the strokes they touch (F-measure 92.7 when the levels were taken as they

@@ -1,5 +1,6 @@
 // Clarity's row kernels in every kernel set the processor runs, against their plain
-// arithmetic: the extremes of a pixel's neighbourhood, the steps between neighbours, and the marks of a row, whose vector
+// arithmetic: the extremes of a pixel's neighbourhood and of the wider one around it, the
+// steps between neighbours, and the marks of a row, whose vector
 // form works on 16-bit lanes with its limits cut, checked here in plain ints with limits
 // far outside the levels.
 #include <gtest/gtest.h>
@@ -77,6 +78,22 @@ TEST(ClarityKernels, ColumnExtremesCoverTheNeighbourhoodDownInEverySet) {
         }
 }
 
+TEST(ClarityKernels, WideLightestReachesTwiceAsFarAcrossInEverySet) {
+    constexpr int reach = quillon::kClarityCoreRadius;
+    for (const KernelSet set : quillon::runnableKernelSets())
+        for (const int width : kTailWidths) {
+            const std::vector<std::uint8_t> upper = randomBytes(width, 110 + width),
+                                            lower = randomBytes(width, 120 + width);
+            std::vector<std::uint8_t> wide(width);
+            kClarityKernels[set].wideLightest(upper.data(), lower.data(), width, wide.data());
+            for (int x = 0; x < width; ++x) {
+                const int left = std::max(0, x - reach), right = std::min(width - 1, x + reach);
+                const int lightest = std::max({upper[left], upper[right], lower[left], lower[right]});
+                ASSERT_EQ(wide[x], lightest) << quillon::kernelSetName(set) << ", " << width << ", " << x;
+            }
+        }
+}
+
 // Each limit from well below the levels to well above them, and the paper and the crisp and
 // steep shares across their whole ranges.
 TEST(ClarityKernels, MarksFollowTheirRuleInEverySet) {
@@ -92,13 +109,16 @@ TEST(ClarityKernels, MarksFollowTheirRuleInEverySet) {
                 const std::vector<std::uint8_t> flat = randomBytes(width, 30 + width),
                                                 core = randomBytes(width, 40 + width),
                                                 high = randomBytes(width, 50 + width),
+                                                wideHigh = randomBytes(width, 90 + width),
                                                 steep = randomBytes(width, 80 + width);
                 std::vector<std::uint8_t> candidate(width), faintOnly(width), seed(width), fadedEdge(width);
-                kClarityKernels[set].markRow(flat.data(), core.data(), high.data(), steep.data(), width, levels,
-                                             candidate.data(), faintOnly.data(), seed.data(), fadedEdge.data());
+                kClarityKernels[set].markRow(flat.data(), core.data(), high.data(), wideHigh.data(), steep.data(),
+                                             width, levels, candidate.data(), faintOnly.data(), seed.data(),
+                                             fadedEdge.data());
                 for (int x = 0; x < width; ++x) {
-                    const int v = flat[x], c = core[x], h = high[x], st = steep[x];
-                    const bool crisp = 100 * (h - c) >= levels.crispPercent * (levels.paper - c);
+                    const int v = flat[x], c = core[x], h = high[x], w = wideHigh[x], st = steep[x];
+                    const bool crisp = 100 * (h - c) >= levels.crispPercent * (levels.paper - c),
+                               crispWide = 100 * (w - c) >= levels.crispPercent * (levels.paper - c);
                     const bool faint = crisp && c >= levels.faintCore && v < levels.faint && 2 * v < c + levels.paper;
                     const bool sharp = 100 * st >= levels.steepPercent * (levels.paper - c);
                     const bool candidateByRule = v < levels.firm || (v < levels.edge && sharp) || faint;
@@ -108,7 +128,7 @@ TEST(ClarityKernels, MarksFollowTheirRuleInEverySet) {
                         << quillon::kernelSetName(set) << ", paper " << levels.paper << ", " << width << ", " << x;
                     ASSERT_EQ(seed[x], v < levels.seed ? 0 : 255)
                         << quillon::kernelSetName(set) << ", paper " << levels.paper << ", " << width << ", " << x;
-                    ASSERT_EQ(fadedEdge[x], 2 * v <= c + levels.paper && crisp && c > levels.paleCore ? 0 : 255)
+                    ASSERT_EQ(fadedEdge[x], 2 * v <= c + levels.paper && crispWide && c > levels.paleCore ? 0 : 255)
                         << quillon::kernelSetName(set) << ", paper " << levels.paper << ", " << width << ", " << x;
                 }
             }

@@ -15,13 +15,16 @@
 //     the way from the paper to the core), as it does at a printed or written edge; the
 //     back page showing through is as dark, but blurred by the paper into slopes, so
 //     between the half and 60 % of the way it stays paper. Levels past 60 % of the way are
-//     candidates however gently they fall. And faint strokes (hairlines, a
-//     fading pen) down to half their own depth: levels below the faint limit and darker
-//     than halfway between the darkest level of their 5 x 5 neighbourhood (the stroke's
-//     core) and the paper, where that core falls well short of the ink and the
-//     neighbourhood also reaches almost back to the paper. Inside a wide faint area the
-//     core is the pixel's own level, so a stain's body or a shadow never qualifies, and the
-//     back page showing through is too blurred to rise back to the paper so close by.
+//     candidates however gently they fall. Either kind only where a seed lies in the 5 x 5
+//     neighbourhood or the 9 x 9 one rises almost back to the paper: a soft stretch of the
+//     back page that touches a letter is neither, and would be kept with it. And faint
+//     strokes (hairlines, a fading pen) down to half their own depth: levels below the
+//     faint limit and darker than halfway between the darkest level of their 5 x 5
+//     neighbourhood (the stroke's core) and the paper, where that core falls well short of
+//     the ink and the neighbourhood also reaches almost back to the paper. Inside a wide
+//     faint area the core is the pixel's own level, so a stain's body or a shadow never
+//     qualifies, and the back page showing through is too blurred to rise back to the paper
+//     so close by.
 //     Faint strokes are not looked for on stained or shaded paper (paper darker than most
 //     of the page's): there the stain's own mottling and the lines where a drop dried pass
 //     the faint test too, and would join the letters they touch;
@@ -255,7 +258,8 @@ QUILLON_KERNEL_BODY void markRow(const std::uint8_t* flat, const std::uint8_t* c
         const Lane twice = static_cast<Lane>(2 * v), halfway = static_cast<Lane>(c + paper);
         const bool faintStroke = crisp & (c >= faintCore) & (v < faint) & (twice < halfway);
         const bool sharp = static_cast<Lane>(100 * s) >= static_cast<Lane>(steepPercent * (paper - c));
-        candidate[x] = (v < firm) | ((v < edge) & sharp) | faintStroke ? 0 : 255;
+        const bool nearSeedOrCrisp = (c < deep) | crispWide;
+        candidate[x] = (((v < firm) | ((v < edge) & sharp)) & nearSeedOrCrisp) | faintStroke ? 0 : 255;
         faintOnly[x] = (v >= edge) & faintStroke ? 0 : 255;
         seed[x] = v < deep ? 0 : 255;
         fadedEdge[x] = (twice <= halfway) & crispWide & (c > paleCore) ? 0 : 255;

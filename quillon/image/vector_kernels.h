@@ -146,9 +146,10 @@ struct ClarityKernels {
     // 0 (black) or 255 for each pixel of a flattened row: with v = flat[x], c = core[x],
     // h = high[x], w = wideHigh[x] and s = steep[x], a faint stroke is
     // 100 (h - c) >= crispPercent (paper - c), c >= faintCore, v < faint and 2 v < c + paper;
-    // a candidate is v < firm, or v < edge with 100 s >= steepPercent (paper - c), or a faint
-    // stroke; faintOnly a faint stroke with v >= edge, a seed v < seed, and a faded edge
-    // 2 v <= c + paper where 100 (w - c) >= crispPercent (paper - c) and c > paleCore.
+    // with wide crisp meaning 100 (w - c) >= crispPercent (paper - c), a candidate is a faint
+    // stroke, or v < firm or v < edge with 100 s >= steepPercent (paper - c), where c < seed
+    // or wide crisp; faintOnly a faint stroke with v >= edge, a seed v < seed, and a faded
+    // edge 2 v <= c + paper where wide crisp and c > paleCore.
     void (*markRow)(const std::uint8_t* flat, const std::uint8_t* core, const std::uint8_t* high,
                     const std::uint8_t* wideHigh, const std::uint8_t* steep, int width, const ClarityLevels& levels,
                     std::uint8_t* candidate, std::uint8_t* faintOnly, std::uint8_t* seed, std::uint8_t* fadedEdge);

@@ -311,7 +311,9 @@ int straysAwayFromInk(const pages::Image& bw, const pages::Scene& truth, int rea
 
 TEST(Clarity, KeepsTheBackPageOffTheTextItTouches) {
     // Bold text on the back shows through, soft and mirrored, as dark as the front's
-    // hairlines are faint, and crossing the front's strokes.
+    // hairlines are faint, and crossing the front's strokes. Where its strokes touched a
+    // letter, their soft stretches leaned on the letter's ink and were kept with it (887
+    // pixels more than two away from the front's ink).
     pages::Scene front = pages::blankScene(720, 480), back = pages::blankScene(720, 480);
     pages::addText(front, 20, 20, 700, 460, 30, 4, 51);
     pages::addText(back, 20, 20, 700, 460, 34, 9, 52);
@@ -321,7 +323,7 @@ TEST(Clarity, KeepsTheBackPageOffTheTextItTouches) {
         front, [&](int x, int y) { return 222.0 - 100.0 * through[static_cast<std::size_t>(y) * width + x]; },
         [](int, int) { return 45.0; }, 3, 53, 0.8);
     const pages::Image out = pages::runOps(page, kClarity);
-    EXPECT_LT(straysAwayFromInk(out, front, 2), pages::inkPixels(back) / 50);
+    EXPECT_LT(straysAwayFromInk(out, front, 2), pages::inkPixels(back) / 200);
     EXPECT_GT(pages::fMeasure(out, front), 90.0);
 }
 

@@ -121,7 +121,9 @@ TEST(ClarityKernels, MarksFollowTheirRuleInEverySet) {
                                crispWide = 100 * (w - c) >= levels.crispPercent * (levels.paper - c);
                     const bool faint = crisp && c >= levels.faintCore && v < levels.faint && 2 * v < c + levels.paper;
                     const bool sharp = 100 * st >= levels.steepPercent * (levels.paper - c);
-                    const bool candidateByRule = v < levels.firm || (v < levels.edge && sharp) || faint;
+                    const bool nearSeedOrCrisp = c < levels.seed || crispWide;
+                    const bool candidateByRule =
+                        ((v < levels.firm || (v < levels.edge && sharp)) && nearSeedOrCrisp) || faint;
                     ASSERT_EQ(candidate[x], candidateByRule ? 0 : 255)
                         << quillon::kernelSetName(set) << ", paper " << levels.paper << ", " << width << ", " << x;
                     ASSERT_EQ(faintOnly[x], v >= levels.edge && faint ? 0 : 255)

@@ -60,6 +60,7 @@
 #include "quillon/image/components.h"
 #include "quillon/image/flat_page.h"
 #include "quillon/image/grey.h"
+#include "quillon/image/histogram.h"
 #include "quillon/image/vector_kernels.h"
 
 #if defined(__SSE2__)
@@ -286,11 +287,11 @@ namespace {
 class StainedPaper {
 public:
     explicit StainedPaper(const PaperLight& light) : cell_(light.cell), spans_(light.levels.height) {
-        std::vector<std::uint8_t> levels = light.levels.pixels;
+        const std::vector<std::uint8_t>& levels = light.levels.pixels;
         if (levels.empty())
             return;
-        std::nth_element(levels.begin(), levels.begin() + levels.size() / 2, levels.end());
-        const int stained = static_cast<int>(kStainedPaperShare * levels[levels.size() / 2]);
+        const int median = percentileLevel(levelHistogram(levels.data(), levels.size()), 0.5);
+        const int stained = static_cast<int>(kStainedPaperShare * median);
         for (int cy = 0; cy < light.levels.height; ++cy) {
             const std::uint8_t* row = light.levels.row(cy);
             for (int cx = 0; cx < light.levels.width; ++cx)
@@ -478,11 +479,12 @@ void copyBlack(const std::uint8_t* from, std::uint8_t* to, int x0, int x1) {
 // dark as its core. `grown` is scratch of the page's size.
 void extendFadedEdges(const Page& fadedEdges, Page& grown, Page& bw) {
     growBlack(bw, grown);
+    const int bytes = (bw.width + 7) / 8;
     for (int y = 0; y < bw.height; ++y) {
-        std::uint8_t* out = bw.row(y);
-        const std::uint8_t* near = grown.row(y);
-        const std::uint8_t* faded = fadedEdges.row(y);
-        for (int b = 0; b < bw.stride; ++b)
+        std::uint8_t* __restrict out = bw.row(y);
+        const std::uint8_t* __restrict near = grown.row(y);
+        const std::uint8_t* __restrict faded = fadedEdges.row(y);
+        for (int b = 0; b < bytes; ++b)
             out[b] &= static_cast<std::uint8_t>(near[b] | faded[b]);
     }
 }
@@ -505,10 +507,11 @@ Page binarizeClarity(const Page& grey) {
     // meets the stroke it fades into; ordinary candidates join only where they touch, or the
     // back page's strokes beside the text would join it.
     growBlack(marks.faint, joined);
+    const int bytes = (joined.width + 7) / 8;
     for (int y = 0; y < joined.height; ++y) {
-        std::uint8_t* out = joined.row(y);
-        const std::uint8_t* in = marks.candidates.row(y);
-        for (int b = 0; b < joined.stride; ++b)
+        std::uint8_t* __restrict out = joined.row(y);
+        const std::uint8_t* __restrict in = marks.candidates.row(y);
+        for (int b = 0; b < bytes; ++b)
             out[b] &= in[b];
     }
 

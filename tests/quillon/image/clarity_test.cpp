@@ -1,8 +1,7 @@
 // Clarity's row kernels in every kernel set the processor runs, against their plain
 // arithmetic: the extremes of a pixel's neighbourhood and of the wider one around it, the
-// steps between neighbours, and the marks of a row, whose vector
-// form works on 16-bit lanes with its limits cut, checked here in plain ints with limits
-// far outside the levels.
+// steps between neighbours, and the marks of a row, whose vector form works on 16-bit
+// lanes with its limits cut, checked here in plain ints with limits far outside the levels.
 #include <gtest/gtest.h>
 
 #include <algorithm>

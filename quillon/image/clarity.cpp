@@ -378,6 +378,14 @@ void markRows(const Page& grey, const FlatPage& flatPage, const Levels& levels, 
             rows[k] = ring[std::clamp(first + k, 0, height - 1) % kRows].data();
         return rows;
     };
+    // The lightest down from row `first`; rows above the page have none of their own, so
+    // theirs is taken into `scratch`.
+    const auto lightestDownFrom = [&](int first, std::vector<std::uint8_t>& scratch) -> const std::uint8_t* {
+        if (first >= 0)
+            return lightestDown[first % kRing].data();
+        kernels.lightestOf(ringRows(maxima, first).data(), width, scratch.data());
+        return scratch.data();
+    };
     for (int y = 0; y < std::min(height, kFadedRadius); ++y)
         load(y);
     for (int y = 0; y < height; ++y) {
@@ -387,15 +395,8 @@ void markRows(const Page& grey, const FlatPage& flatPage, const Levels& levels, 
         kernels.lightestOf(ringRows(steepest, y - kCoreRadius).data(), width, steep.data());
         std::uint8_t* lower = lightestDown[y % kRing].data();
         kernels.lightestOf(ringRows(maxima, y).data(), width, lower);
-        // Rows above the page have no lightest down of their own: theirs is taken here.
-        const auto from = [&](int first, std::vector<std::uint8_t>& scratch) -> const std::uint8_t* {
-            if (first >= 0)
-                return lightestDown[first % kRing].data();
-            kernels.lightestOf(ringRows(maxima, first).data(), width, scratch.data());
-            return scratch.data();
-        };
-        const std::uint8_t* high = from(y - kCoreRadius, aboveHigh);
-        kernels.wideLightest(from(y - kFadedRadius, aboveUpper), lower, width, wideHigh.data());
+        const std::uint8_t* high = lightestDownFrom(y - kCoreRadius, aboveHigh);
+        kernels.wideLightest(lightestDownFrom(y - kFadedRadius, aboveUpper), lower, width, wideHigh.data());
         kernels.markRow(flat[y % kRows].data() + kCoreRadius, core.data(), high, wideHigh.data(), steep.data(), width,
                         levels, isCandidate.data(), isFaint.data(), isSeed.data(), isFadedEdge.data());
         dropFaintOnStains(stained.spans(y), width, isCandidate.data(), isFaint.data());

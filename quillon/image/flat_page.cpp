@@ -155,6 +155,13 @@ int quantileLevel(const Histogram& counts, double quantile, int fallback) {
     return counts.total() > 0 ? percentileLevel(counts, quantile) : fallback;
 }
 
+// The counts of the levels up to and including `split`: the dark class.
+Histogram darkClass(const Histogram& counts, int split) {
+    Histogram dark;
+    std::copy(counts.count.begin(), counts.count.begin() + split + 1, dark.count.begin());
+    return dark;
+}
+
 // How clearly the ink stands out of the sensor's noise: the page's contrast over the
 // deviation of its paper's noise. Both are read from every kNoiseRowStep-th row, flattened
 // on its own: the paper is the histogram's light peak, the ink a low quantile of its dark
@@ -169,9 +176,7 @@ double clearness(const Page& grey, const PaperLight& light) {
     const Histogram h = levelHistogram(levels.data(), levels.size());
     FlatTones tones;
     tones.paper = paperLevel(h);
-    Histogram dark;
-    std::copy(h.count.begin(), h.count.begin() + otsuThreshold(h) + 1, dark.count.begin());
-    tones.ink = quantileLevel(dark, kClearInkQuantile, 0);
+    tones.ink = quantileLevel(darkClass(h, otsuThreshold(h)), kClearInkQuantile, 0);
     const int paperFrom = tones.paper - static_cast<int>(kPaperShare * tones.contrast());
     Histogram differences;
     for (int r = 0; r < rows; ++r) {
@@ -241,9 +246,7 @@ int inkLevel(const ToneSamples& samples, int split) {
             ++inner.count[samples.levels[i]];
     if (inner.total() >= kMinInteriorSamples)
         return quantileLevel(inner, kInteriorInkQuantile, split);
-    Histogram dark;
-    std::copy(samples.counts.count.begin(), samples.counts.count.begin() + split + 1, dark.count.begin());
-    return quantileLevel(dark, kFlatInkQuantile, split);
+    return quantileLevel(darkClass(samples.counts, split), kFlatInkQuantile, split);
 }
 
 FlatTones tonesOf(const ToneSamples& samples) {

@@ -12,8 +12,9 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 constexpr int kEdgeHarmonics = 6;     // a stain's edge: a sum of this many waves around it
-constexpr double kFibreCell = 3;      // pixels: the paper's fibres take a stain unevenly
-constexpr double kThinnestRim = 2;    // pixels
+constexpr double kFibreCell = 3;      // pixels at 300 dpi: the paper's fibres take a stain unevenly
+constexpr double kThinnestRim = 2;    // pixels at 300 dpi
+constexpr double kStainEdge = 1.2;    // pixels at 300 dpi: how soft a stain's edge is
 constexpr double kRimShare = 0.012;   // the tide line's width as a share of the radius
 constexpr double kPatchLevel = 0.58;  // where the slow unevenness crosses this, a dried patch begins
 constexpr double kPatchEdge = 0.006;  // how sharply, in units of the unevenness
@@ -130,24 +131,25 @@ Layer mirrored(const Layer& layer) {
 void addStain(Layer& density, const Stain& stain) {
     Random random(stain.seed);
     const RaggedEdge edge(stain.roughness, random);
-    const double reach = stain.radius * (1 + 2 * stain.roughness) + 8;
+    const double px = stain.pixelScale;
+    const double reach = stain.radius * (1 + 2 * stain.roughness) + 8 * px;
     const int x0 = std::max(0, static_cast<int>(stain.x - reach)),
               x1 = std::min(density.width, static_cast<int>(stain.x + reach));
     const int y0 = std::max(0, static_cast<int>(stain.y - reach)),
               y1 = std::min(density.height, static_cast<int>(stain.y + reach));
     if (x0 >= x1 || y0 >= y1)
         return;
-    const Layer mottle = fractalNoise(x1 - x0, y1 - y0, std::max(4.0, stain.radius / 4), 4, stain.seed + 1);
-    const Layer fibres = fractalNoise(x1 - x0, y1 - y0, kFibreCell, 2, stain.seed + 2);
-    const double rimWidth = stain.rimWidth > 0 ? stain.rimWidth : std::max(kThinnestRim, stain.radius * kRimShare);
+    const Layer mottle = fractalNoise(x1 - x0, y1 - y0, std::max(4.0 * px, stain.radius / 4), 4, stain.seed + 1);
+    const Layer fibres = fractalNoise(x1 - x0, y1 - y0, kFibreCell * px, 2, stain.seed + 2);
+    const double rimWidth = stain.rimWidth > 0 ? stain.rimWidth : std::max(kThinnestRim * px, stain.radius * kRimShare);
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
             const double dx = x - stain.x, dy = y - stain.y;
             const double r = stain.radius * edge.scale(std::atan2(dy, dx));
             const double inside = r - std::hypot(dx, dy);  // pixels inside the edge
-            if (inside < -3)
+            if (inside < -3 * px)
                 continue;
-            const double body = 1 / (1 + std::exp(-inside / 1.2));  // an edge a few pixels soft
+            const double body = 1 / (1 + std::exp(-inside / (kStainEdge * px)));
             const double slow = mottle.at(x - x0, y - y0);
             const double patch = 1 / (1 + std::exp(-(slow - kPatchLevel) / kPatchEdge));  // dried islands, sharp-edged
             const double m = 1 + stain.mottle * (2 * slow - 1) + stain.patches * patch +
@@ -163,7 +165,7 @@ void addStain(Layer& density, const Stain& stain) {
 // A crease throws light on one side of its ridge and shade on the other, with a thin dark
 // line along the fold itself; its strength fades towards the ends of the fold. Crumpled
 // paper has many short creases in every direction over a slow, uneven swell.
-Layer creaseLight(int width, int height, int creases, std::uint32_t seed) {
+Layer creaseLight(int width, int height, int creases, std::uint32_t seed, double pixelScale) {
     Random random(seed);
     Layer light = fractalNoise(width, height, width / 6.0, 3, seed + 11);
     for (float& v : light.data)
@@ -173,7 +175,7 @@ Layer creaseLight(int width, int height, int creases, std::uint32_t seed) {
         const double angle = random.uniform(0, kPi);
         const double ux = std::cos(angle), uy = std::sin(angle);
         const double halfLength = random.uniform(0.05, 0.4) * width;
-        const double shade = random.uniform(0.02, 0.09), spread = random.uniform(4, 30);
+        const double shade = random.uniform(0.02, 0.09), spread = random.uniform(4, 30) * pixelScale;
         const double fold = random.uniform(0.03, 0.14);
         const double band = 5 * spread;
         const double reachX = std::abs(ux) * halfLength + band, reachY = std::abs(uy) * halfLength + band;
@@ -189,7 +191,7 @@ Layer creaseLight(int width, int height, int creases, std::uint32_t seed) {
                     continue;
                 const double ends = std::min(1.0, (halfLength - std::abs(along)) / band);
                 const double side = (across > 0 ? 1 : -1) * shade * std::exp(-std::abs(across) / spread);
-                const double line = fold * std::exp(-across * across / 2.0);
+                const double line = fold * std::exp(-across * across / (2.0 * pixelScale * pixelScale));
                 light.at(x, y) += static_cast<float>(ends * (side - line));
             }
     }

@@ -5,7 +5,7 @@
 //   blur(layer, sigma)                          separable Gaussian, edges held
 //   mirrored(layer)                             left-right mirror: the verso seen through
 //   addStain(layer, stain)                      a blot with a ragged edge and a darker rim
-//   creaseLight(w, h, creases, seed)            the light on crumpled paper: folds and creases
+//   creaseLight(w, h, creases, seed, scale)     the light on crumpled paper: folds and creases
 //   bindingShadow(w, h, depth, falloff)         light falling off towards a binding at the left
 //   slopedLight(w, h, angle, from, to)          light falling off across the page
 //   vignette(layer, strength)                   corners darker, as a lamp or a lens makes them
@@ -35,10 +35,11 @@ struct Stain {
     float grain = 0.0f;       // the fibres' fine unevenness, as a share of `density`
     float patches = 0.0f;     // sharp-edged darker islands where the stain dried last, same share
     std::uint32_t seed = 1;
+    double pixelScale = 1;  // pixels per pixel at 300 dpi, for the edge's softness and the fibres
 };
 void addStain(Layer& density, const Stain& stain);
 
-Layer creaseLight(int width, int height, int creases, std::uint32_t seed);
+Layer creaseLight(int width, int height, int creases, std::uint32_t seed, double pixelScale);
 Layer bindingShadow(int width, int height, float depth, double falloff);
 Layer slopedLight(int width, int height, double angleDegrees, float from, float to);
 void vignette(Layer& light, float strength);

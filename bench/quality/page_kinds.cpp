@@ -16,7 +16,7 @@
 namespace quality {
 namespace {
 
-constexpr int kDpi = 300;
+constexpr int kDpi = kKindsDpi;
 constexpr int kFaxDpi = 200;
 constexpr double kWidthInches = 8.27;   // A4's width
 constexpr double kHeightInches = 4.13;  // a little over a third of A4's height
@@ -52,6 +52,13 @@ Sheet sheetAt(int dpi) {
                  static_cast<int>(std::lround(kHeightInches * dpi)));
 }
 
+// Sizes below that are given in pixels are pixels at 300 dpi; on a sheet at another
+// resolution they keep their size on paper.
+double scaled(const Sheet& s, double pixelsAt300) { return pixelsAt300 * (s.dpi() / static_cast<double>(kDpi)); }
+
+// The optics' blur, a Gaussian sigma given in pixels at 300 dpi: the same lens at any resolution.
+float optics(const Sheet& s, float sigmaAt300) { return static_cast<float>(scaled(s, sigmaAt300)); }
+
 int left(const Sheet& s) { return s.px(kMargin); }
 int right(const Sheet& s) { return s.width() - s.px(kMargin); }
 
@@ -70,7 +77,7 @@ Layer between(const Layer& field, float low, float high) {
 }
 
 Layer varying(const Sheet& s, double cell, float low, float high, std::uint32_t seed) {
-    return between(fractalNoise(s.width(), s.height(), cell, 3, seed), low, high);
+    return between(fractalNoise(s.width(), s.height(), scaled(s, cell), 3, seed), low, high);
 }
 
 Ink inkOf(const Sheet& s, Rgb colour, Layer strength = {}) { return Ink{s.coverage(), colour, std::move(strength)}; }
@@ -93,8 +100,8 @@ void addTrail(Layer& stain, const Sheet& s, const QPainterPath& path, double wid
     stroker.setCapStyle(Qt::RoundCap);
     Sheet band(s.dpi(), s.width(), s.height());
     band.fill(stroker.createStroke(path));
-    const Layer cover = blur(band.coverage(), 1.0);
-    const Layer grain = fractalNoise(s.width(), s.height(), 24, 4, seed);
+    const Layer cover = blur(band.coverage(), scaled(s, 1.0));
+    const Layer grain = fractalNoise(s.width(), s.height(), scaled(s, 24), 4, seed);
     for (std::size_t i = 0; i < stain.data.size(); ++i)
         stain.data[i] = std::min(1.0f, stain.data[i] + cover.data[i] * density * (0.7f + 0.6f * grain.data[i]));
 }
@@ -105,21 +112,22 @@ QPainterPath box(double x, double y, double w, double h) {
     return path;
 }
 
-GeneratedPage cleanPrint() {
-    Sheet s = sheetAt(kDpi);
+GeneratedPage cleanPrint(int dpi) {
+    Sheet s = sheetAt(dpi);
     int y =
         s.line({font::kLiberationSerifBold, 16}, "Notes from the parish committee", left(s), s.px(0.45)) + s.px(0.05);
     body(s, {font::kLiberationSerif, 11}, prose(0, 7), left(s), right(s), y);
     Look look;
     look.paper = grey(0.93f);
+    look.blur = optics(s, 0.7f);
     look.noise = 1.5f;
     look.seed = 101;
     return finish({&s}, {inkOf(s, kBlackInk)}, look);
 }
 
 // A report's first page: a heavy heading, a rule 4 mm thick, a solid logo and subheadings.
-GeneratedPage headingsAndBlocks() {
-    Sheet s = sheetAt(kDpi);
+GeneratedPage headingsAndBlocks(int dpi) {
+    Sheet s = sheetAt(dpi);
     int y = s.line({font::kDejaVuSansBold, 28}, "Water Board Report", left(s), s.px(0.3));
     QPainterPath logo;
     logo.addEllipse(s.px(6.35), s.px(0.25), s.px(0.63), s.px(0.63));
@@ -135,15 +143,15 @@ GeneratedPage headingsAndBlocks() {
     Look look;
     look.paper = grey(0.90f);
     look.light = slopedLight(s.width(), s.height(), 0, 1.0f, 0.85f);
-    look.blur = 0.8f;
+    look.blur = optics(s, 0.8f);
     look.seed = 102;
     return finish({&s}, {inkOf(s, kBlackInk)}, look);
 }
 
 // Letters 2 cm tall, a bar 1 cm thick and a solid block, under light that falls to 40 %
 // across the page: strokes far wider than any local window, on paper of every level.
-GeneratedPage bigStrokesUnevenLight() {
-    Sheet s = sheetAt(kDpi);
+GeneratedPage bigStrokesUnevenLight(int dpi) {
+    Sheet s = sheetAt(dpi);
     s.line({font::kLiberationSansBold, 78}, "NOTICE", left(s), s.px(0.15));
     s.fill(box(s.px(6.0), s.px(0.35), s.px(1.18), s.px(0.79)));
     s.fill(box(left(s), s.px(1.45), s.px(5.0), s.px(0.39)));
@@ -152,29 +160,29 @@ GeneratedPage bigStrokesUnevenLight() {
     look.paper = grey(0.92f);
     look.light = slopedLight(s.width(), s.height(), 35, 1.0f, 0.4f);
     vignette(look.light, 0.25f);
-    look.blur = 0.8f;
+    look.blur = optics(s, 0.8f);
     look.seed = 103;
     return finish({&s}, {inkOf(s, grey(0.08f))}, look);
 }
 
 // A bound book on the glass: the page curls into the gutter and the light falls to a sixth,
 // with the first words of every line in the shade.
-GeneratedPage bindingShadowPage() {
-    Sheet s = sheetAt(kDpi);
+GeneratedPage bindingShadowPage(int dpi) {
+    Sheet s = sheetAt(dpi);
     int y = s.line({font::kFreeSerifBold, 13}, "CHAPTER IV. THE NEW BELL", s.px(0.25), s.px(0.35)) + s.px(0.05);
     body(s, {font::kFreeSerif, 11}, prose(8, 7), s.px(0.25), s.width() - s.px(0.7), y);
     Look look;
     look.paper = grey(0.88f);
     look.light = bindingShadow(s.width(), s.height(), 0.85f, s.px(0.9));
-    look.blur = 0.9f;
+    look.blur = optics(s, 0.9f);
     look.noise = 2.5f;
     look.seed = 104;
     return finish({&s}, {inkOf(s, grey(0.1f))}, look);
 }
 
 // Two coffee rings over the text (pale inside, dark where the drop dried) and splashes.
-GeneratedPage coffeeStains() {
-    Sheet s = sheetAt(kDpi);
+GeneratedPage coffeeStains(int dpi) {
+    Sheet s = sheetAt(dpi);
     int y = s.line({font::kCenturyBold, 14}, "Minutes of the meeting", left(s), s.px(0.4)) + s.px(0.05);
     body(s, {font::kCentury, 11}, prose(0, 7), left(s), right(s), y);
     Look look;
@@ -191,7 +199,8 @@ GeneratedPage coffeeStains() {
                           .mottle = 0.3f,
                           .grain = 0.15f,
                           .patches = 0.3f,
-                          .seed = 51});
+                          .seed = 51,
+                          .pixelScale = scaled(s, 1.0)});
     addStain(look.stain, {.x = at(s, 6.3),
                           .y = at(s, 2.9),
                           .radius = at(s, 0.7),
@@ -201,7 +210,8 @@ GeneratedPage coffeeStains() {
                           .mottle = 0.3f,
                           .grain = 0.15f,
                           .patches = 0.3f,
-                          .seed = 52});
+                          .seed = 52,
+                          .pixelScale = scaled(s, 1.0)});
     Random random(53);
     for (int i = 0; i < 7; ++i) {  // one draw per line: the order of arguments is not fixed
         const double x = s.px(4.2) + random.uniform(-1, 1) * s.px(0.6);
@@ -217,9 +227,10 @@ GeneratedPage coffeeStains() {
                               .mottle = 0.2f,
                               .grain = 0.2f,
                               .patches = 0.3f,
-                              .seed = 60u + i});
+                              .seed = 60u + i,
+                              .pixelScale = scaled(s, 1.0)});
     }
-    look.blur = 0.8f;
+    look.blur = optics(s, 0.8f);
     look.noise = 2.5f;
     look.seed = 105;
     return finish({&s}, {inkOf(s, {0.1f, 0.1f, 0.12f})}, look);
@@ -229,13 +240,13 @@ GeneratedPage coffeeStains() {
 // line and dried patches, a coffee ring (a thick dark band round a paler middle) and a drip
 // down the margin; and a drop dried almost black. All are grainy; a blot and a splash also
 // lie over the text.
-GeneratedPage darkStainNoInk() {
-    Sheet s = sheetAt(kDpi);
+GeneratedPage darkStainNoInk(int dpi) {
+    Sheet s = sheetAt(dpi);
     int y = s.line({font::kLiberationSansBold, 12}, "Site inspection, north tank", left(s), s.px(0.4)) + s.px(0.05);
     body(s, {font::kLiberationSans, 10}, prose(13, 3), left(s), s.px(4.4), y);
     Look look;
     look.paper = grey(0.86f);
-    look.paperTone = between(fractalNoise(s.width(), s.height(), 4, 2, 61), 0.95f, 1.05f);
+    look.paperTone = between(fractalNoise(s.width(), s.height(), scaled(s, 4), 2, 61), 0.95f, 1.05f);
     look.stain = Layer(s.width(), s.height(), 0.0f);
     look.stainTint = grey(0.3f);
     addStain(look.stain, {.x = at(s, 6.5),
@@ -247,7 +258,8 @@ GeneratedPage darkStainNoInk() {
                           .mottle = 0.15f,
                           .grain = 0.2f,
                           .patches = 0.3f,
-                          .seed = 62});
+                          .seed = 62,
+                          .pixelScale = scaled(s, 1.0)});
     addStain(look.stain, {.x = at(s, 5.3),
                           .y = at(s, 3.2),
                           .radius = at(s, 0.55),
@@ -258,7 +270,8 @@ GeneratedPage darkStainNoInk() {
                           .mottle = 0.2f,
                           .grain = 0.25f,
                           .patches = 0.3f,
-                          .seed = 63});
+                          .seed = 63,
+                          .pixelScale = scaled(s, 1.0)});
     addStain(look.stain, {.x = at(s, 7.4),
                           .y = at(s, 3.5),
                           .radius = at(s, 0.3),
@@ -268,7 +281,8 @@ GeneratedPage darkStainNoInk() {
                           .mottle = 0.2f,
                           .grain = 0.25f,
                           .patches = 0.2f,
-                          .seed = 64});
+                          .seed = 64,
+                          .pixelScale = scaled(s, 1.0)});
     addStain(look.stain, {.x = at(s, 2.6),
                           .y = at(s, 2.9),
                           .radius = at(s, 0.5),
@@ -278,44 +292,45 @@ GeneratedPage darkStainNoInk() {
                           .mottle = 0.2f,
                           .grain = 0.25f,
                           .patches = 0.3f,
-                          .seed = 65});
+                          .seed = 65,
+                          .pixelScale = scaled(s, 1.0)});
     QPainterPath drip(QPointF(at(s, 4.75), at(s, 0.1)));
     drip.cubicTo(at(s, 5.4), at(s, 1.0), at(s, 4.6), at(s, 2.2), at(s, 5.0), at(s, 4.1));
     addTrail(look.stain, s, drip, at(s, 0.1), 0.4f, 66);
     QPainterPath splash(QPointF(at(s, 1.2), at(s, 1.3)));
     splash.quadTo(at(s, 2.4), at(s, 1.9), at(s, 3.6), at(s, 1.2));
     addTrail(look.stain, s, splash, at(s, 0.07), 0.37f, 67);
-    look.blur = 0.8f;
+    look.blur = optics(s, 0.8f);
     look.noise = 3.0f;
     look.seed = 106;
     return finish({&s}, {inkOf(s, kBlackInk)}, look);
 }
 
 // Blue paper, black print and a red heading.
-GeneratedPage colouredPaper() {
-    Sheet heading = sheetAt(kDpi), s = sheetAt(kDpi);
+GeneratedPage colouredPaper(int dpi) {
+    Sheet heading = sheetAt(dpi), s = sheetAt(dpi);
     const int y = heading.line({font::kLiberationSansBold, 18}, "Library notice", left(s), s.px(0.4)) + s.px(0.05);
     body(s, {font::kLiberationSans, 11}, prose(10, 6), left(s), right(s), y);
     Look look;
     look.colour = true;
     look.paper = {0.70f, 0.83f, 0.95f};
     look.paperTone = varying(s, 200, 0.96f, 1.04f, 71);
-    look.blur = 0.8f;
+    look.blur = optics(s, 0.8f);
     look.noise = 2.5f;
     look.seed = 107;
     return finish({&heading, &s}, {inkOf(heading, {0.80f, 0.18f, 0.16f}), inkOf(s, kBlackInk)}, look);
 }
 
 // Old paper: yellow-brown, browner towards the edges, with foxing spots, and ink gone brown.
-GeneratedPage yellowedPaper() {
-    Sheet s = sheetAt(kDpi);
+GeneratedPage yellowedPaper(int dpi) {
+    Sheet s = sheetAt(dpi);
     body(s, {font::kPalatino, 11}, prose(8, 7), left(s), right(s), s.px(0.4));
     Look look;
     look.colour = true;
     look.paper = {0.87f, 0.79f, 0.60f};
     look.stain = Layer(s.width(), s.height(), 0.0f);
     look.stainTint = {0.80f, 0.62f, 0.38f};
-    const Layer ragged = fractalNoise(s.width(), s.height(), 160, 4, 81);
+    const Layer ragged = fractalNoise(s.width(), s.height(), scaled(s, 160), 4, 81);
     for (int y = 0; y < s.height(); ++y)
         for (int x = 0; x < s.width(); ++x) {
             const double edge =
@@ -325,7 +340,7 @@ GeneratedPage yellowedPaper() {
     Random random(82);
     for (int i = 0; i < 45; ++i) {
         const double x = random.uniform(0, s.width()), y = random.uniform(0, s.height());
-        const double radius = random.uniform(3, 18);
+        const double radius = scaled(s, random.uniform(3, 18));
         const float density = static_cast<float>(random.uniform(0.3, 0.6));
         addStain(look.stain, {.x = x,
                               .y = y,
@@ -335,59 +350,60 @@ GeneratedPage yellowedPaper() {
                               .roughness = 0.3f,
                               .mottle = 0.3f,
                               .grain = 0.2f,
-                              .seed = 90u + i});
+                              .seed = 90u + i,
+                              .pixelScale = scaled(s, 1.0)});
     }
-    look.blur = 0.8f;
+    look.blur = optics(s, 0.8f);
     look.noise = 2.5f;
     look.seed = 108;
     return finish({&s}, {inkOf(s, {0.22f, 0.18f, 0.14f}, varying(s, 80, 0.75f, 1.0f, 83))}, look);
 }
 
 // A worn typewriter ribbon: thin strokes only 40 to 80 levels below the paper.
-GeneratedPage faintInk() {
-    Sheet s = sheetAt(kDpi);
+GeneratedPage faintInk(int dpi) {
+    Sheet s = sheetAt(dpi);
     body(s, {font::kCourier, 11, 1.3}, prose(4, 6), left(s), right(s), s.px(0.4));
     Look look;
     look.paper = grey(0.90f);
-    look.blur = 0.8f;
+    look.blur = optics(s, 0.8f);
     look.noise = 2.5f;
     look.seed = 109;
-    const Layer strength = between(smoothNoise(s.width(), s.height(), 35, 91), 0.22f, 0.40f);
+    const Layer strength = between(smoothNoise(s.width(), s.height(), scaled(s, 35), 91), 0.22f, 0.40f);
     return finish({&s}, {inkOf(s, grey(0.15f), strength)}, look);
 }
 
 // The other side's text shows through, mirrored and soft, between and across the lines.
-GeneratedPage bleedThrough() {
-    Sheet s = sheetAt(kDpi), verso = sheetAt(kDpi);
+GeneratedPage bleedThrough(int dpi) {
+    Sheet s = sheetAt(dpi), verso = sheetAt(dpi);
     body(s, {font::kFreeSerif, 12}, prose(8, 6), left(s), right(s), s.px(0.4));
     body(verso, {font::kFreeSerif, 12}, prose(9, 6), left(s), right(s), s.px(0.5));
     Look look;
     look.paper = grey(0.84f);
     look.paperTone = varying(s, 120, 0.95f, 1.05f, 101);
-    look.verso = blur(mirrored(verso.coverage()), 2.0);
+    look.verso = blur(mirrored(verso.coverage()), scaled(s, 2.0));
     look.versoInk = grey(0.5f);
-    look.blur = 0.9f;
+    look.blur = optics(s, 0.9f);
     look.noise = 2.5f;
     look.seed = 110;
     return finish({&s}, {inkOf(s, grey(0.18f), varying(s, 90, 0.6f, 1.0f, 102))}, look);
 }
 
 // Office paper crumpled and flattened again: folds throw light and shade across the text.
-GeneratedPage crumpledPaper() {
-    Sheet s = sheetAt(kDpi);
+GeneratedPage crumpledPaper(int dpi) {
+    Sheet s = sheetAt(dpi);
     int y = s.line({font::kLiberationSansBold, 13}, "Service instructions", left(s), s.px(0.4)) + s.px(0.05);
     body(s, {font::kLiberationSans, 11}, prose(4, 5), left(s), right(s), y);
     Look look;
     look.paper = grey(0.93f);
-    look.light = creaseLight(s.width(), s.height(), 70, 111);
-    look.blur = 0.8f;
+    look.light = creaseLight(s.width(), s.height(), 70, 111, scaled(s, 1.0));
+    look.blur = optics(s, 0.8f);
     look.seed = 111;
     return finish({&s}, {inkOf(s, grey(0.08f))}, look);
 }
 
 // A 9-pin printer's worn ribbon on continuous stationery with banded ruling.
-GeneratedPage dotMatrix() {
-    Sheet s = sheetAt(kDpi);
+GeneratedPage dotMatrix(int dpi) {
+    Sheet s = sheetAt(dpi);
     int y = s.dotMatrix({font::kLiberationMono, 12, 1.45}, "INVOICE 20417 ACCOUNT 3381-07 PAGE 1", left(s), right(s),
                         s.px(0.4), 121);
     for (const std::string& p : prose(5, 5))
@@ -398,15 +414,15 @@ GeneratedPage dotMatrix() {
     for (int row = 0; row < s.height(); ++row)
         if ((row / s.px(0.5)) % 2 == 1)
             std::fill(look.paperTone.row(row), look.paperTone.row(row) + s.width(), 0.9f);
-    look.blur = 0.8f;
+    look.blur = optics(s, 0.8f);
     look.noise = 2.0f;
     look.seed = 112;
     return finish({&s}, {inkOf(s, grey(0.3f), varying(s, 150, 0.6f, 1.0f, 123))}, look);
 }
 
 // A note in blue ballpoint: thin strokes whose ink comes and goes with the pressure.
-GeneratedPage ballpointHandwriting() {
-    Sheet s = sheetAt(kDpi);
+GeneratedPage ballpointHandwriting(int dpi) {
+    Sheet s = sheetAt(dpi);
     const std::vector<std::string> note = {
         "Dear Anne, thank you for the photographs of the garden, which arrived on Friday. The roses "
         "look splendid and I am glad the new fence kept the deer out this year.",
@@ -422,7 +438,7 @@ GeneratedPage ballpointHandwriting() {
     Look look;
     look.colour = true;
     look.paper = {0.96f, 0.96f, 0.93f};
-    look.blur = 0.7f;
+    look.blur = optics(s, 0.7f);
     look.noise = 2.0f;
     look.seed = 113;
     return finish({&s}, {inkOf(s, {0.25f, 0.30f, 0.70f}, varying(s, 25, 0.55f, 1.0f, 132))}, look);
@@ -430,7 +446,7 @@ GeneratedPage ballpointHandwriting() {
 
 // A fax printout scanned in grey at 200 dpi: jagged 200 x 100 dpi text, grey thermal print,
 // three dead print-head elements (white lines through the text) and banding from the scanner.
-GeneratedPage faxPage() {
+GeneratedPage faxPage(int) {
     Sheet s = sheetAt(kFaxDpi);
     int y = s.fax({font::kLiberationSansBold, 10}, "FROM: COUNTY SURVEY OFFICE TO: WALKER AND SONS PAGE 1 OF 2",
                   left(s), right(s), s.px(0.3));
@@ -455,27 +471,27 @@ GeneratedPage faxPage() {
 }
 
 // A page photographed under a lamp at one corner: light falls from full to about a third.
-GeneratedPage unevenLight() {
-    Sheet s = sheetAt(kDpi);
+GeneratedPage unevenLight(int dpi) {
+    Sheet s = sheetAt(dpi);
     body(s, {font::kLiberationSerif, 11}, prose(2, 7), left(s), right(s), s.px(0.4));
     Look look;
     look.paper = grey(0.90f);
     look.light = slopedLight(s.width(), s.height(), 60, 1.05f, 0.38f);
     vignette(look.light, 0.3f);
-    look.blur = 0.9f;
+    look.blur = optics(s, 0.9f);
     look.noise = 3.0f;
     look.seed = 115;
     return finish({&s}, {inkOf(s, grey(0.08f))}, look);
 }
 
 // Rough grey paper with a coarse grain and a noisy sensor.
-GeneratedPage grainAndNoise() {
-    Sheet s = sheetAt(kDpi);
+GeneratedPage grainAndNoise(int dpi) {
+    Sheet s = sheetAt(dpi);
     body(s, {font::kDejaVuSans, 10}, prose(6, 7), left(s), right(s), s.px(0.4));
     Look look;
     look.paper = grey(0.80f);
-    look.paperTone = between(fractalNoise(s.width(), s.height(), 3, 2, 151), 0.9f, 1.1f);
-    look.blur = 0.9f;
+    look.paperTone = between(fractalNoise(s.width(), s.height(), scaled(s, 3), 2, 151), 0.9f, 1.1f);
+    look.blur = optics(s, 0.9f);
     look.noise = 14.0f;
     look.seed = 116;
     return finish({&s}, {inkOf(s, grey(0.25f))}, look);
@@ -483,12 +499,12 @@ GeneratedPage grainAndNoise() {
 
 // A copy of a copy: grey paper, grey toner, haze, a streak from the drum and the dark band
 // of a book's edge along the top.
-GeneratedPage lowContrastCopy() {
-    Sheet s = sheetAt(kDpi);
+GeneratedPage lowContrastCopy(int dpi) {
+    Sheet s = sheetAt(dpi);
     body(s, {font::kHelvetica, 10}, prose(11, 7), left(s), right(s), s.px(0.45));
     Look look;
     look.paper = grey(0.72f);
-    look.stain = between(fractalNoise(s.width(), s.height(), 120, 4, 161), 0.0f, 0.3f);
+    look.stain = between(fractalNoise(s.width(), s.height(), scaled(s, 120), 4, 161), 0.0f, 0.3f);
     look.stainTint = grey(0.6f);
     for (int y = 0; y < s.height(); ++y)
         for (int x = 0; x < s.width(); ++x) {
@@ -497,20 +513,20 @@ GeneratedPage lowContrastCopy() {
             float& v = look.stain.at(x, y);
             v = static_cast<float>(std::min(1.0, v + streak + edge));
         }
-    look.blur = 1.1f;
+    look.blur = optics(s, 1.1f);
     look.noise = 3.0f;
     look.seed = 117;
     return finish({&s}, {inkOf(s, grey(0.55f))}, look);
 }
 
 // Small print: 6.5 and 7 point text, as on forms and the backs of tickets.
-GeneratedPage smallPrint() {
-    Sheet s = sheetAt(kDpi);
+GeneratedPage smallPrint(int dpi) {
+    Sheet s = sheetAt(dpi);
     int y = body(s, {font::kDejaVuSansCondensed, 6.5}, prose(0, 5), left(s), right(s), s.px(0.4));
     body(s, {font::kLiberationSerif, 7}, prose(5, 4), left(s), right(s), y + s.px(0.05));
     Look look;
     look.paper = grey(0.92f);
-    look.blur = 0.9f;
+    look.blur = optics(s, 0.9f);
     look.noise = 2.5f;
     look.seed = 118;
     return finish({&s}, {inkOf(s, grey(0.1f))}, look);
@@ -518,8 +534,8 @@ GeneratedPage smallPrint() {
 
 // A ruled table: hairline rules (half a point, two pixels) around every cell, a heavier
 // rule under the header, slightly soft optics that leave the hairlines grey.
-GeneratedPage tableRules() {
-    Sheet s = sheetAt(kDpi);
+GeneratedPage tableRules(int dpi) {
+    Sheet s = sheetAt(dpi);
     const std::vector<std::vector<std::string>> rows = {
         {"Item", "Quantity", "Unit price", "Total"}, {"Filter cartridge", "12", "4.50", "54.00"},
         {"Gasket, large", "30", "0.85", "25.50"},    {"Front plate bolts", "200", "0.12", "24.00"},
@@ -543,7 +559,7 @@ GeneratedPage tableRules() {
     Look look;
     look.paper = grey(0.91f);
     look.light = slopedLight(s.width(), s.height(), 90, 1.0f, 0.9f);
-    look.blur = 0.9f;
+    look.blur = optics(s, 0.9f);
     look.noise = 2.0f;
     look.seed = 119;
     return finish({&s}, {inkOf(s, kBlackInk)}, look);

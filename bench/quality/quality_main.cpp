@@ -1,12 +1,14 @@
 // quality_main.cpp — the binarization quality bench: how well each method finds the ink.
 //
-//   quality_bench [--out DIR] [--no-ocr] [--ocr-jobs N]
+//   quality_bench [--out DIR] [--no-ocr] [--ocr-jobs N] [--dpi N]
 //
 // Part one: the generated degraded pages (page_kinds.h). Every method (methods.h) runs on
 // every page; the bench prints F-measure and PSNR against the exact ink, and the character
 // error rate of Tesseract reading each binarized page against the known text, beside the
 // rate on the truth itself (the floor no binarization can beat). Identical outputs of two
-// methods are read once.
+// methods are read once. --dpi scans the same documents at another resolution (the fax
+// stays at 200 dpi), to see how a method holds up on finer or coarser scans; the yardstick
+// is the run at 300 dpi.
 // Part two: the real pages with ink masks (real_pages.h), F-measure and PSNR per set, the
 // mean over the set's pages; skipped with a note when the folder is not there.
 //
@@ -40,11 +42,15 @@ namespace quality {
 namespace {
 
 constexpr int kDefaultOcrJobs = 2;
+// --dpi's range: a page is drawn in float layers, and at 600 dpi one already takes a few
+// hundred megabytes.
+constexpr int kLowestDpi = 100, kHighestDpi = 600;
 
 struct Options {
     std::string out = QUALITY_OUT_DIR;
     bool ocr = true;
     int ocrJobs = kDefaultOcrJobs;
+    int dpi = kKindsDpi;
 };
 
 using Clock = std::chrono::steady_clock;
@@ -124,7 +130,7 @@ GeneratedResults generatedPages(const Options& options, Notes& notes, Timings& t
     std::vector<std::string> texts;
     for (const PageKind& kind : pageKinds()) {
         const Clock::time_point made = Clock::now();
-        const GeneratedPage g = kind.make();
+        const GeneratedPage g = kind.make(options.dpi);
         const double making = secondsSince(made);
         timings.generating += making;
         const std::filesystem::path folder = std::filesystem::path(options.out) / slug(kind.name);
@@ -270,9 +276,14 @@ Options parse(int argc, char** argv) {
             options.ocr = false;
         } else if (arg == "--ocr-jobs" && i + 1 < argc) {
             options.ocrJobs = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--dpi" && i + 1 < argc) {
+            options.dpi = std::atoi(argv[++i]);
+            if (options.dpi < kLowestDpi || options.dpi > kHighestDpi)
+                throw std::runtime_error("--dpi takes " + std::to_string(kLowestDpi) + " to " +
+                                         std::to_string(kHighestDpi));
         } else {
             throw std::runtime_error("unknown argument '" + arg +
-                                     "'; usage: quality_bench [--out DIR] [--no-ocr] [--ocr-jobs N]");
+                                     "'; usage: quality_bench [--out DIR] [--no-ocr] [--ocr-jobs N] [--dpi N]");
         }
     }
     return options;
@@ -284,8 +295,8 @@ int run(const Options& options) {
     Notes notes;
     Timings timings;
     GeneratedResults generated = generatedPages(options, notes, timings);
-    std::printf("\nbinarization quality: %d generated page kinds (300 dpi, the fax 200 dpi); pages in %s\n",
-                timings.pages, options.out.c_str());
+    std::printf("\nbinarization quality: %d generated page kinds (%d dpi, the fax 200 dpi); pages in %s\n",
+                timings.pages, options.dpi, options.out.c_str());
     generated.fm.print(2);
     generated.psnr.print(2);
     if (!generated.cer.rows.empty())

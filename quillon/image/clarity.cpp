@@ -42,6 +42,9 @@
 //     ink would glue them to it. The wider neighbourhood reaches the paper from the inside
 //     of a broad pale stroke too, whose restored edges are darker than its inside, so that
 //     it is filled instead of drawn as its outline.
+// These shares are for text at 300 dpi. A page that states a finer resolution spreads its
+// edges over more pixels: the steep test asks for less and only truly pale cores count as
+// faded there (finerScan).
 //
 // Each restored row goes once into a ring of nine rows, whose minima and maxima give the
 // 5 x 5 neighbourhoods (and two 5 x 5 maxima, either side, the 9 x 9 one), as the maxima of
@@ -51,6 +54,7 @@
 // follows the runs of ink, not the pixels.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -97,15 +101,42 @@ constexpr int kSteepPercent = 30;
 // A stroke whose core is lighter than the page's ink is faded: its edge is where it is half
 // as dark as its own core, which lies outside the page's halfway level.
 constexpr double kPaleCoreShare = 1.0;
+// The steps, windows and growths above are sized for text at kWorkingDpi; a page that
+// states a finer resolution gets the shares of finerScan(), in full from kFineDpi on.
+constexpr int kWorkingDpi = 300;
+constexpr int kFineDpi = 450;
 
 static_assert(kCrispPercent * 255 <= INT16_MAX, "the crisp test runs on 16-bit lanes");
 static_assert(kSteepPercent * 255 <= INT16_MAX && 100 * 255 <= INT16_MAX, "the steep test runs on 16-bit lanes");
 
 using Levels = ClarityLevels;
 
-Levels inkLevels(const FlatTones& tones) {
+// On a page scanned finer than kWorkingDpi, the optics spread every edge over more pixels:
+//   - a step between neighbours covers less of an edge, in proportion to the resolution, so
+//     the steep test asks for that much less;
+//   - the pixel beside a thin stroke of full ink, whose blurred core falls short of the
+//     ink, lies inside the halfway level of that core rather than mostly outside it, and
+//     the faded-edge growth would thicken every such stroke by a pixel all along: there,
+//     as for faint strokes, only a core lighter than kFaintCoreShare of the way to the ink
+//     is faded. The share moves there from kPaleCoreShare between kWorkingDpi and kFineDpi.
+// Coarser and unstated resolutions keep the working shares.
+struct FinerScan {
+    int steepPercent;
+    double paleCoreShare;
+};
+
+FinerScan finerScan(int dpi) {
+    if (dpi <= kWorkingDpi)
+        return {kSteepPercent, kPaleCoreShare};
+    const double fine = std::min(1.0, static_cast<double>(dpi - kWorkingDpi) / (kFineDpi - kWorkingDpi));
+    return {static_cast<int>(std::lround(static_cast<double>(kSteepPercent) * kWorkingDpi / dpi)),
+            kPaleCoreShare + fine * (kFaintCoreShare - kPaleCoreShare)};
+}
+
+Levels inkLevels(const FlatTones& tones, int dpi) {
     const int faintDepth =
         std::max({kFaintFloor, kGrainFactor * tones.grain, static_cast<int>(kFaintShare * tones.contrast())});
+    const FinerScan scan = finerScan(dpi);
     return {tones.paper,
             tones.towardsInk(kEdgeShare),
             tones.towardsInk(kSeedShare),
@@ -113,8 +144,8 @@ Levels inkLevels(const FlatTones& tones) {
             tones.towardsInk(kFaintCoreShare),
             kCrispPercent,
             tones.towardsInk(kFirmShare),
-            kSteepPercent,
-            tones.towardsInk(kPaleCoreShare)};
+            scan.steepPercent,
+            tones.towardsInk(scan.paleCoreShare)};
 }
 
 // The darkest and the lightest level of each pixel's horizontal neighbourhood, from x on;
@@ -496,7 +527,8 @@ Page binarizeClarity(const Page& grey) {
     const FlatPage flat = measureFlatPage(grey, Strokes::restored);
     if (flat.light.levels.pixels.empty())
         return Page{};
-    const Levels levels = inkLevels(flat.tones);
+    // Both directions must be fine: a fax's 100 dpi down the page keeps its steps there.
+    const Levels levels = inkLevels(flat.tones, std::min(grey.xDpi, grey.yDpi));
     const auto onePage = [&] { return makePage(grey.width, grey.height, 1, grey.xDpi, grey.yDpi); };
     Marks marks{onePage(), onePage(), onePage(), onePage()};
     Page joined = onePage();

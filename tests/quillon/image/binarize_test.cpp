@@ -244,6 +244,22 @@ TEST(Clarity, KeepsSmallPrintUnderSoftOpticsAsThinAsItIs) {
     EXPECT_GT(s.precision, 0.82);
 }
 
+TEST(Clarity, KeepsTheStrokesOfAFineScanAsWideAsTheyAre) {
+    // Text scanned at 600 dpi through the optics of the 300 dpi pages, twice as wide in
+    // pixels. Judged with the steps and the pale cores of 300 dpi, the pixel beside every
+    // stroke grew as a faded edge (precision 0.966, F-measure 97.5).
+    pages::Scene scene = pages::blankScene(1440, 800);
+    pages::addText(scene, 40, 40, 1400, 760, 64, 8, 74);
+    pages::Image page = pages::render(
+        scene, [](int, int) { return 232.0; }, [](int, int) { return 24.0; }, 2.5, 75, 1.8);
+    page.dpi = 600;
+    const pages::Image out = pages::runOps(page, kClarity);
+    const RecallPrecision s = scoreColumns(out, scene, 0, scene.width);
+    EXPECT_GT(s.precision, 0.975);
+    EXPECT_GT(s.recall, 0.98);
+    EXPECT_GT(pages::fMeasure(out, scene), 98.0);
+}
+
 TEST(Clarity, DrawsFadedStrokesAsWideAsDarkOnes) {
     // The same writing in dark ink on the left and in ink faded to three quarters of its
     // depth on the right, under soft optics. Marked halfway to the page's dark ink, the faded

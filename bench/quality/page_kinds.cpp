@@ -52,12 +52,13 @@ Sheet sheetAt(int dpi) {
                  static_cast<int>(std::lround(kHeightInches * dpi)));
 }
 
-// Sizes below that are given in pixels are pixels at 300 dpi; on a sheet at another
+// Sizes below that are given in pixels are pixels at kReferenceDpi; on a sheet at another
 // resolution they keep their size on paper.
-double scaled(const Sheet& s, double pixelsAt300) { return pixelsAt300 * (s.dpi() / static_cast<double>(kDpi)); }
+double scaled(const Sheet& s, double referencePixels) { return referencePixels * s.pixelScale(); }
 
-// The optics' blur, a Gaussian sigma given in pixels at 300 dpi: the same lens at any resolution.
-float optics(const Sheet& s, float sigmaAt300) { return static_cast<float>(scaled(s, sigmaAt300)); }
+// The optics' blur, a Gaussian sigma given in pixels at kReferenceDpi: the same lens at any
+// resolution.
+float optics(const Sheet& s, float referenceSigma) { return static_cast<float>(scaled(s, referenceSigma)); }
 
 int left(const Sheet& s) { return s.px(kMargin); }
 int right(const Sheet& s) { return s.width() - s.px(kMargin); }
@@ -200,7 +201,7 @@ GeneratedPage coffeeStains(int dpi) {
                           .grain = 0.15f,
                           .patches = 0.3f,
                           .seed = 51,
-                          .pixelScale = scaled(s, 1.0)});
+                          .pixelScale = s.pixelScale()});
     addStain(look.stain, {.x = at(s, 6.3),
                           .y = at(s, 2.9),
                           .radius = at(s, 0.7),
@@ -211,7 +212,7 @@ GeneratedPage coffeeStains(int dpi) {
                           .grain = 0.15f,
                           .patches = 0.3f,
                           .seed = 52,
-                          .pixelScale = scaled(s, 1.0)});
+                          .pixelScale = s.pixelScale()});
     Random random(53);
     for (int i = 0; i < 7; ++i) {  // one draw per line: the order of arguments is not fixed
         const double x = s.px(4.2) + random.uniform(-1, 1) * s.px(0.6);
@@ -228,7 +229,7 @@ GeneratedPage coffeeStains(int dpi) {
                               .grain = 0.2f,
                               .patches = 0.3f,
                               .seed = 60u + i,
-                              .pixelScale = scaled(s, 1.0)});
+                              .pixelScale = s.pixelScale()});
     }
     look.blur = optics(s, 0.8f);
     look.noise = 2.5f;
@@ -259,7 +260,7 @@ GeneratedPage darkStainNoInk(int dpi) {
                           .grain = 0.2f,
                           .patches = 0.3f,
                           .seed = 62,
-                          .pixelScale = scaled(s, 1.0)});
+                          .pixelScale = s.pixelScale()});
     addStain(look.stain, {.x = at(s, 5.3),
                           .y = at(s, 3.2),
                           .radius = at(s, 0.55),
@@ -271,7 +272,7 @@ GeneratedPage darkStainNoInk(int dpi) {
                           .grain = 0.25f,
                           .patches = 0.3f,
                           .seed = 63,
-                          .pixelScale = scaled(s, 1.0)});
+                          .pixelScale = s.pixelScale()});
     addStain(look.stain, {.x = at(s, 7.4),
                           .y = at(s, 3.5),
                           .radius = at(s, 0.3),
@@ -282,7 +283,7 @@ GeneratedPage darkStainNoInk(int dpi) {
                           .grain = 0.25f,
                           .patches = 0.2f,
                           .seed = 64,
-                          .pixelScale = scaled(s, 1.0)});
+                          .pixelScale = s.pixelScale()});
     addStain(look.stain, {.x = at(s, 2.6),
                           .y = at(s, 2.9),
                           .radius = at(s, 0.5),
@@ -293,7 +294,7 @@ GeneratedPage darkStainNoInk(int dpi) {
                           .grain = 0.25f,
                           .patches = 0.3f,
                           .seed = 65,
-                          .pixelScale = scaled(s, 1.0)});
+                          .pixelScale = s.pixelScale()});
     QPainterPath drip(QPointF(at(s, 4.75), at(s, 0.1)));
     drip.cubicTo(at(s, 5.4), at(s, 1.0), at(s, 4.6), at(s, 2.2), at(s, 5.0), at(s, 4.1));
     addTrail(look.stain, s, drip, at(s, 0.1), 0.4f, 66);
@@ -351,7 +352,7 @@ GeneratedPage yellowedPaper(int dpi) {
                               .mottle = 0.3f,
                               .grain = 0.2f,
                               .seed = 90u + i,
-                              .pixelScale = scaled(s, 1.0)});
+                              .pixelScale = s.pixelScale()});
     }
     look.blur = optics(s, 0.8f);
     look.noise = 2.5f;
@@ -395,7 +396,7 @@ GeneratedPage crumpledPaper(int dpi) {
     body(s, {font::kLiberationSans, 11}, prose(4, 5), left(s), right(s), y);
     Look look;
     look.paper = grey(0.93f);
-    look.light = creaseLight(s.width(), s.height(), 70, 111, scaled(s, 1.0));
+    look.light = creaseLight(s.width(), s.height(), 70, 111, s.pixelScale());
     look.blur = optics(s, 0.8f);
     look.seed = 111;
     return finish({&s}, {inkOf(s, grey(0.08f))}, look);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "planes.h"
+#include "sheet.h"
 
 namespace quality {
 
@@ -33,7 +34,7 @@ struct PageKind {
     GeneratedPage (*make)(int dpi);
 };
 
-constexpr int kKindsDpi = 300;
+constexpr int kKindsDpi = kReferenceDpi;
 
 const std::vector<PageKind>& pageKinds();
 

@@ -20,7 +20,7 @@ constexpr int kDotRowsPerInch = 72;      // a 9-pin head's pins, down the page
 constexpr int kDotColumnsPerInch = 120;  // its firing steps along a line, in draft mode
 constexpr int kDotFiresAt = 100;         // coverage (of 255) of a grid cell that fires a dot
 constexpr double kDotDiameterInches = 0.0125;
-constexpr double kDotJitter = 0.3;    // pixels at 300 dpi: the head's wobble
+constexpr double kDotJitter = 0.3;    // pixels at kReferenceDpi: the head's wobble
 constexpr double kWordJitter = 0.06;  // a handwritten word's wander, as a share of the size
 constexpr double kWordTilt = 2.0;     // degrees
 
@@ -169,7 +169,7 @@ int Sheet::dotMatrix(const Face& face, const std::string& text, int left, int ri
     const double squeeze = static_cast<double>(kDotColumnsPerInch) / kDotRowsPerInch;
     const double across = static_cast<double>(dpi_) / kDotColumnsPerInch,
                  down = static_cast<double>(dpi_) / kDotRowsPerInch;
-    const double dot = kDotDiameterInches * dpi_, jitter = kDotJitter * (dpi_ / 300.0);
+    const double dot = kDotDiameterInches * dpi_, jitter = kDotJitter * pixelScale();
     int y = top;
     for (const QString& l : wrap(type, text, (right - left) / down)) {
         if (!fits(y, face))

@@ -2,6 +2,7 @@
 // words in reading order.
 //
 //   Sheet(dpi, width, height)                    a blank sheet, sizes in pixels
+//   pixelScale()                                 this sheet's pixels per pixel at kReferenceDpi
 //   paragraph(face, text, left, right, top)      flowing text; returns the top of what follows
 //   line(face, text, left, top)                  one line as it stands
 //   handwriting(face, text, left, right, top, seed)   flowing text, each word a little off
@@ -26,6 +27,9 @@
 
 namespace quality {
 
+// Sizes the page kinds give in pixels are pixels at this resolution.
+constexpr int kReferenceDpi = 300;
+
 struct Face {
     const char* file;  // a font file from a Debian font package
     double points;
@@ -40,6 +44,7 @@ public:
     int width() const { return image_.width(); }
     int height() const { return image_.height(); }
     int px(double inches) const;
+    double pixelScale() const { return dpi_ / static_cast<double>(kReferenceDpi); }
 
     int paragraph(const Face& face, const std::string& text, int left, int right, int top);
     int line(const Face& face, const std::string& text, int left, int top);

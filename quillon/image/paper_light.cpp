@@ -4,7 +4,8 @@
 // by a running maximum (a plain loop the compiler vectorizes), and that row is reduced cell
 // by cell once per band. The grey closing is separable and works on whole cell rows. Blocks
 // are flooded from their sharp border cells into every cell darker than halfway between
-// the block's border level and the paper beside it. The paper under them is filled in by
+// the block's border level and the paper beside it, and kept where a share of the flood is
+// as dark as that border may be. The paper under them is filled in by
 // pull-push: a pyramid of weighted means where filled cells weigh nothing, then each level
 // takes the coarser level's value where it had no weight of its own.
 #include "quillon/image/paper_light.h"
@@ -35,7 +36,8 @@ constexpr int kMaxCell = 16;
 constexpr int kClosingCells = 2;        // radius of the closing, in cells
 constexpr int kMinBlockStep = 48;       // a block's border drops at least this far below the paper
 constexpr double kBlockInkShare = 0.1;  // a block is no lighter than this share of the way
-                                        // from the ink to the paper beside it
+                                        // from the ink to the paper beside it ...
+constexpr int kBlockInkCellsPart = 4;   // ... over at least a quarter of its cells
 constexpr int kMinPaper = 16;           // flattening divides by at least this level
 
 // The paper beside each pixel of a row: the brightest level of its block of kPaperBlock
@@ -249,7 +251,10 @@ GreyImage rankFilter(const GreyImage& in, int radius, RowPick pick) {
     return out;
 }
 
-// Cells of ink too wide for the closing: dark as ink, entered from the paper by a sharp step.
+// Cells of ink too wide for the closing: dark as ink, entered from the paper by a sharp step,
+// and dark as ink over much of their body. A dark stain can pass the first two at one dark
+// spot of its rim, where its edge is sharp (a drop that dried, a coarse scan); its mottled
+// body, though, is lighter than ink almost everywhere, so the flood from that spot is let go.
 std::vector<std::uint8_t> findBlocks(const PaperLightKernels& kernels, const GreyImage& paper, const PageTones& tones) {
     const double blockRatio = tones.inkRatio + kBlockInkShare * (1 - tones.inkRatio);
     // The lightest level a block's border may have, for each level of the paper beside it.
@@ -257,23 +262,29 @@ std::vector<std::uint8_t> findBlocks(const PaperLightKernels& kernels, const Gre
     for (int beside = 0; beside < 256; ++beside)
         borderLimit[beside] = std::min(beside - kMinBlockStep, static_cast<int>(std::floor(blockRatio * beside)));
     const GreyImage around = rankFilter(paper, 1, kernels.brighterRows);
-    std::vector<std::uint8_t> block(paper.pixels.size(), 0);
-    std::vector<std::size_t> stack;
+    // A cell is unreached, reached by the flood under way, or settled: a block or let go.
+    enum : std::uint8_t { kUnreached, kBlock, kLetGo, kFlooding };
+    std::vector<std::uint8_t> state(paper.pixels.size(), kUnreached);
+    std::vector<std::size_t> stack, flooded;
     const int w = paper.width, h = paper.height;
-    for (std::size_t i = 0; i < block.size(); ++i) {
+    for (std::size_t i = 0; i < state.size(); ++i) {
         const int level = paper.pixels[i], beside = around.pixels[i];
-        if (level > borderLimit[beside] || block[i])
+        if (level > borderLimit[beside] || state[i] != kUnreached)
             continue;
         const int limit = (level + beside) / 2;
-        block[i] = 1;
+        state[i] = kFlooding;
         stack.assign(1, i);
+        flooded.clear();
+        std::size_t inkCells = 0;
         while (!stack.empty()) {
             const std::size_t c = stack.back();
             stack.pop_back();
+            flooded.push_back(c);
+            inkCells += paper.pixels[c] <= borderLimit[beside];
             const int x = static_cast<int>(c % w), y = static_cast<int>(c / w);
             const auto visit = [&](std::size_t n) {
-                if (!block[n] && paper.pixels[n] <= limit) {
-                    block[n] = 1;
+                if (state[n] == kUnreached && paper.pixels[n] <= limit) {
+                    state[n] = kFlooding;
                     stack.push_back(n);
                 }
             };
@@ -286,8 +297,13 @@ std::vector<std::uint8_t> findBlocks(const PaperLightKernels& kernels, const Gre
             if (y + 1 < h)
                 visit(c + w);
         }
+        const std::uint8_t outcome = inkCells * kBlockInkCellsPart >= flooded.size() ? kBlock : kLetGo;
+        for (std::size_t c : flooded)
+            state[c] = outcome;
     }
-    return block;
+    for (auto& s : state)
+        s = s == kBlock;
+    return state;
 }
 
 // Gives the cells marked in `hole` the paper around them, coarse to fine.

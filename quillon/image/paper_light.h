@@ -16,7 +16,8 @@
 // come out hollow; so regions that are as dark as ink and meet the paper in a sharp step
 // are found on the cell grid, and the paper under them is filled in from around them,
 // coarse to fine. A stain or a shadow is lighter than ink or fades in gradually, so it
-// stays part of the paper and divides out. A box blur of the cells and bilinear steps
+// stays part of the paper and divides out; a dark stain whose rim is sharp and as dark as
+// ink at one spot is still lighter than ink over most of its body, and stays too. A box blur of the cells and bilinear steps
 // between their centres make the estimate smooth.
 #pragma once
 

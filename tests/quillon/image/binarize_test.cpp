@@ -431,6 +431,34 @@ TEST(Flattening, LeavesAStainWithoutInkWhite) {
     }
 }
 
+TEST(Flattening, LeavesADarkStainWhiteWhereOneSpotOfItsRimIsAsDarkAsInk) {
+    // A dried drop a hundred levels darker than the paper, mottled, with a sharp edge, and on
+    // its rim one spot a few strokes wide as dark as the ink: dark as ink and entered by a
+    // sharp step there, but lighter than ink over almost all its body, so no block to keep.
+    pages::Scene scene = pages::blankScene(900, 600);
+    pages::addText(scene, 30, 30, 870, 200, 26, 3, 17);
+    const auto inStain = [](int x, int y) { return std::hypot(x - 450.0, y - 400.0) < 150.0; };
+    const auto stain = [&](int x, int y) {
+        if (!inStain(x, y))
+            return 0.0;
+        const bool spot = std::abs(x - 450) < 16 && y >= 252 && y < 284;
+        return spot ? 160.0 : 100.0 + 10.0 * std::sin(x / 9.0) * std::cos(y / 7.0);
+    };
+    const pages::Image page = pages::render(
+        scene, [&](int x, int y) { return 225.0 - stain(x, y); }, [](int, int) { return 45.0; }, 3, 43, 0.8);
+    for (const auto& method : kFlattening) {
+        const pages::Image out = pages::runOps(page, method.line);
+        int area = 0, black = 0;
+        for (int y = 230; y < out.height; ++y)
+            for (int x = 0; x < out.width; ++x) {
+                area += inStain(x, y);
+                black += inStain(x, y) && out.black(x, y);
+            }
+        EXPECT_LT(black, area / 100) << method.name;
+        EXPECT_GT(pages::fMeasure(out, scene), 90.0) << method.name;
+    }
+}
+
 TEST(Flattening, KeepsFaintStrokesFortyLevelsBelowThePaper) {
     pages::Scene scene = pages::blankScene(900, 500);
     pages::addText(scene, 30, 30, 870, 470, 24, 3, 29);

@@ -29,8 +29,13 @@
 //     of the page's): there the stain's own mottling and the lines where a drop dried pass
 //     the faint test too, and would join the letters they touch;
 //   - seeds: levels darker than most of the way to the ink; only ink reaches that deep, not
-//     a stain's rim, a crease or the back page showing through;
-//   - ink: the candidates of the 8-connected components that hold a seed, where a gap of one
+//     a stain's rim, a crease or the back page showing through. Where the page's ink is
+//     measured on dark print, a paragraph in faded ink beside it never reaches that deep:
+//     so pale seeds too, levels darker than halfway at a steep edge, where the 5 x 5
+//     neighbourhood rises almost back to the paper, as a printed or written stroke does and
+//     the blurred back page does not (not on stained or shaded paper, as for faint strokes);
+//   - ink: the candidates of the 8-connected components that hold a seed, or a few pale
+//     seeds (one is a speck of the paper's fibres or its mottling), where a gap of one
 //     pixel next to a faint stroke does not part a component: a hairline that fades just
 //     where it meets its stroke stays joined to it. A speck, a crease or a show-through
 //     stroke on its own is not kept at all;
@@ -49,11 +54,12 @@
 // Each restored row goes once into a ring of nine rows, whose minima and maxima give the
 // 5 x 5 neighbourhoods (and two 5 x 5 maxima, either side, the 9 x 9 one), as the maxima of
 // the steps between neighbours give the steepest;
-// candidates, faint strokes, seeds and faded edges go straight into 1-bit pages, and the
+// candidates, faint strokes, seeds, pale seeds and faded edges go straight into 1-bit pages, and the
 // components are runs joined by union-find (components.h), so the cost of the hysteresis
 // follows the runs of ink, not the pixels.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -80,6 +86,8 @@ namespace {
 constexpr double kEdgeShare = 0.5;  // of the way from the paper to the ink
 constexpr double kFirmShare = 0.6;  // ink this deep needs no steep edge
 constexpr double kSeedShare = 0.7;
+// A component without a seed is ink with this many pale seeds: more than a speck of paper.
+constexpr std::uint64_t kMinPaleSeeds = 6;
 constexpr double kFaintShare = 0.25;  // faint ink is at least this deep ...
 constexpr int kFaintFloor = 16;       // ... and this many levels
 constexpr int kGrainFactor = 3;       // ... and this many times the paper's grain
@@ -269,11 +277,11 @@ using Lane = std::int16_t;
 Lane limitLane(int limit) { return static_cast<Lane>(std::clamp(limit, -1, 256)); }
 
 // 0 (black) where a level is a candidate, a faint stroke (a candidate by the faint rule
-// alone) or a seed, 255 elsewhere.
+// alone), a seed or a pale seed, 255 elsewhere.
 QUILLON_KERNEL_BODY void markRow(const std::uint8_t* flat, const std::uint8_t* core, const std::uint8_t* high,
                                  const std::uint8_t* wideHigh, const std::uint8_t* steep, int width,
                                  const Levels& levels, std::uint8_t* candidate, std::uint8_t* faintOnly,
-                                 std::uint8_t* seed, std::uint8_t* fadedEdge) {
+                                 std::uint8_t* seed, std::uint8_t* paleSeed, std::uint8_t* fadedEdge) {
     // Levels, limits and the products below all fit 16 bits (the paper is a level, and the
     // limits are cut to where they still decide the same for levels 0 .. 255); so typed,
     // the loop runs on 16-bit lanes.
@@ -294,6 +302,7 @@ QUILLON_KERNEL_BODY void markRow(const std::uint8_t* flat, const std::uint8_t* c
         candidate[x] = (((v < firm) | ((v < edge) & sharp)) & nearSeedOrCrisp) | faintStroke ? 0 : 255;
         faintOnly[x] = (v >= edge) & faintStroke ? 0 : 255;
         seed[x] = v < deep ? 0 : 255;
+        paleSeed[x] = (v < edge) & sharp & crisp ? 0 : 255;
         fadedEdge[x] = (twice <= halfway) & crispWide & (c > paleCore) ? 0 : 255;
     }
 }
@@ -350,20 +359,22 @@ private:
     std::vector<std::vector<std::pair<int, int>>> spans_;
 };
 
-// Faint strokes alone are no candidates on stained paper. Marks are 0 or 255, so a faint
-// stroke's candidate mark is cleared by OR-ing in the inverse of its faint mark.
+// Faint strokes alone are no candidates on stained paper, and pale seeds no seeds. Marks
+// are 0 or 255, so a faint stroke's candidate mark is cleared by OR-ing in the inverse of its
+// faint mark.
 void dropFaintOnStains(const std::vector<std::pair<int, int>>& spans, int width, std::uint8_t* __restrict candidate,
-                       std::uint8_t* __restrict faintOnly) {
+                       std::uint8_t* __restrict faintOnly, std::uint8_t* __restrict paleSeed) {
     for (const auto& [x0, x1] : spans)
         for (int x = x0; x < std::min(x1, width); ++x) {
             candidate[x] |= static_cast<std::uint8_t>(~faintOnly[x]);
             faintOnly[x] = 255;
+            paleSeed[x] = 255;
         }
 }
 
 // The marks of markRow for every row, as 1-bit pages.
 struct Marks {
-    Page candidates, faint, seeds, fadedEdges;
+    Page candidates, faint, seeds, paleSeeds, fadedEdges;
 };
 
 void markRows(const Page& grey, const FlatPage& flatPage, const Levels& levels, Marks& marks) {
@@ -389,7 +400,8 @@ void markRows(const Page& grey, const FlatPage& flatPage, const Levels& levels, 
     std::vector<std::uint8_t> aboveHigh(width), aboveUpper(width), wideHigh(width), steep(width), steps(paddedWidth),
         unusedLow(width);
     const int packedBytes = (width + 7) / 8;
-    std::vector<std::uint8_t> core(width), isCandidate(width), isFaint(width), isSeed(width), isFadedEdge(width);
+    std::vector<std::uint8_t> core(width), isCandidate(width), isFaint(width), isSeed(width), isPaleSeed(width),
+        isFadedEdge(width);
     const StainedPaper stained(flatPage.light);
     RestoredRows restored(grey, flatPage);
     const auto load = [&](int y) {
@@ -429,11 +441,13 @@ void markRows(const Page& grey, const FlatPage& flatPage, const Levels& levels, 
         const std::uint8_t* high = lightestDownFrom(y - kCoreRadius, aboveHigh);
         kernels.wideLightest(lightestDownFrom(y - kFadedRadius, aboveUpper), lower, width, wideHigh.data());
         kernels.markRow(flat[y % kRows].data() + kCoreRadius, core.data(), high, wideHigh.data(), steep.data(), width,
-                        levels, isCandidate.data(), isFaint.data(), isSeed.data(), isFadedEdge.data());
-        dropFaintOnStains(stained.spans(y), width, isCandidate.data(), isFaint.data());
+                        levels, isCandidate.data(), isFaint.data(), isSeed.data(), isPaleSeed.data(),
+                        isFadedEdge.data());
+        dropFaintOnStains(stained.spans(y), width, isCandidate.data(), isFaint.data(), isPaleSeed.data());
         const std::pair<const std::vector<std::uint8_t>*, Page*> rows[] = {{&isCandidate, &marks.candidates},
                                                                            {&isFaint, &marks.faint},
                                                                            {&isSeed, &marks.seeds},
+                                                                           {&isPaleSeed, &marks.paleSeeds},
                                                                            {&isFadedEdge, &marks.fadedEdges}};
         for (const auto& [levels01, page] : rows) {
             packRow(levels01->data(), width, 127, page->row(y));
@@ -482,16 +496,18 @@ void growBlack(const Page& bw, Page& grown) {
 std::uint8_t fromBit(int x) { return static_cast<std::uint8_t>(0xFF >> (x & 7)); }
 std::uint8_t throughBit(int x) { return static_cast<std::uint8_t>(0xFF << (7 - (x & 7))); }
 
-bool anyBlack(const std::uint8_t* row, int x0, int x1) {
+// The black pixels of a row over [x0, x1).
+int countBlack(const std::uint8_t* row, int x0, int x1) {
+    const auto blackIn = [](std::uint8_t byte, std::uint8_t mask) {
+        return std::popcount(static_cast<unsigned>(static_cast<std::uint8_t>(~byte) & mask));
+    };
     const int first = x0 >> 3, last = (x1 - 1) >> 3;
     if (first == last)
-        return (~row[first] & fromBit(x0) & throughBit(x1 - 1)) != 0;
-    if (~row[first] & fromBit(x0))
-        return true;
+        return blackIn(row[first], fromBit(x0) & throughBit(x1 - 1));
+    int black = blackIn(row[first], fromBit(x0)) + blackIn(row[last], throughBit(x1 - 1));
     for (int b = first + 1; b < last; ++b)
-        if (row[b] != 0xFF)
-            return true;
-    return (~row[last] & throughBit(x1 - 1)) != 0;
+        black += blackIn(row[b], 0xFF);
+    return black;
 }
 
 // Copies the black of `from` into `to` over [x0, x1) of a row.
@@ -530,10 +546,10 @@ Page binarizeClarity(const Page& grey) {
     // Both directions must be fine: a fax's 100 dpi down the page keeps its steps there.
     const Levels levels = inkLevels(flat.tones, std::min(grey.xDpi, grey.yDpi));
     const auto onePage = [&] { return makePage(grey.width, grey.height, 1, grey.xDpi, grey.yDpi); };
-    Marks marks{onePage(), onePage(), onePage(), onePage()};
+    Marks marks{onePage(), onePage(), onePage(), onePage(), onePage()};
     Page joined = onePage();
-    if (!marks.candidates.pixels || !marks.faint.pixels || !marks.seeds.pixels || !marks.fadedEdges.pixels ||
-        !joined.pixels)
+    if (!marks.candidates.pixels || !marks.faint.pixels || !marks.seeds.pixels || !marks.paleSeeds.pixels ||
+        !marks.fadedEdges.pixels || !joined.pixels)
         return Page{};
     markRows(grey, flat, levels, marks);
     // Faint strokes reach one pixel further when components are joined, so that a hairline
@@ -550,10 +566,14 @@ Page binarizeClarity(const Page& grey) {
 
     const Components parts = findComponents(joined);
     std::vector<std::uint8_t> seeded(parts.runs.size(), 0);
+    std::vector<std::uint64_t> paleSeeds(parts.runs.size(), 0);
     for (std::size_t i = 0; i < parts.runs.size(); ++i) {
         const Run& r = parts.runs[i];
-        if (!seeded[parts.root[i]] && anyBlack(marks.seeds.row(r.y), r.x0, r.x1))
-            seeded[parts.root[i]] = 1;
+        const std::uint32_t root = parts.root[i];
+        if (seeded[root])
+            continue;
+        paleSeeds[root] += countBlack(marks.paleSeeds.row(r.y), r.x0, r.x1);
+        seeded[root] = countBlack(marks.seeds.row(r.y), r.x0, r.x1) > 0 || paleSeeds[root] >= kMinPaleSeeds;
     }
     // The joined page is done with: it becomes the output.
     Page& bw = joined;

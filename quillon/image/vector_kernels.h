@@ -148,11 +148,13 @@ struct ClarityKernels {
     // 100 (h - c) >= crispPercent (paper - c), c >= faintCore, v < faint and 2 v < c + paper;
     // with wide crisp meaning 100 (w - c) >= crispPercent (paper - c), a candidate is a faint
     // stroke, or v < firm or v < edge with 100 s >= steepPercent (paper - c), where c < seed
-    // or wide crisp; faintOnly a faint stroke with v >= edge, a seed v < seed, and a faded
-    // edge 2 v <= c + paper where wide crisp and c > paleCore.
+    // or wide crisp; faintOnly a faint stroke with v >= edge, a seed v < seed, a pale seed
+    // v < edge with 100 s >= steepPercent (paper - c) and 100 (h - c) >= crispPercent
+    // (paper - c), and a faded edge 2 v <= c + paper where wide crisp and c > paleCore.
     void (*markRow)(const std::uint8_t* flat, const std::uint8_t* core, const std::uint8_t* high,
                     const std::uint8_t* wideHigh, const std::uint8_t* steep, int width, const ClarityLevels& levels,
-                    std::uint8_t* candidate, std::uint8_t* faintOnly, std::uint8_t* seed, std::uint8_t* fadedEdge);
+                    std::uint8_t* candidate, std::uint8_t* faintOnly, std::uint8_t* seed, std::uint8_t* paleSeed,
+                    std::uint8_t* fadedEdge);
 };
 extern const KernelTable<ClarityKernels> kClarityKernels;
 

@@ -275,6 +275,20 @@ TEST(Clarity, DrawsFadedStrokesAsWideAsDarkOnes) {
     EXPECT_GT(faded.precision, 0.95);
 }
 
+TEST(Clarity, KeepsAParagraphInFadedInkBesideDarkPrint) {
+    // Dark print on the left half of the page, and on the right a paragraph in ink faded to
+    // about 60 % of its depth. The page's ink is measured on the dark print, and the faded
+    // strokes never reach most of the way to it: they had no seed, and all but a tenth of
+    // them were lost.
+    pages::Scene scene = pages::blankScene(1440, 960);
+    pages::addText(scene, 20, 20, 1420, 940, 36, 4, 56);
+    const pages::Image page = pages::render(
+        scene, [](int, int) { return 214.0; }, [](int x, int) { return x < 720 ? 45.0 : 110.0; }, 2.5, 58, 0.9);
+    const RecallPrecision faded = scoreColumns(pages::runOps(page, kClarity), scene, 720, 1440);
+    EXPECT_GT(faded.recall, 0.95);
+    EXPECT_GT(faded.precision, 0.95);
+}
+
 TEST(Clarity, FillsPaleWideStrokes) {
     // Broad pen strokes whose ink comes and goes: dark in bands across the page, and between
     // them about half as deep. The restored edges of a pale stretch are darker than its

@@ -110,10 +110,11 @@ TEST(ClarityKernels, MarksFollowTheirRuleInEverySet) {
                                                 high = randomBytes(width, 50 + width),
                                                 wideHigh = randomBytes(width, 90 + width),
                                                 steep = randomBytes(width, 80 + width);
-                std::vector<std::uint8_t> candidate(width), faintOnly(width), seed(width), fadedEdge(width);
+                std::vector<std::uint8_t> candidate(width), faintOnly(width), seed(width), paleSeed(width),
+                    fadedEdge(width);
                 kClarityKernels[set].markRow(flat.data(), core.data(), high.data(), wideHigh.data(), steep.data(),
                                              width, levels, candidate.data(), faintOnly.data(), seed.data(),
-                                             fadedEdge.data());
+                                             paleSeed.data(), fadedEdge.data());
                 for (int x = 0; x < width; ++x) {
                     const int v = flat[x], c = core[x], h = high[x], w = wideHigh[x], st = steep[x];
                     const bool crisp = 100 * (h - c) >= levels.crispPercent * (levels.paper - c),
@@ -128,6 +129,8 @@ TEST(ClarityKernels, MarksFollowTheirRuleInEverySet) {
                     ASSERT_EQ(faintOnly[x], v >= levels.edge && faint ? 0 : 255)
                         << quillon::kernelSetName(set) << ", paper " << levels.paper << ", " << width << ", " << x;
                     ASSERT_EQ(seed[x], v < levels.seed ? 0 : 255)
+                        << quillon::kernelSetName(set) << ", paper " << levels.paper << ", " << width << ", " << x;
+                    ASSERT_EQ(paleSeed[x], v < levels.edge && sharp && crisp ? 0 : 255)
                         << quillon::kernelSetName(set) << ", paper " << levels.paper << ", " << width << ", " << x;
                     ASSERT_EQ(fadedEdge[x], 2 * v <= c + levels.paper && crispWide && c > levels.paleCore ? 0 : 255)
                         << quillon::kernelSetName(set) << ", paper " << levels.paper << ", " << width << ", " << x;

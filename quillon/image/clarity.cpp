@@ -49,7 +49,8 @@
 //     it is filled instead of drawn as its outline.
 // These shares are for text at 300 dpi. A page that states a finer resolution spreads its
 // edges over more pixels: the steep test asks for less and only truly pale cores count as
-// faded there (finerScan).
+// faded there. On a coarser one the neighbourhoods span more of the paper: faint strokes
+// must rise all the way back to it, and the grain is smoothed less (scanShares).
 //
 // Each restored row goes once into a ring of nine rows, whose minima and maxima give the
 // 5 x 5 neighbourhoods (and two 5 x 5 maxima, either side, the 9 x 9 one), as the maxima of
@@ -109,9 +110,9 @@ constexpr int kSteepPercent = 30;
 // A stroke whose core is lighter than the page's ink is faded: its edge is where it is half
 // as dark as its own core, which lies outside the page's halfway level.
 constexpr double kPaleCoreShare = 1.0;
-// The steps, windows and growths above are sized for text at kWorkingDpi; a page that
-// states a finer resolution gets the shares of finerScan(), in full from kFineDpi on.
-constexpr int kWorkingDpi = 300;
+// The steps, windows and growths above are sized for text at kWorkingDpi (flat_page.h); a
+// page that states another resolution gets the shares of scanShares(), in full from
+// kFineDpi on, or at kCoarseDpi and below.
 constexpr int kFineDpi = 450;
 
 static_assert(kCrispPercent * 255 <= INT16_MAX, "the crisp test runs on 16-bit lanes");
@@ -127,30 +128,37 @@ using Levels = ClarityLevels;
 //     the faded-edge growth would thicken every such stroke by a pixel all along: there,
 //     as for faint strokes, only a core lighter than kFaintCoreShare of the way to the ink
 //     is faded. The share moves there from kPaleCoreShare between kWorkingDpi and kFineDpi.
-// Coarser and unstated resolutions keep the working shares.
-struct FinerScan {
+// On a coarser page the 5 x 5 neighbourhood spans more of the paper, and the back page
+// showing through, blurred over fewer pixels, rises almost back to the paper within it:
+// there a faint stroke must rise all the way back, as a sharp one does.
+// Unstated resolutions keep the working shares.
+struct ScanShares {
     int steepPercent;
     double paleCoreShare;
+    int crispPercent;
 };
 
-FinerScan finerScan(int dpi) {
-    if (dpi <= kWorkingDpi)
-        return {kSteepPercent, kPaleCoreShare};
+ScanShares scanShares(int dpi) {
+    if (dpi <= kWorkingDpi) {
+        const double coarse = coarserScan(dpi);
+        return {kSteepPercent, kPaleCoreShare,
+                static_cast<int>(std::lround(kCrispPercent + coarse * (100 - kCrispPercent)))};
+    }
     const double fine = std::min(1.0, static_cast<double>(dpi - kWorkingDpi) / (kFineDpi - kWorkingDpi));
     return {static_cast<int>(std::lround(static_cast<double>(kSteepPercent) * kWorkingDpi / dpi)),
-            kPaleCoreShare + fine * (kFaintCoreShare - kPaleCoreShare)};
+            kPaleCoreShare + fine * (kFaintCoreShare - kPaleCoreShare), kCrispPercent};
 }
 
 Levels inkLevels(const FlatTones& tones, int dpi) {
     const int faintDepth =
         std::max({kFaintFloor, kGrainFactor * tones.grain, static_cast<int>(kFaintShare * tones.contrast())});
-    const FinerScan scan = finerScan(dpi);
+    const ScanShares scan = scanShares(dpi);
     return {tones.paper,
             tones.towardsInk(kEdgeShare),
             tones.towardsInk(kSeedShare),
             tones.paper - faintDepth,
             tones.towardsInk(kFaintCoreShare),
-            kCrispPercent,
+            scan.crispPercent,
             tones.towardsInk(kFirmShare),
             scan.steepPercent,
             tones.towardsInk(scan.paleCoreShare)};

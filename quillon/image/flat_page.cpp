@@ -271,6 +271,12 @@ FlatTones tonesOf(const ToneSamples& samples) {
 
 }  // namespace
 
+double coarserScan(int dpi) {
+    if (dpi <= 0 || dpi >= kWorkingDpi)
+        return 0;
+    return std::min(1.0, static_cast<double>(kWorkingDpi - dpi) / (kWorkingDpi - kCoarseDpi));
+}
+
 FlatPage measureFlatPage(const Page& grey, Strokes strokes) {
     FlatPage flat;
     flat.light = estimatePaperLight(grey, measureTones(grey));
@@ -280,7 +286,11 @@ FlatPage measureFlatPage(const Page& grey, Strokes strokes) {
         const double clear = clearness(grey, flat.light);
         flat.restoration.deepen =
             static_cast<int>(std::lround(kDeepening * rampShare(clear, kDeepenNoneBelow, kDeepenWholeFrom)));
-        flat.restoration.smooth = rampShare(clear, kSmoothNoneFrom, kSmoothWholeBelow);
+        // The 3 x 3 mean is as wide as a stroke of a coarse scan, and would spread it into the
+        // paper: there the grain is smoothed less.
+        const double coarse = coarserScan(std::min(grey.xDpi, grey.yDpi));
+        flat.restoration.smooth =
+            static_cast<int>(std::lround((1 - coarse) * rampShare(clear, kSmoothNoneFrom, kSmoothWholeBelow)));
     }
     flat.tones = tonesOf(sampleRestoredRows(grey, flat));
     return flat;

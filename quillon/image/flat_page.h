@@ -50,6 +50,14 @@ struct FlatTones {
     int towardsInk(double share) const;
 };
 
+// The restoration's and the thresholds' windows and steps are sized for text at
+// kWorkingDpi. A page that states a coarser resolution holds its strokes in fewer pixels:
+// coarserScan(dpi) is how far it is from kWorkingDpi towards kCoarseDpi, 0 to 1 (0 for a
+// page that states none).
+constexpr int kWorkingDpi = 300;
+constexpr int kCoarseDpi = 150;
+double coarserScan(int dpi);
+
 // Shares of 256: how much of a pixel's shortfall below the mean around it is added again,
 // and how much of the way to that mean its level is moved.
 struct Restoration {

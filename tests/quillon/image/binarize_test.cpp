@@ -323,6 +323,17 @@ TEST(Clarity, KeepsTheGrainOfANoisySensorOffTheText) {
     EXPECT_GT(pages::fMeasure(pages::runOps(page, kClarity), scene), 94.0);
 }
 
+TEST(Clarity, KeepsTheOnePixelStrokesOfACoarseNoisyScan) {
+    // The same grain on a sheet scanned at 150 dpi, whose strokes are a pixel wide: the 3 x 3
+    // mean that smooths the grain spread them into the paper (F-measure 71.5).
+    pages::Scene scene = pages::blankScene(720, 400);
+    pages::addText(scene, 10, 10, 710, 390, 14, 1, 91);
+    pages::Image page = pages::render(
+        scene, [](int, int) { return 200.0; }, [](int, int) { return 64.0; }, 16, 92, 0.45);
+    page.dpi = 150;
+    EXPECT_GT(pages::fMeasure(pages::runOps(page, kClarity), scene), 97.0);
+}
+
 // Black pixels more than `reach` pixels from any of the truth's ink.
 int straysAwayFromInk(const pages::Image& bw, const pages::Scene& truth, int reach) {
     int strays = 0;
@@ -355,6 +366,25 @@ TEST(Clarity, KeepsTheBackPageOffTheTextItTouches) {
     const pages::Image out = pages::runOps(page, kClarity);
     EXPECT_LT(straysAwayFromInk(out, front, 2), pages::inkPixels(back) / 200);
     EXPECT_GT(pages::fMeasure(out, front), 90.0);
+}
+
+TEST(Clarity, KeepsTheBackPageOfACoarseScanOffTheText) {
+    // The back page showing through between the lines of a sheet scanned at 150 dpi, whose
+    // front ink comes and goes. Blurred over half as many pixels as at 300 dpi, the back
+    // page rose almost back to the paper within the 5 x 5 neighbourhood, passed for faint
+    // strokes and was kept with the letters it touches (6169 stray pixels, F-measure 92.7).
+    pages::Scene front = pages::blankScene(720, 480), back = pages::blankScene(720, 480);
+    pages::addText(front, 10, 10, 710, 470, 18, 2, 56);
+    pages::addText(back, 10, 19, 710, 470, 18, 2, 57);
+    const std::vector<float> through = pages::softMask(pages::mirrored(back), 1.0);
+    const int width = front.width;
+    pages::Image page = pages::render(
+        front, [&](int x, int y) { return 214.0 - 90.0 * through[static_cast<std::size_t>(y) * width + x]; },
+        [](int x, int) { return 46.0 + 67.0 * (0.5 + 0.5 * std::sin(x / 40.0)); }, 2.5, 58, 0.45);
+    page.dpi = 150;
+    const pages::Image out = pages::runOps(page, kClarity);
+    EXPECT_LT(straysAwayFromInk(out, front, 1), pages::inkPixels(back) / 40);
+    EXPECT_GT(pages::fMeasure(out, front), 95.0);
 }
 
 TEST(Clarity, KeepsAStainsMottlingOffTheTextItCrosses) {

@@ -350,6 +350,17 @@ int straysAwayFromInk(const pages::Image& bw, const pages::Scene& truth, int rea
     return strays;
 }
 
+// The front's ink on paper that the back page, mirrored and softened over `softness`
+// pixels, darkens by up to `depth` levels.
+pages::Image showingThrough(const pages::Scene& front, const pages::Scene& back, double paper, double depth,
+                            double softness, const pages::Field& ink, double noise, unsigned seed, double blur) {
+    const std::vector<float> through = pages::softMask(pages::mirrored(back), softness);
+    const int width = front.width;
+    return pages::render(
+        front, [&](int x, int y) { return paper - depth * through[static_cast<std::size_t>(y) * width + x]; }, ink,
+        noise, seed, blur);
+}
+
 TEST(Clarity, KeepsTheBackPageOffTheTextItTouches) {
     // Bold text on the back shows through, soft and mirrored, as dark as the front's
     // hairlines are faint, and crossing the front's strokes. Where its strokes touched a
@@ -358,11 +369,8 @@ TEST(Clarity, KeepsTheBackPageOffTheTextItTouches) {
     pages::Scene front = pages::blankScene(720, 480), back = pages::blankScene(720, 480);
     pages::addText(front, 20, 20, 700, 460, 30, 4, 51);
     pages::addText(back, 20, 20, 700, 460, 34, 9, 52);
-    const std::vector<float> through = pages::softMask(pages::mirrored(back), 2.5);
-    const int width = front.width;
-    const pages::Image page = pages::render(
-        front, [&](int x, int y) { return 222.0 - 100.0 * through[static_cast<std::size_t>(y) * width + x]; },
-        [](int, int) { return 45.0; }, 3, 53, 0.8);
+    const pages::Image page = showingThrough(
+        front, back, 222, 100, 2.5, [](int, int) { return 45.0; }, 3, 53, 0.8);
     const pages::Image out = pages::runOps(page, kClarity);
     EXPECT_LT(straysAwayFromInk(out, front, 2), pages::inkPixels(back) / 200);
     EXPECT_GT(pages::fMeasure(out, front), 90.0);
@@ -376,11 +384,9 @@ TEST(Clarity, KeepsTheBackPageOfACoarseScanOffTheText) {
     pages::Scene front = pages::blankScene(720, 480), back = pages::blankScene(720, 480);
     pages::addText(front, 10, 10, 710, 470, 18, 2, 56);
     pages::addText(back, 10, 19, 710, 470, 18, 2, 57);
-    const std::vector<float> through = pages::softMask(pages::mirrored(back), 1.0);
-    const int width = front.width;
-    pages::Image page = pages::render(
-        front, [&](int x, int y) { return 214.0 - 90.0 * through[static_cast<std::size_t>(y) * width + x]; },
-        [](int x, int) { return 46.0 + 67.0 * (0.5 + 0.5 * std::sin(x / 40.0)); }, 2.5, 58, 0.45);
+    pages::Image page = showingThrough(
+        front, back, 214, 90, 1.0, [](int x, int) { return 46.0 + 67.0 * (0.5 + 0.5 * std::sin(x / 40.0)); }, 2.5, 58,
+        0.45);
     page.dpi = 150;
     const pages::Image out = pages::runOps(page, kClarity);
     EXPECT_LT(straysAwayFromInk(out, front, 1), pages::inkPixels(back) / 40);

@@ -34,8 +34,8 @@
 //     so pale seeds too, levels darker than halfway at a steep edge, where the 5 x 5
 //     neighbourhood rises almost back to the paper, as a printed or written stroke does and
 //     the blurred back page does not (not on stained or shaded paper, as for faint strokes);
-//   - ink: the candidates of the 8-connected components that hold a seed, or a few pale
-//     seeds (one is a speck of the paper's fibres or its mottling), where a gap of one
+//   - ink: the candidates of the 8-connected components that hold a seed, or more pale
+//     seeds than a speck of the paper's fibres or its mottling holds, where a gap of one
 //     pixel next to a faint stroke does not part a component: a hairline that fades just
 //     where it meets its stroke stays joined to it. A speck, a crease or a show-through
 //     stroke on its own is not kept at all;
@@ -54,10 +54,10 @@
 //
 // Each restored row goes once into a ring of nine rows, whose minima and maxima give the
 // 5 x 5 neighbourhoods (and two 5 x 5 maxima, either side, the 9 x 9 one), as the maxima of
-// the steps between neighbours give the steepest;
-// candidates, faint strokes, seeds, pale seeds and faded edges go straight into 1-bit pages, and the
-// components are runs joined by union-find (components.h), so the cost of the hysteresis
-// follows the runs of ink, not the pixels.
+// the steps between neighbours give the steepest; candidates, faint strokes, seeds, pale
+// seeds and faded edges go straight into 1-bit pages, and the components are runs joined by
+// union-find (components.h), so the cost of the hysteresis follows the runs of ink, not the
+// pixels.
 #include <algorithm>
 #include <array>
 #include <bit>

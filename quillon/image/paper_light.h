@@ -17,8 +17,8 @@
 // are found on the cell grid, and the paper under them is filled in from around them,
 // coarse to fine. A stain or a shadow is lighter than ink or fades in gradually, so it
 // stays part of the paper and divides out; a dark stain whose rim is sharp and as dark as
-// ink at one spot is still lighter than ink over most of its body, and stays too. A box blur of the cells and bilinear steps
-// between their centres make the estimate smooth.
+// ink at one spot is still lighter than ink over most of its body, and stays too. A box
+// blur of the cells and bilinear steps between their centres make the estimate smooth.
 #pragma once
 
 #include <cstdint>

@@ -60,6 +60,12 @@ double scaled(const Sheet& s, double referencePixels) { return referencePixels *
 // resolution.
 float optics(const Sheet& s, float referenceSigma) { return static_cast<float>(scaled(s, referenceSigma)); }
 
+// A stain on the sheet: its soft edge and its fibres keep their size on paper.
+void addStainOn(const Sheet& s, Layer& density, Stain stain) {
+    stain.pixelScale = s.pixelScale();
+    addStain(density, stain);
+}
+
 int left(const Sheet& s) { return s.px(kMargin); }
 int right(const Sheet& s) { return s.width() - s.px(kMargin); }
 
@@ -191,45 +197,45 @@ GeneratedPage coffeeStains(int dpi) {
     look.paper = {0.95f, 0.94f, 0.90f};
     look.stain = Layer(s.width(), s.height(), 0.0f);
     look.stainTint = {0.62f, 0.42f, 0.22f};
-    addStain(look.stain, {.x = at(s, 2.2),
-                          .y = at(s, 2.0),
-                          .radius = at(s, 1.0),
-                          .density = 0.12f,
-                          .rim = 0.55f,
-                          .roughness = 0.08f,
-                          .mottle = 0.3f,
-                          .grain = 0.15f,
-                          .patches = 0.3f,
-                          .seed = 51,
-                          .pixelScale = s.pixelScale()});
-    addStain(look.stain, {.x = at(s, 6.3),
-                          .y = at(s, 2.9),
-                          .radius = at(s, 0.7),
-                          .density = 0.18f,
-                          .rim = 0.6f,
-                          .roughness = 0.12f,
-                          .mottle = 0.3f,
-                          .grain = 0.15f,
-                          .patches = 0.3f,
-                          .seed = 52,
-                          .pixelScale = s.pixelScale()});
+    addStainOn(s, look.stain,
+               {.x = at(s, 2.2),
+                .y = at(s, 2.0),
+                .radius = at(s, 1.0),
+                .density = 0.12f,
+                .rim = 0.55f,
+                .roughness = 0.08f,
+                .mottle = 0.3f,
+                .grain = 0.15f,
+                .patches = 0.3f,
+                .seed = 51});
+    addStainOn(s, look.stain,
+               {.x = at(s, 6.3),
+                .y = at(s, 2.9),
+                .radius = at(s, 0.7),
+                .density = 0.18f,
+                .rim = 0.6f,
+                .roughness = 0.12f,
+                .mottle = 0.3f,
+                .grain = 0.15f,
+                .patches = 0.3f,
+                .seed = 52});
     Random random(53);
     for (int i = 0; i < 7; ++i) {  // one draw per line: the order of arguments is not fixed
         const double x = s.px(4.2) + random.uniform(-1, 1) * s.px(0.6);
         const double top = s.px(1.1) + random.uniform(-1, 1) * s.px(0.4);
         const double radius = s.px(0.04) + random.uniform() * s.px(0.18);
         const float density = static_cast<float>(random.uniform(0.35, 0.6));
-        addStain(look.stain, {.x = x,
-                              .y = top,
-                              .radius = radius,
-                              .density = density,
-                              .rim = 0.25f,
-                              .roughness = 0.2f,
-                              .mottle = 0.2f,
-                              .grain = 0.2f,
-                              .patches = 0.3f,
-                              .seed = 60u + i,
-                              .pixelScale = s.pixelScale()});
+        addStainOn(s, look.stain,
+                   {.x = x,
+                    .y = top,
+                    .radius = radius,
+                    .density = density,
+                    .rim = 0.25f,
+                    .roughness = 0.2f,
+                    .mottle = 0.2f,
+                    .grain = 0.2f,
+                    .patches = 0.3f,
+                    .seed = 60u + i});
     }
     look.blur = optics(s, 0.8f);
     look.noise = 2.5f;
@@ -250,51 +256,51 @@ GeneratedPage darkStainNoInk(int dpi) {
     look.paperTone = between(fractalNoise(s.width(), s.height(), scaled(s, 4), 2, 61), 0.95f, 1.05f);
     look.stain = Layer(s.width(), s.height(), 0.0f);
     look.stainTint = grey(0.3f);
-    addStain(look.stain, {.x = at(s, 6.5),
-                          .y = at(s, 1.6),
-                          .radius = at(s, 1.0),
-                          .density = 0.4f,
-                          .rim = 0.25f,
-                          .roughness = 0.18f,
-                          .mottle = 0.15f,
-                          .grain = 0.2f,
-                          .patches = 0.3f,
-                          .seed = 62,
-                          .pixelScale = s.pixelScale()});
-    addStain(look.stain, {.x = at(s, 5.3),
-                          .y = at(s, 3.2),
-                          .radius = at(s, 0.55),
-                          .density = 0.16f,
-                          .rim = 0.5f,
-                          .rimWidth = at(s, 0.05),
-                          .roughness = 0.1f,
-                          .mottle = 0.2f,
-                          .grain = 0.25f,
-                          .patches = 0.3f,
-                          .seed = 63,
-                          .pixelScale = s.pixelScale()});
-    addStain(look.stain, {.x = at(s, 7.4),
-                          .y = at(s, 3.5),
-                          .radius = at(s, 0.3),
-                          .density = 0.95f,
-                          .rim = 0.05f,
-                          .roughness = 0.3f,
-                          .mottle = 0.2f,
-                          .grain = 0.25f,
-                          .patches = 0.2f,
-                          .seed = 64,
-                          .pixelScale = s.pixelScale()});
-    addStain(look.stain, {.x = at(s, 2.6),
-                          .y = at(s, 2.9),
-                          .radius = at(s, 0.5),
-                          .density = 0.4f,
-                          .rim = 0.2f,
-                          .roughness = 0.15f,
-                          .mottle = 0.2f,
-                          .grain = 0.25f,
-                          .patches = 0.3f,
-                          .seed = 65,
-                          .pixelScale = s.pixelScale()});
+    addStainOn(s, look.stain,
+               {.x = at(s, 6.5),
+                .y = at(s, 1.6),
+                .radius = at(s, 1.0),
+                .density = 0.4f,
+                .rim = 0.25f,
+                .roughness = 0.18f,
+                .mottle = 0.15f,
+                .grain = 0.2f,
+                .patches = 0.3f,
+                .seed = 62});
+    addStainOn(s, look.stain,
+               {.x = at(s, 5.3),
+                .y = at(s, 3.2),
+                .radius = at(s, 0.55),
+                .density = 0.16f,
+                .rim = 0.5f,
+                .rimWidth = at(s, 0.05),
+                .roughness = 0.1f,
+                .mottle = 0.2f,
+                .grain = 0.25f,
+                .patches = 0.3f,
+                .seed = 63});
+    addStainOn(s, look.stain,
+               {.x = at(s, 7.4),
+                .y = at(s, 3.5),
+                .radius = at(s, 0.3),
+                .density = 0.95f,
+                .rim = 0.05f,
+                .roughness = 0.3f,
+                .mottle = 0.2f,
+                .grain = 0.25f,
+                .patches = 0.2f,
+                .seed = 64});
+    addStainOn(s, look.stain,
+               {.x = at(s, 2.6),
+                .y = at(s, 2.9),
+                .radius = at(s, 0.5),
+                .density = 0.4f,
+                .rim = 0.2f,
+                .roughness = 0.15f,
+                .mottle = 0.2f,
+                .grain = 0.25f,
+                .patches = 0.3f,
+                .seed = 65});
     QPainterPath drip(QPointF(at(s, 4.75), at(s, 0.1)));
     drip.cubicTo(at(s, 5.4), at(s, 1.0), at(s, 4.6), at(s, 2.2), at(s, 5.0), at(s, 4.1));
     addTrail(look.stain, s, drip, at(s, 0.1), 0.4f, 66);
@@ -343,16 +349,16 @@ GeneratedPage yellowedPaper(int dpi) {
         const double x = random.uniform(0, s.width()), y = random.uniform(0, s.height());
         const double radius = scaled(s, random.uniform(3, 18));
         const float density = static_cast<float>(random.uniform(0.3, 0.6));
-        addStain(look.stain, {.x = x,
-                              .y = y,
-                              .radius = radius,
-                              .density = density,
-                              .rim = 0.1f,
-                              .roughness = 0.3f,
-                              .mottle = 0.3f,
-                              .grain = 0.2f,
-                              .seed = 90u + i,
-                              .pixelScale = s.pixelScale()});
+        addStainOn(s, look.stain,
+                   {.x = x,
+                    .y = y,
+                    .radius = radius,
+                    .density = density,
+                    .rim = 0.1f,
+                    .roughness = 0.3f,
+                    .mottle = 0.3f,
+                    .grain = 0.2f,
+                    .seed = 90u + i});
     }
     look.blur = optics(s, 0.8f);
     look.noise = 2.5f;

@@ -370,8 +370,9 @@ private:
 // Faint strokes alone are no candidates on stained paper, and pale seeds no seeds. Marks
 // are 0 or 255, so a faint stroke's candidate mark is cleared by OR-ing in the inverse of its
 // faint mark.
-void dropFaintOnStains(const std::vector<std::pair<int, int>>& spans, int width, std::uint8_t* __restrict candidate,
-                       std::uint8_t* __restrict faintOnly, std::uint8_t* __restrict paleSeed) {
+void dropFaintMarksOnStains(const std::vector<std::pair<int, int>>& spans, int width,
+                            std::uint8_t* __restrict candidate, std::uint8_t* __restrict faintOnly,
+                            std::uint8_t* __restrict paleSeed) {
     for (const auto& [x0, x1] : spans)
         for (int x = x0; x < std::min(x1, width); ++x) {
             candidate[x] |= static_cast<std::uint8_t>(~faintOnly[x]);
@@ -451,7 +452,7 @@ void markRows(const Page& grey, const FlatPage& flatPage, const Levels& levels, 
         kernels.markRow(flat[y % kRows].data() + kCoreRadius, core.data(), high, wideHigh.data(), steep.data(), width,
                         levels, isCandidate.data(), isFaint.data(), isSeed.data(), isPaleSeed.data(),
                         isFadedEdge.data());
-        dropFaintOnStains(stained.spans(y), width, isCandidate.data(), isFaint.data(), isPaleSeed.data());
+        dropFaintMarksOnStains(stained.spans(y), width, isCandidate.data(), isFaint.data(), isPaleSeed.data());
         const std::pair<const std::vector<std::uint8_t>*, Page*> rows[] = {{&isCandidate, &marks.candidates},
                                                                            {&isFaint, &marks.faint},
                                                                            {&isSeed, &marks.seeds},

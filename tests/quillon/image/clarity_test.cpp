@@ -5,8 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "quillon/image/vector_kernels.h"
@@ -115,6 +116,8 @@ TEST(ClarityKernels, MarksFollowTheirRuleInEverySet) {
                 kClarityKernels[set].markRow(flat.data(), core.data(), high.data(), wideHigh.data(), steep.data(),
                                              width, levels, candidate.data(), faintOnly.data(), seed.data(),
                                              paleSeed.data(), fadedEdge.data());
+                SCOPED_TRACE(std::string(quillon::kernelSetName(set)) + ", paper " + std::to_string(levels.paper) +
+                             ", width " + std::to_string(width));
                 for (int x = 0; x < width; ++x) {
                     const int v = flat[x], c = core[x], h = high[x], w = wideHigh[x], st = steep[x];
                     const bool crisp = 100 * (h - c) >= levels.crispPercent * (levels.paper - c),
@@ -124,16 +127,12 @@ TEST(ClarityKernels, MarksFollowTheirRuleInEverySet) {
                     const bool nearSeedOrCrisp = c < levels.seed || crispWide;
                     const bool candidateByRule =
                         ((v < levels.firm || (v < levels.edge && sharp)) && nearSeedOrCrisp) || faint;
-                    ASSERT_EQ(candidate[x], candidateByRule ? 0 : 255)
-                        << quillon::kernelSetName(set) << ", paper " << levels.paper << ", " << width << ", " << x;
-                    ASSERT_EQ(faintOnly[x], v >= levels.edge && faint ? 0 : 255)
-                        << quillon::kernelSetName(set) << ", paper " << levels.paper << ", " << width << ", " << x;
-                    ASSERT_EQ(seed[x], v < levels.seed ? 0 : 255)
-                        << quillon::kernelSetName(set) << ", paper " << levels.paper << ", " << width << ", " << x;
-                    ASSERT_EQ(paleSeed[x], v < levels.edge && sharp && crisp ? 0 : 255)
-                        << quillon::kernelSetName(set) << ", paper " << levels.paper << ", " << width << ", " << x;
+                    ASSERT_EQ(candidate[x], candidateByRule ? 0 : 255) << x;
+                    ASSERT_EQ(faintOnly[x], v >= levels.edge && faint ? 0 : 255) << x;
+                    ASSERT_EQ(seed[x], v < levels.seed ? 0 : 255) << x;
+                    ASSERT_EQ(paleSeed[x], v < levels.edge && sharp && crisp ? 0 : 255) << x;
                     ASSERT_EQ(fadedEdge[x], 2 * v <= c + levels.paper && crispWide && c > levels.paleCore ? 0 : 255)
-                        << quillon::kernelSetName(set) << ", paper " << levels.paper << ", " << width << ", " << x;
+                        << x;
                 }
             }
 }

@@ -272,7 +272,7 @@ FlatTones tonesOf(const ToneSamples& samples) {
 }  // namespace
 
 double coarserScan(int dpi) {
-    if (dpi <= 0 || dpi >= kWorkingDpi)
+    if (dpi < kLeastScanDpi || dpi >= kWorkingDpi)
         return 0;
     return std::min(1.0, static_cast<double>(kWorkingDpi - dpi) / (kWorkingDpi - kCoarseDpi));
 }

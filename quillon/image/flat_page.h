@@ -53,9 +53,11 @@ struct FlatTones {
 // The restoration's and the thresholds' windows and steps are sized for text at
 // kWorkingDpi. A page that states a coarser resolution holds its strokes in fewer pixels:
 // coarserScan(dpi) is how far it is from kWorkingDpi towards kCoarseDpi, 0 to 1 (0 for a
-// page that states none).
+// page that states none). A resolution under kLeastScanDpi is the screen default of the
+// program that wrote the file (72 or 96), not a scanner's: such a page states none.
 constexpr int kWorkingDpi = 300;
 constexpr int kCoarseDpi = 150;
+constexpr int kLeastScanDpi = 100;
 double coarserScan(int dpi);
 
 // Shares of 256: how much of a pixel's shortfall below the mean around it is added again,

@@ -334,6 +334,24 @@ TEST(Clarity, KeepsTheOnePixelStrokesOfACoarseNoisyScan) {
     EXPECT_GT(pages::fMeasure(pages::runOps(page, kClarity), scene), 97.0);
 }
 
+TEST(Clarity, TakesAScreensResolutionForNoneStated) {
+    // Files written by most programs state 72 or 96 dpi whatever the scan was: judged as a
+    // coarse scan, the grain of a 300-dpi page was no longer smoothed.
+    pages::Scene scene = pages::blankScene(720, 400);
+    pages::addText(scene, 20, 20, 700, 380, 26, 3, 91);
+    pages::Image page = pages::render(
+        scene, [](int, int) { return 200.0; }, [](int, int) { return 64.0; }, 16, 92, 0.9);
+    page.dpi = 0;
+    const pages::Image unstated = pages::runOps(page, kClarity);
+    for (const int dpi : {72, 96}) {
+        SCOPED_TRACE(dpi);
+        page.dpi = dpi;
+        const pages::Image out = pages::runOps(page, kClarity);
+        EXPECT_TRUE(out.data == unstated.data);
+        EXPECT_GT(pages::fMeasure(out, scene), 94.0);
+    }
+}
+
 // Black pixels more than `reach` pixels from any of the truth's ink.
 int straysAwayFromInk(const pages::Image& bw, const pages::Scene& truth, int reach) {
     int strays = 0;

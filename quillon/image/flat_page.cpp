@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "quillon/image/histogram.h"
+#include "quillon/image/page_frame.h"
 #include "quillon/image/paper.h"
 #include "quillon/image/vector_kernels.h"
 
@@ -164,8 +165,8 @@ Histogram darkClass(const Histogram& counts, int split) {
 
 // How clearly the ink stands out of the sensor's noise: the page's contrast over the
 // deviation of its paper's noise. Both are read from every kNoiseRowStep-th row, flattened
-// on its own: the paper is the histogram's light peak, the ink a low quantile of its dark
-// class, and the noise the median difference between neighbours across a row where both
+// on its own, without the frame around the sheet: the paper is the histogram's light peak,
+// the ink a low quantile of its dark class, and the noise the median difference between neighbours across a row where both
 // are paper, read as the spread of two Gaussian samples.
 double clearness(const Page& grey, const PaperLight& light) {
     Flattener flattener(light, grey.width);
@@ -173,7 +174,11 @@ double clearness(const Page& grey, const PaperLight& light) {
     std::vector<std::uint8_t> levels(static_cast<std::size_t>(rows) * grey.width);
     for (int r = 0; r < rows; ++r)
         flattener.row(grey, r * kNoiseRowStep, levels.data() + static_cast<std::size_t>(r) * grey.width);
-    const Histogram h = levelHistogram(levels.data(), levels.size());
+    Histogram h = levelHistogram(levels.data(), levels.size());
+    const std::vector<std::uint8_t> frame =
+        frameOf({levels.data(), grey.width, rows, grey.width, 1, kNoiseRowStep}, otsuThreshold(h));
+    for (std::size_t k = 0; k < frame.size(); ++k)
+        h.count[levels[k]] -= frame[k];
     FlatTones tones;
     tones.paper = paperLevel(h);
     tones.ink = quantileLevel(darkClass(h, otsuThreshold(h)), kClearInkQuantile, 0);
@@ -204,6 +209,26 @@ struct ToneSamples {
     static int count(int pixels, int step) { return pixels > 2 ? (pixels - 3) / step + 1 : 0; }
 };
 
+// Leaves the frame around the sheet (page_frame.h) out of the samples.
+void leaveOutTheFrame(ToneSamples& samples, int columns, int rows) {
+    const std::vector<std::uint8_t> frame = frameOf(
+        {samples.levels.data(), columns, rows, columns, kToneColumnStep, kToneRowStep}, otsuThreshold(samples.counts));
+    if (frame.empty())
+        return;
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < samples.levels.size(); ++k) {
+        if (frame[k]) {
+            --samples.counts.count[samples.levels[k]];
+            continue;
+        }
+        samples.levels[kept] = samples.levels[k];
+        samples.lightest[kept] = samples.lightest[k];
+        ++kept;
+    }
+    samples.levels.resize(kept);
+    samples.lightest.resize(kept);
+}
+
 ToneSamples sampleRestoredRows(const Page& grey, const FlatPage& flat) {
     const FlatPageKernels& kernels = kFlatPageKernels.chosen();
     ToneSamples samples;
@@ -232,6 +257,7 @@ ToneSamples sampleRestoredRows(const Page& grey, const FlatPage& flat) {
             ++samples.counts.count[levels[i]];
         }
     }
+    leaveOutTheFrame(samples, columns, rows);
     return samples;
 }
 

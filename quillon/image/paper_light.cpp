@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "quillon/image/histogram.h"
+#include "quillon/image/page_frame.h"
 #include "quillon/image/vector_kernels.h"
 
 #if defined(__x86_64__)
@@ -392,16 +394,35 @@ void between(int p, int cell, int cells, int& before, int& weight) {
     weight = before + 1 < cells ? static_cast<int>(std::lround((f - before) * 256)) : 0;
 }
 
+// The frame around the sheet (page_frame.h) on the rows whose runs are counted.
+std::vector<std::uint8_t> frameOfSampledRows(const Page& grey) {
+    const int rows = (grey.height + kStrokeRowStep - 1) / kStrokeRowStep;
+    const auto stride = static_cast<std::ptrdiff_t>(kStrokeRowStep) * grey.stride;
+    return frameOf({grey.row(0), grey.width, rows, stride, 1, kStrokeRowStep},
+                   otsuThreshold(levelHistogram(grey, kStrokeRowStep)));
+}
+
+// Clears the marks of the frame's pixels on sampled row `r`.
+void leaveOutFrame(const std::vector<std::uint8_t>& frame, int r, std::vector<std::uint8_t>& dark) {
+    if (frame.empty())
+        return;
+    const std::uint8_t* onFrame = frame.data() + static_cast<std::size_t>(r) * dark.size();
+    for (std::size_t x = 0; x < dark.size(); ++x)
+        dark[x] &= static_cast<std::uint8_t>(onFrame[x] ^ 1);
+}
+
 }  // namespace
 
 PageTones measureTones(const Page& grey) {
     std::vector<std::uint64_t> runs(kMaxStroke + 1, 0);
     std::array<std::uint64_t, 256> ratios{};
     std::vector<std::uint8_t> beside(grey.width), blocks, dark(grey.width);
+    const std::vector<std::uint8_t> frame = frameOfSampledRows(grey);
     for (int y = 0; y < grey.height; y += kStrokeRowStep) {
         const std::uint8_t* row = grey.row(y);
         paperBeside(row, grey.width, blocks, beside.data());
         markDark(row, beside.data(), grey.width, dark.data());
+        leaveOutFrame(frame, y / kStrokeRowStep, dark);
         int run = 0;
         for (int x = 0; x < grey.width;) {
             // Most of a row is paper: eight pixels at a time until something dark comes.

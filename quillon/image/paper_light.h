@@ -31,7 +31,8 @@
 namespace quillon {
 
 // Measured along a sample of rows against the paper beside each pixel (the brightest level
-// within a few dozen pixels), so that uneven light does not pass for ink.
+// within a few dozen pixels), so that uneven light does not pass for ink, and off the frame
+// a scanner may leave around the sheet (page_frame.h).
 struct PageTones {
     double inkRatio = 0.25;  // ink's level as a share of the paper's: a low quantile, so
                              // that stains and faint marks do not lift it

@@ -527,6 +527,29 @@ TEST(Flattening, LeavesADarkStainWhiteWhereOneSpotOfItsRimIsAsDarkAsInk) {
     }
 }
 
+TEST(Flattening, MeasuresTheInkOnTheSheetNotOnTheDarkFrameAroundIt) {
+    // Faded handwriting on a sheet that the scanner's lid frames in black: the frame's level
+    // was taken for the ink's, so the halfway level fell below the faded strokes and the
+    // page came out blank with either method.
+    constexpr int frame = 48;
+    pages::Scene scene = pages::blankScene(900, 600);
+    pages::addText(scene, frame + 20, frame + 20, 900 - frame - 20, 600 - frame - 20, 26, 3, 71);
+    const auto onSheet = [&](int x, int y) {
+        return x >= frame && y >= frame && x < scene.width - frame && y < scene.height - frame;
+    };
+    const pages::Image page = pages::render(
+        scene, [&](int x, int y) { return onSheet(x, y) ? 212.0 : 28.0; }, [](int, int) { return 150.0; }, 3, 72,
+        0.8);
+    for (const auto& method : kFlattening) {
+        pages::Image out = pages::runOps(page, method.line);
+        for (int y = 0; y < out.height; ++y)
+            for (int x = 0; x < out.width; ++x)
+                if (!onSheet(x, y))
+                    out.row(y)[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+        EXPECT_GT(pages::fMeasure(out, scene), 95.0) << method.name;
+    }
+}
+
 TEST(Flattening, KeepsFaintStrokesFortyLevelsBelowThePaper) {
     pages::Scene scene = pages::blankScene(900, 500);
     pages::addText(scene, 30, 30, 870, 470, 24, 3, 29);

@@ -538,8 +538,7 @@ TEST(Flattening, MeasuresTheInkOnTheSheetNotOnTheDarkFrameAroundIt) {
         return x >= frame && y >= frame && x < scene.width - frame && y < scene.height - frame;
     };
     const pages::Image page = pages::render(
-        scene, [&](int x, int y) { return onSheet(x, y) ? 212.0 : 28.0; }, [](int, int) { return 150.0; }, 3, 72,
-        0.8);
+        scene, [&](int x, int y) { return onSheet(x, y) ? 212.0 : 28.0; }, [](int, int) { return 150.0; }, 3, 72, 0.8);
     for (const auto& method : kFlattening) {
         pages::Image out = pages::runOps(page, method.line);
         for (int y = 0; y < out.height; ++y)

@@ -411,6 +411,37 @@ void leaveOutFrame(const std::vector<std::uint8_t>& frame, int r, std::vector<st
         dark[x] &= static_cast<std::uint8_t>(onFrame[x] ^ 1);
 }
 
+bool isDark(int level, int paper) {
+    return level + kMinDarkDepth <= paper && level * kDarkRatioDenominator < paper * kDarkRatioNumerator;
+}
+
+// A single dark pixel is a stroke only where something dark goes on above or below it; on
+// its own it is the sensor's noise, which would pass for the thinnest strokes.
+bool goesOnUpOrDown(const Page& grey, int x, int y, int paper) {
+    for (const int yy : {y - 1, y + 1}) {
+        if (yy < 0 || yy >= grey.height)
+            continue;
+        const std::uint8_t* row = grey.row(yy);
+        for (int xx = std::max(0, x - 1); xx <= std::min(grey.width - 1, x + 1); ++xx)
+            if (isDark(row[xx], paper))
+                return true;
+    }
+    return false;
+}
+
+// Counts the dark run of `length` pixels from (x, y) among the strokes; a lone pixel of
+// noise is taken back out of the ink's ratios too.
+void countRun(const Page& grey, int x, int y, int length, int paper, std::vector<std::uint64_t>& runs,
+              std::array<std::uint64_t, 256>& ratios) {
+    if (length == 0 || length > kMaxStroke)
+        return;
+    if (length == 1 && !goesOnUpOrDown(grey, x, y, paper)) {
+        --ratios[grey.row(y)[x] * 255 / paper];
+        return;
+    }
+    ++runs[length];
+}
+
 }  // namespace
 
 PageTones measureTones(const Page& grey) {
@@ -435,14 +466,12 @@ PageTones measureTones(const Page& grey) {
                 ++run;
                 ++ratios[row[x] * 255 / beside[x]];
             } else {
-                if (run > 0 && run <= kMaxStroke)
-                    ++runs[run];
+                countRun(grey, x - run, y, run, beside[x - 1], runs, ratios);
                 run = 0;
             }
             ++x;
         }
-        if (run > 0 && run <= kMaxStroke)
-            ++runs[run];
+        countRun(grey, grey.width - run, y, run, run > 0 ? beside[grey.width - 1] : 0, runs, ratios);
     }
     PageTones tones;
     std::uint64_t total = 0;

@@ -36,7 +36,8 @@ namespace quillon {
 struct PageTones {
     double inkRatio = 0.25;  // ink's level as a share of the paper's: a low quantile, so
                              // that stains and faint marks do not lift it
-    int stroke = 3;          // the median width of dark horizontal runs, in pixels
+    int stroke = 3;          // the median width of dark horizontal runs, in pixels; a lone
+                             // dark pixel with nothing dark above or below is noise
 };
 PageTones measureTones(const Page& grey);
 

@@ -476,6 +476,39 @@ TEST(Flattening, KeepsTwoCentimetreLettersAndSolidBarsWholeOnUnevenLight) {
     }
 }
 
+// Bars 2.5 mm wide in grey (`heading`, 100 on paper 205) over bold text in dark ink, whose
+// strokes, 8 pixels wide, set the paper's light to be followed no closer than the bars.
+struct GreyHeading {
+    pages::Scene heading, scene;
+};
+
+GreyHeading greyHeadingOverText() {
+    GreyHeading page{pages::blankScene(1000, 700), {}};
+    for (int left = 60; left < 900; left += 150)
+        fillRect(page.heading, left, 40, left + 30, 240);
+    page.scene = page.heading;
+    pages::addText(page.scene, 40, 300, 960, 680, 56, 8, 81);
+    return page;
+}
+
+pages::Image renderGreyHeading(const GreyHeading& page, double noise) {
+    return pages::render(
+        page.scene, [](int, int) { return 205.0; }, [](int, int y) { return y < 260 ? 100.0 : 30.0; }, noise, 82, 0.8);
+}
+
+TEST(Flattening, KeepsAGreyHeadingUnderHeavySensorNoise) {
+    // Sensor noise of 12 levels: lone pixels of noise passed for the thinnest strokes and
+    // halved the width the paper's light is followed at, so the heading was taken for
+    // shading (2 to 6 % of its ink kept). The noise still speckles its inside.
+    const GreyHeading page = greyHeadingOverText();
+    const pages::Image scanned = renderGreyHeading(page, 12);
+    for (const auto& method : kFlattening) {
+        const pages::Image out = pages::runOps(scanned, method.line);
+        EXPECT_GE(inkKept(out, page.heading).kept, 0.8) << method.name;
+        EXPECT_GT(pages::fMeasure(out, page.scene), 90.0) << method.name;
+    }
+}
+
 TEST(Flattening, LeavesAStainWithoutInkWhite) {
     // A stain 60 levels darker than the paper around it, its edge softened over a few pixels
     // as a drop dries, beside a paragraph of ordinary text.

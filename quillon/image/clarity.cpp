@@ -33,7 +33,9 @@
 //     measured on dark print, a paragraph in faded ink beside it never reaches that deep:
 //     so pale seeds too, levels darker than halfway at a steep edge, where the 5 x 5
 //     neighbourhood rises almost back to the paper, as a printed or written stroke does and
-//     the blurred back page does not (not on stained or shaded paper, as for faint strokes);
+//     the blurred back page does not, or levels past 60 % of the way at a steep edge whose
+//     9 x 9 neighbourhood does, as at the edge of a wide grey stroke (not on stained or
+//     shaded paper, as for faint strokes);
 //   - ink: the candidates of the 8-connected components that hold a seed, or more pale
 //     seeds than a speck of the paper's fibres or its mottling holds, where a gap of one
 //     pixel next to a faint stroke does not part a component: a hairline that fades just
@@ -46,7 +48,10 @@
 //     faint strokes: grown into the soft back page or a stain's rim beside a letter, the
 //     ink would glue them to it. The wider neighbourhood reaches the paper from the inside
 //     of a broad pale stroke too, whose restored edges are darker than its inside, so that
-//     it is filled instead of drawn as its outline.
+//     it is filled instead of drawn as its outline;
+//   - dark holes: the inside of a stroke wider still, too far from its edges to be a
+//     candidate, is a hole of the ink; where a hole is darker than halfway nearly all over,
+//     it is filled. A letter's counter, or the paper between strokes, is lighter.
 // These shares are for text at 300 dpi. A page that states a finer resolution spreads its
 // edges over more pixels: the steep test asks for less and only truly pale cores count as
 // faded there. On a coarser one the neighbourhoods span more of the paper: faint strokes
@@ -55,9 +60,9 @@
 // Each restored row goes once into a ring of nine rows, whose minima and maxima give the
 // 5 x 5 neighbourhoods (and two 5 x 5 maxima, either side, the 9 x 9 one), as the maxima of
 // the steps between neighbours give the steepest; candidates, faint strokes, seeds, pale
-// seeds and faded edges go straight into 1-bit pages, and the components are runs joined by
-// union-find (components.h), so the cost of the hysteresis follows the runs of ink, not the
-// pixels.
+// seeds, faded edges and the levels below halfway go straight into 1-bit pages, and the
+// components (of the ink, and of the paper for the holes) are runs joined by union-find
+// (components.h), so the cost of the hysteresis follows the runs, not the pixels.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -89,6 +94,8 @@ constexpr double kFirmShare = 0.6;  // ink this deep needs no steep edge
 constexpr double kSeedShare = 0.7;
 // A component without a seed is ink with this many pale seeds: more than a speck of paper.
 constexpr std::uint64_t kMinPaleSeeds = 6;
+// A hole of the ink darker than halfway over this share of it is the inside of a stroke.
+constexpr double kDarkHoleShare = 0.9;
 constexpr double kFaintShare = 0.25;  // faint ink is at least this deep ...
 constexpr int kFaintFloor = 16;       // ... and this many levels
 constexpr int kGrainFactor = 3;       // ... and this many times the paper's grain
@@ -289,7 +296,8 @@ Lane limitLane(int limit) { return static_cast<Lane>(std::clamp(limit, -1, 256))
 QUILLON_KERNEL_BODY void markRow(const std::uint8_t* flat, const std::uint8_t* core, const std::uint8_t* high,
                                  const std::uint8_t* wideHigh, const std::uint8_t* steep, int width,
                                  const Levels& levels, std::uint8_t* candidate, std::uint8_t* faintOnly,
-                                 std::uint8_t* seed, std::uint8_t* paleSeed, std::uint8_t* fadedEdge) {
+                                 std::uint8_t* seed, std::uint8_t* paleSeed, std::uint8_t* fadedEdge,
+                                 std::uint8_t* belowEdge) {
     // Levels, limits and the products below all fit 16 bits (the paper is a level, and the
     // limits are cut to where they still decide the same for levels 0 .. 255); so typed,
     // the loop runs on 16-bit lanes.
@@ -310,8 +318,9 @@ QUILLON_KERNEL_BODY void markRow(const std::uint8_t* flat, const std::uint8_t* c
         candidate[x] = (((v < firm) | ((v < edge) & sharp)) & nearSeedOrCrisp) | faintStroke ? 0 : 255;
         faintOnly[x] = (v >= edge) & faintStroke ? 0 : 255;
         seed[x] = v < deep ? 0 : 255;
-        paleSeed[x] = (v < edge) & sharp & crisp ? 0 : 255;
+        paleSeed[x] = ((v < edge) & sharp & crisp) | ((v < firm) & sharp & crispWide) ? 0 : 255;
         fadedEdge[x] = (twice <= halfway) & crispWide & (c > paleCore) ? 0 : 255;
+        belowEdge[x] = v < edge ? 0 : 255;
     }
 }
 
@@ -383,7 +392,7 @@ void dropFaintMarksOnStains(const std::vector<std::pair<int, int>>& spans, int w
 
 // The marks of markRow for every row, as 1-bit pages.
 struct Marks {
-    Page candidates, faint, seeds, paleSeeds, fadedEdges;
+    Page candidates, faint, seeds, paleSeeds, fadedEdges, belowEdge;
 };
 
 void markRows(const Page& grey, const FlatPage& flatPage, const Levels& levels, Marks& marks) {
@@ -410,7 +419,7 @@ void markRows(const Page& grey, const FlatPage& flatPage, const Levels& levels, 
         unusedLow(width);
     const int packedBytes = (width + 7) / 8;
     std::vector<std::uint8_t> core(width), isCandidate(width), isFaint(width), isSeed(width), isPaleSeed(width),
-        isFadedEdge(width);
+        isFadedEdge(width), isBelowEdge(width);
     const StainedPaper stained(flatPage.light);
     RestoredRows restored(grey, flatPage);
     const auto load = [&](int y) {
@@ -451,13 +460,11 @@ void markRows(const Page& grey, const FlatPage& flatPage, const Levels& levels, 
         kernels.wideLightest(lightestDownFrom(y - kFadedRadius, aboveUpper), lower, width, wideHigh.data());
         kernels.markRow(flat[y % kRows].data() + kCoreRadius, core.data(), high, wideHigh.data(), steep.data(), width,
                         levels, isCandidate.data(), isFaint.data(), isSeed.data(), isPaleSeed.data(),
-                        isFadedEdge.data());
+                        isFadedEdge.data(), isBelowEdge.data());
         dropFaintMarksOnStains(stained.spans(y), width, isCandidate.data(), isFaint.data(), isPaleSeed.data());
-        const std::pair<const std::vector<std::uint8_t>*, Page*> rows[] = {{&isCandidate, &marks.candidates},
-                                                                           {&isFaint, &marks.faint},
-                                                                           {&isSeed, &marks.seeds},
-                                                                           {&isPaleSeed, &marks.paleSeeds},
-                                                                           {&isFadedEdge, &marks.fadedEdges}};
+        const std::pair<const std::vector<std::uint8_t>*, Page*> rows[] = {
+            {&isCandidate, &marks.candidates}, {&isFaint, &marks.faint},          {&isSeed, &marks.seeds},
+            {&isPaleSeed, &marks.paleSeeds},   {&isFadedEdge, &marks.fadedEdges}, {&isBelowEdge, &marks.belowEdge}};
         for (const auto& [levels01, page] : rows) {
             packRow(levels01->data(), width, 127, page->row(y));
             std::memset(page->row(y) + packedBytes, 0, page->stride - packedBytes);
@@ -546,6 +553,37 @@ void extendFadedEdges(const Page& fadedEdges, Page& grown, Page& bw) {
     }
 }
 
+// The inside of a wide stroke lighter than the seeds (a heading in grey or colour, a
+// coloured bar) is too far from its edges to be a candidate: the stroke is kept as its
+// outline, and its inside is a hole of the ink that is darker than halfway nearly all over.
+// The counter of a letter, or the paper between strokes, is lighter in most of it. Holes
+// are the components of the paper that do not reach the page's edge; `paper` is scratch of
+// the page's size.
+void fillDarkHoles(const Page& belowEdge, Page& paper, Page& bw) {
+    const int bytes = (bw.width + 7) / 8;
+    for (int y = 0; y < bw.height; ++y) {
+        const std::uint8_t* __restrict in = bw.row(y);
+        std::uint8_t* __restrict out = paper.row(y);
+        for (int b = 0; b < bytes; ++b)
+            out[b] = static_cast<std::uint8_t>(~in[b]);
+    }
+    const Components holes = findComponents(paper);
+    std::vector<std::uint8_t> open(holes.runs.size(), 0);
+    std::vector<std::uint64_t> dark(holes.runs.size(), 0);
+    for (std::size_t i = 0; i < holes.runs.size(); ++i) {
+        const Run& r = holes.runs[i];
+        const std::uint32_t root = holes.root[i];
+        open[root] |= static_cast<std::uint8_t>(r.y == 0 || r.y == bw.height - 1 || r.x0 == 0 || r.x1 == bw.width);
+        if (!open[root])
+            dark[root] += countBlack(belowEdge.row(r.y), r.x0, r.x1);
+    }
+    for (std::size_t i = 0; i < holes.runs.size(); ++i) {
+        const std::uint32_t root = holes.root[i];
+        if (!open[root] && static_cast<double>(dark[root]) >= kDarkHoleShare * static_cast<double>(holes.areas[root]))
+            copyBlack(paper.row(holes.runs[i].y), bw.row(holes.runs[i].y), holes.runs[i].x0, holes.runs[i].x1);
+    }
+}
+
 }  // namespace
 
 Page binarizeClarity(const Page& grey) {
@@ -555,10 +593,10 @@ Page binarizeClarity(const Page& grey) {
     // Both directions must be fine: a fax's 100 dpi down the page keeps its steps there.
     const Levels levels = inkLevels(flat.tones, std::min(grey.xDpi, grey.yDpi));
     const auto onePage = [&] { return makePage(grey.width, grey.height, 1, grey.xDpi, grey.yDpi); };
-    Marks marks{onePage(), onePage(), onePage(), onePage(), onePage()};
+    Marks marks{onePage(), onePage(), onePage(), onePage(), onePage(), onePage()};
     Page joined = onePage();
     if (!marks.candidates.pixels || !marks.faint.pixels || !marks.seeds.pixels || !marks.paleSeeds.pixels ||
-        !marks.fadedEdges.pixels || !joined.pixels)
+        !marks.fadedEdges.pixels || !marks.belowEdge.pixels || !joined.pixels)
         return Page{};
     markRows(grey, flat, levels, marks);
     // Faint strokes reach one pixel further when components are joined, so that a hairline
@@ -593,6 +631,7 @@ Page binarizeClarity(const Page& grey) {
             copyBlack(marks.candidates.row(parts.runs[i].y), bw.row(parts.runs[i].y), parts.runs[i].x0,
                       parts.runs[i].x1);
     extendFadedEdges(marks.fadedEdges, marks.faint, bw);
+    fillDarkHoles(marks.belowEdge, marks.candidates, bw);
     return std::move(bw);
 }
 

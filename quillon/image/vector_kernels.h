@@ -150,11 +150,12 @@ struct ClarityKernels {
     // stroke, or v < firm or v < edge with 100 s >= steepPercent (paper - c), where c < seed
     // or wide crisp; faintOnly a faint stroke with v >= edge, a seed v < seed, a pale seed
     // v < edge with 100 s >= steepPercent (paper - c) and 100 (h - c) >= crispPercent
-    // (paper - c), and a faded edge 2 v <= c + paper where wide crisp and c > paleCore.
+    // (paper - c), or v < firm with that steep step and wide crisp, a faded edge
+    // 2 v <= c + paper where wide crisp and c > paleCore, and belowEdge v < edge.
     void (*markRow)(const std::uint8_t* flat, const std::uint8_t* core, const std::uint8_t* high,
                     const std::uint8_t* wideHigh, const std::uint8_t* steep, int width, const ClarityLevels& levels,
                     std::uint8_t* candidate, std::uint8_t* faintOnly, std::uint8_t* seed, std::uint8_t* paleSeed,
-                    std::uint8_t* fadedEdge);
+                    std::uint8_t* fadedEdge, std::uint8_t* belowEdge);
 };
 extern const KernelTable<ClarityKernels> kClarityKernels;
 

@@ -509,6 +509,15 @@ TEST(Flattening, KeepsAGreyHeadingUnderHeavySensorNoise) {
     }
 }
 
+TEST(Clarity, FillsAWideGreyStrokeAsWellAsItsEdges) {
+    // Too far from its edges for a candidate and lighter than the seeds, the inside of a grey
+    // bar was paper, and its outline had few seeds: a fifth of the heading's ink was kept.
+    const GreyHeading page = greyHeadingOverText();
+    const pages::Image out = pages::runOps(renderGreyHeading(page, 3), kClarity);
+    EXPECT_GE(inkKept(out, page.heading).kept, 0.98);
+    EXPECT_GT(pages::fMeasure(out, page.scene), 97.0);
+}
+
 TEST(Flattening, LeavesAStainWithoutInkWhite) {
     // A stain 60 levels darker than the paper around it, its edge softened over a few pixels
     // as a drop dries, beside a paragraph of ordinary text.

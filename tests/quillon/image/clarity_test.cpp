@@ -112,10 +112,10 @@ TEST(ClarityKernels, MarksFollowTheirRuleInEverySet) {
                                                 wideHigh = randomBytes(width, 90 + width),
                                                 steep = randomBytes(width, 80 + width);
                 std::vector<std::uint8_t> candidate(width), faintOnly(width), seed(width), paleSeed(width),
-                    fadedEdge(width);
+                    fadedEdge(width), belowEdge(width);
                 kClarityKernels[set].markRow(flat.data(), core.data(), high.data(), wideHigh.data(), steep.data(),
                                              width, levels, candidate.data(), faintOnly.data(), seed.data(),
-                                             paleSeed.data(), fadedEdge.data());
+                                             paleSeed.data(), fadedEdge.data(), belowEdge.data());
                 SCOPED_TRACE(std::string(quillon::kernelSetName(set)) + ", paper " + std::to_string(levels.paper) +
                              ", width " + std::to_string(width));
                 for (int x = 0; x < width; ++x) {
@@ -130,9 +130,12 @@ TEST(ClarityKernels, MarksFollowTheirRuleInEverySet) {
                     ASSERT_EQ(candidate[x], candidateByRule ? 0 : 255) << x;
                     ASSERT_EQ(faintOnly[x], v >= levels.edge && faint ? 0 : 255) << x;
                     ASSERT_EQ(seed[x], v < levels.seed ? 0 : 255) << x;
-                    ASSERT_EQ(paleSeed[x], v < levels.edge && sharp && crisp ? 0 : 255) << x;
+                    const bool paleSeedByRule =
+                        (v < levels.edge && sharp && crisp) || (v < levels.firm && sharp && crispWide);
+                    ASSERT_EQ(paleSeed[x], paleSeedByRule ? 0 : 255) << x;
                     ASSERT_EQ(fadedEdge[x], 2 * v <= c + levels.paper && crispWide && c > levels.paleCore ? 0 : 255)
                         << x;
+                    ASSERT_EQ(belowEdge[x], v < levels.edge ? 0 : 255) << x;
                 }
             }
 }

@@ -5,9 +5,10 @@
 // by cell once per band. The grey closing is separable and works on whole cell rows. Blocks
 // are flooded from their sharp border cells into every cell darker than halfway between
 // the block's border level and the paper beside it, and kept where a share of the flood is
-// as dark as that border may be. The paper under them is filled in by
-// pull-push: a pyramid of weighted means where filled cells weigh nothing, then each level
-// takes the coarser level's value where it had no weight of its own.
+// as dark as that border may be; grey blocks the same way from cells well below the paper,
+// where nearly all the flood's rim is sharp and the flood is thin. The paper under them is
+// filled in by pull-push: a pyramid of weighted means where filled cells weigh nothing,
+// then each level takes the coarser level's value where it had no weight of its own.
 #include "quillon/image/paper_light.h"
 
 #include <algorithm>
@@ -40,6 +41,9 @@ constexpr int kMinBlockStep = 48;       // a block's border drops at least this 
 constexpr double kBlockInkShare = 0.1;  // a block is no lighter than this share of the way
                                         // from the ink to the paper beside it ...
 constexpr int kBlockInkCellsPart = 4;   // ... over at least a quarter of its cells
+constexpr int kGreyBlockDepth = 64;     // a grey block lies at least this far below the paper,
+constexpr int kGreyBlockRimParts = 10;  // ... entered by a sharp step on all but a tenth of its rim,
+constexpr int kGreyBlockThickness = 4;  // ... and its cells are at most four per rim cell
 constexpr int kMinPaper = 16;           // flattening divides by at least this level
 
 // The paper beside each pixel of a row: the brightest level of its block of kPaperBlock
@@ -253,10 +257,52 @@ GreyImage rankFilter(const GreyImage& in, int radius, RowPick pick) {
     return out;
 }
 
-// Cells of ink too wide for the closing: dark as ink, entered from the paper by a sharp step,
-// and dark as ink over much of their body. A dark stain can pass the first two at one dark
-// spot of its rim, where its edge is sharp (a drop that dried, a coarse scan); its mottled
-// body, though, is lighter than ink almost everywhere, so the flood from that spot is let go.
+// A cell is unreached, reached by the flood under way, or settled: a block or let go.
+enum CellState : std::uint8_t { kUnreached, kBlock, kLetGo, kFlooding };
+
+// Floods the grid's cells, 4-connected, from `start` into every unreached cell no lighter
+// than `limit`; `onCell(c, onRim)` sees each flooded cell, and whether it borders a lighter
+// cell or the grid's edge. The flooded cells are left in `flooded`, marked kFlooding.
+template <class OnCell>
+void flood(const GreyImage& paper, std::size_t start, int limit, std::vector<std::uint8_t>& state,
+           std::vector<std::size_t>& stack, std::vector<std::size_t>& flooded, OnCell onCell) {
+    const int w = paper.width, h = paper.height;
+    state[start] = kFlooding;
+    stack.assign(1, start);
+    flooded.clear();
+    while (!stack.empty()) {
+        const std::size_t c = stack.back();
+        stack.pop_back();
+        flooded.push_back(c);
+        const int x = static_cast<int>(c % w), y = static_cast<int>(c / w);
+        bool onRim = x == 0 || y == 0 || x + 1 == w || y + 1 == h;
+        const auto visit = [&](std::size_t n) {
+            if (paper.pixels[n] > limit) {
+                onRim = true;
+            } else if (state[n] == kUnreached) {
+                state[n] = kFlooding;
+                stack.push_back(n);
+            }
+        };
+        if (x > 0)
+            visit(c - 1);
+        if (x + 1 < w)
+            visit(c + 1);
+        if (y > 0)
+            visit(c - w);
+        if (y + 1 < h)
+            visit(c + w);
+        onCell(c, onRim);
+    }
+}
+
+// Cells of ink too wide for the closing. Ink blocks are dark as ink, entered from the paper
+// by a sharp step, and dark as ink over much of their body. A dark stain can pass the first
+// two at one dark spot of its rim, where its edge is sharp (a drop that dried, a coarse
+// scan); its mottled body, though, is lighter than ink almost everywhere, so the flood from
+// that spot is let go. Grey blocks, the strokes of a heading in grey or colour, are lighter
+// than ink but well below the paper, entered by a sharp step nearly all round, and no
+// thicker than a stroke: a stain's rim is soft somewhere, and its body wider.
 std::vector<std::uint8_t> findBlocks(const PaperLightKernels& kernels, const GreyImage& paper, const PageTones& tones) {
     const double blockRatio = tones.inkRatio + kBlockInkShare * (1 - tones.inkRatio);
     // The lightest level a block's border may have, for each level of the paper beside it.
@@ -264,44 +310,32 @@ std::vector<std::uint8_t> findBlocks(const PaperLightKernels& kernels, const Gre
     for (int beside = 0; beside < 256; ++beside)
         borderLimit[beside] = std::min(beside - kMinBlockStep, static_cast<int>(std::floor(blockRatio * beside)));
     const GreyImage around = rankFilter(paper, 1, kernels.brighterRows);
-    // A cell is unreached, reached by the flood under way, or settled: a block or let go.
-    enum : std::uint8_t { kUnreached, kBlock, kLetGo, kFlooding };
     std::vector<std::uint8_t> state(paper.pixels.size(), kUnreached);
     std::vector<std::size_t> stack, flooded;
-    const int w = paper.width, h = paper.height;
+    const auto settle = [&](bool block) {
+        for (std::size_t c : flooded)
+            state[c] = block ? kBlock : kLetGo;
+    };
     for (std::size_t i = 0; i < state.size(); ++i) {
         const int level = paper.pixels[i], beside = around.pixels[i];
         if (level > borderLimit[beside] || state[i] != kUnreached)
             continue;
-        const int limit = (level + beside) / 2;
-        state[i] = kFlooding;
-        stack.assign(1, i);
-        flooded.clear();
         std::size_t inkCells = 0;
-        while (!stack.empty()) {
-            const std::size_t c = stack.back();
-            stack.pop_back();
-            flooded.push_back(c);
-            inkCells += paper.pixels[c] <= borderLimit[beside];
-            const int x = static_cast<int>(c % w), y = static_cast<int>(c / w);
-            const auto visit = [&](std::size_t n) {
-                if (state[n] == kUnreached && paper.pixels[n] <= limit) {
-                    state[n] = kFlooding;
-                    stack.push_back(n);
-                }
-            };
-            if (x > 0)
-                visit(c - 1);
-            if (x + 1 < w)
-                visit(c + 1);
-            if (y > 0)
-                visit(c - w);
-            if (y + 1 < h)
-                visit(c + w);
-        }
-        const std::uint8_t outcome = inkCells * kBlockInkCellsPart >= flooded.size() ? kBlock : kLetGo;
-        for (std::size_t c : flooded)
-            state[c] = outcome;
+        flood(paper, i, (level + beside) / 2, state, stack, flooded,
+              [&](std::size_t c, bool) { inkCells += paper.pixels[c] <= borderLimit[beside]; });
+        settle(inkCells * kBlockInkCellsPart >= flooded.size());
+    }
+    for (std::size_t i = 0; i < state.size(); ++i) {
+        const int level = paper.pixels[i], beside = around.pixels[i];
+        if (level > beside - kGreyBlockDepth || state[i] != kUnreached)
+            continue;
+        std::size_t rim = 0, sharpRim = 0;
+        flood(paper, i, (level + beside) / 2, state, stack, flooded, [&](std::size_t c, bool onRim) {
+            rim += onRim;
+            sharpRim += onRim && paper.pixels[c] + kMinBlockStep <= around.pixels[c];
+        });
+        settle(sharpRim * kGreyBlockRimParts >= rim * (kGreyBlockRimParts - 1) &&
+               flooded.size() <= kGreyBlockThickness * rim);
     }
     for (auto& s : state)
         s = s == kBlock;

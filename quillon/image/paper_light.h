@@ -17,7 +17,10 @@
 // are found on the cell grid, and the paper under them is filled in from around them,
 // coarse to fine. A stain or a shadow is lighter than ink or fades in gradually, so it
 // stays part of the paper and divides out; a dark stain whose rim is sharp and as dark as
-// ink at one spot is still lighter than ink over most of its body, and stays too. A box
+// ink at one spot is still lighter than ink over most of its body, and stays too. The
+// strokes of a heading in grey or colour are lighter than ink, but their rim is sharp all
+// round and they are no thicker than a stroke, where a stain's rim is soft somewhere and
+// its body wide: they are filled in as well. A box
 // blur of the cells and bilinear steps between their centres make the estimate smooth.
 #pragma once
 

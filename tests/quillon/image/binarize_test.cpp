@@ -476,18 +476,18 @@ TEST(Flattening, KeepsTwoCentimetreLettersAndSolidBarsWholeOnUnevenLight) {
     }
 }
 
-// Bars 2.5 mm wide in grey (`heading`, 100 on paper 205) over bold text in dark ink, whose
-// strokes, 8 pixels wide, set the paper's light to be followed no closer than the bars.
+// Bars `bar` pixels wide in grey (`heading`, 100 on paper 205) over text in dark ink with
+// strokes `stroke` wide, whose width sets how closely the paper's light is followed.
 struct GreyHeading {
     pages::Scene heading, scene;
 };
 
-GreyHeading greyHeadingOverText() {
+GreyHeading greyHeadingOverText(int stroke, int bar) {
     GreyHeading page{pages::blankScene(1000, 700), {}};
     for (int left = 60; left < 900; left += 150)
-        fillRect(page.heading, left, 40, left + 30, 240);
+        fillRect(page.heading, left, 40, left + bar, 240);
     page.scene = page.heading;
-    pages::addText(page.scene, 40, 300, 960, 680, 56, 8, 81);
+    pages::addText(page.scene, 40, 300, 960, 680, 7 * stroke, stroke, 81);
     return page;
 }
 
@@ -496,11 +496,23 @@ pages::Image renderGreyHeading(const GreyHeading& page, double noise) {
         page.scene, [](int, int) { return 205.0; }, [](int, int y) { return y < 260 ? 100.0 : 30.0; }, noise, 82, 0.8);
 }
 
+TEST(Flattening, KeepsAGreyHeadingWiderThanTheTextsStrokes) {
+    // Ten strokes of the text wide and lighter than ink, the bars were taken for shading and
+    // divided out: none of their ink was kept.
+    const GreyHeading page = greyHeadingOverText(3, 30);
+    const pages::Image scanned = renderGreyHeading(page, 3);
+    for (const auto& method : kFlattening) {
+        const pages::Image out = pages::runOps(scanned, method.line);
+        EXPECT_GE(inkKept(out, page.heading).kept, 0.9) << method.name;
+        EXPECT_GT(pages::fMeasure(out, page.scene), 95.0) << method.name;
+    }
+}
+
 TEST(Flattening, KeepsAGreyHeadingUnderHeavySensorNoise) {
-    // Sensor noise of 12 levels: lone pixels of noise passed for the thinnest strokes and
-    // halved the width the paper's light is followed at, so the heading was taken for
-    // shading (2 to 6 % of its ink kept). The noise still speckles its inside.
-    const GreyHeading page = greyHeadingOverText();
+    // Beside bold text, with sensor noise of 12 levels: lone pixels of noise passed for the
+    // thinnest strokes and halved the width the paper's light is followed at, so the heading
+    // was taken for shading (2 to 6 % of its ink kept). The noise still speckles its inside.
+    const GreyHeading page = greyHeadingOverText(8, 60);
     const pages::Image scanned = renderGreyHeading(page, 12);
     for (const auto& method : kFlattening) {
         const pages::Image out = pages::runOps(scanned, method.line);
@@ -512,7 +524,8 @@ TEST(Flattening, KeepsAGreyHeadingUnderHeavySensorNoise) {
 TEST(Clarity, FillsAWideGreyStrokeAsWellAsItsEdges) {
     // Too far from its edges for a candidate and lighter than the seeds, the inside of a grey
     // bar was paper, and its outline had few seeds: a fifth of the heading's ink was kept.
-    const GreyHeading page = greyHeadingOverText();
+    // Beside bold text the paper's light is followed no closer than the bars are wide.
+    const GreyHeading page = greyHeadingOverText(8, 30);
     const pages::Image out = pages::runOps(renderGreyHeading(page, 3), kClarity);
     EXPECT_GE(inkKept(out, page.heading).kept, 0.98);
     EXPECT_GT(pages::fMeasure(out, page.scene), 97.0);

@@ -496,28 +496,25 @@ pages::Image renderGreyHeading(const GreyHeading& page, double noise) {
         page.scene, [](int, int) { return 205.0; }, [](int, int y) { return y < 260 ? 100.0 : 30.0; }, noise, 82, 0.8);
 }
 
-TEST(Flattening, KeepsAGreyHeadingWiderThanTheTextsStrokes) {
-    // Ten strokes of the text wide and lighter than ink, the bars were taken for shading and
-    // divided out: none of their ink was kept.
-    const GreyHeading page = greyHeadingOverText(3, 30);
-    const pages::Image scanned = renderGreyHeading(page, 3);
-    for (const auto& method : kFlattening) {
-        const pages::Image out = pages::runOps(scanned, method.line);
-        EXPECT_GE(inkKept(out, page.heading).kept, 0.9) << method.name;
-        EXPECT_GT(pages::fMeasure(out, page.scene), 95.0) << method.name;
-    }
-}
-
-TEST(Flattening, KeepsAGreyHeadingUnderHeavySensorNoise) {
-    // Beside bold text, with sensor noise of 12 levels: lone pixels of noise passed for the
-    // thinnest strokes and halved the width the paper's light is followed at, so the heading
-    // was taken for shading (2 to 6 % of its ink kept). The noise still speckles its inside.
-    const GreyHeading page = greyHeadingOverText(8, 60);
-    const pages::Image scanned = renderGreyHeading(page, 12);
-    for (const auto& method : kFlattening) {
-        const pages::Image out = pages::runOps(scanned, method.line);
-        EXPECT_GE(inkKept(out, page.heading).kept, 0.8) << method.name;
-        EXPECT_GT(pages::fMeasure(out, page.scene), 90.0) << method.name;
+TEST(Flattening, KeepsAGreyHeadingWhole) {
+    // Bars ten strokes of the text wide and lighter than ink were taken for shading and
+    // divided out: none of their ink was kept. Beside bold text under sensor noise of 12
+    // levels, lone pixels of noise passed for the thinnest strokes and halved the width the
+    // paper's light is followed at, so that the bars were divided out as well (2 to 6 % of
+    // their ink kept); the noise still speckles their inside.
+    const struct {
+        int stroke, bar;
+        double noise, kept, fMeasure;
+    } cases[] = {{3, 30, 3, 0.9, 95.0}, {8, 60, 12, 0.8, 90.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("text strokes " + std::to_string(c.stroke));
+        const GreyHeading page = greyHeadingOverText(c.stroke, c.bar);
+        const pages::Image scanned = renderGreyHeading(page, c.noise);
+        for (const auto& method : kFlattening) {
+            const pages::Image out = pages::runOps(scanned, method.line);
+            EXPECT_GE(inkKept(out, page.heading).kept, c.kept) << method.name;
+            EXPECT_GT(pages::fMeasure(out, page.scene), c.fMeasure) << method.name;
+        }
     }
 }
 

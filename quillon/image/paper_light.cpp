@@ -467,7 +467,7 @@ bool goesOnUpOrDown(const Page& grey, int x, int y, int paper) {
 // noise is taken back out of the ink's ratios too.
 void countRun(const Page& grey, int x, int y, int length, int paper, std::vector<std::uint64_t>& runs,
               std::array<std::uint64_t, 256>& ratios) {
-    if (length == 0 || length > kMaxStroke)
+    if (length > kMaxStroke)
         return;
     if (length == 1 && !goesOnUpOrDown(grey, x, y, paper)) {
         --ratios[grey.row(y)[x] * 255 / paper];
@@ -500,12 +500,14 @@ PageTones measureTones(const Page& grey) {
                 ++run;
                 ++ratios[row[x] * 255 / beside[x]];
             } else {
-                countRun(grey, x - run, y, run, beside[x - 1], runs, ratios);
+                if (run > 0)
+                    countRun(grey, x - run, y, run, beside[x - 1], runs, ratios);
                 run = 0;
             }
             ++x;
         }
-        countRun(grey, grey.width - run, y, run, run > 0 ? beside[grey.width - 1] : 0, runs, ratios);
+        if (run > 0)
+            countRun(grey, grey.width - run, y, run, beside[grey.width - 1], runs, ratios);
     }
     PageTones tones;
     std::uint64_t total = 0;

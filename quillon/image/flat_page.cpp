@@ -166,8 +166,9 @@ Histogram darkClass(const Histogram& counts, int split) {
 // How clearly the ink stands out of the sensor's noise: the page's contrast over the
 // deviation of its paper's noise. Both are read from every kNoiseRowStep-th row, flattened
 // on its own, without the frame around the sheet: the paper is the histogram's light peak,
-// the ink a low quantile of its dark class, and the noise the median difference between neighbours across a row where both
-// are paper, read as the spread of two Gaussian samples.
+// the ink a low quantile of its dark class, and the noise the median difference between
+// neighbours across a row where both are paper, read as the spread of two Gaussian
+// samples.
 double clearness(const Page& grey, const PaperLight& light) {
     Flattener flattener(light, grey.width);
     const int rows = (grey.height + kNoiseRowStep - 1) / kNoiseRowStep;

@@ -42,7 +42,7 @@ constexpr double kBlockInkShare = 0.1;  // a block is no lighter than this share
                                         // from the ink to the paper beside it ...
 constexpr int kBlockInkCellsPart = 4;   // ... over at least a quarter of its cells
 constexpr int kGreyBlockDepth = 64;     // a grey block lies at least this far below the paper,
-constexpr int kGreyBlockRimParts = 10;  // ... entered by a sharp step on all but a tenth of its rim,
+constexpr int kGreyBlockRimParts = 10;  // ... a sharp step on all but a tenth of its rim,
 constexpr int kGreyBlockThickness = 4;  // ... and its cells are at most four per rim cell
 constexpr int kMinPaper = 16;           // flattening divides by at least this level
 

@@ -69,15 +69,17 @@ void paperBeside(const std::uint8_t* row, int width, std::vector<std::uint8_t>& 
     }
 }
 
-// 1 where a level is dark against the paper beside it, 0 elsewhere. Sums stay within 16
-// bits, so that the loop vectorizes.
+// Whether a level is dark against the paper beside it. Sums stay within 16 bits, so that
+// loops over a row vectorize.
+inline bool isDark(std::uint16_t level, std::uint16_t paper) {
+    return (level + kMinDarkDepth <= paper) & (level * kDarkRatioDenominator < paper * kDarkRatioNumerator);
+}
+
+// 1 where a level is dark against the paper beside it, 0 elsewhere.
 void markDark(const std::uint8_t* __restrict row, const std::uint8_t* __restrict beside, int width,
               std::uint8_t* __restrict dark) {
-    for (int x = 0; x < width; ++x) {
-        const std::uint16_t level = row[x], paper = beside[x];
-        dark[x] = static_cast<std::uint8_t>((level + kMinDarkDepth <= paper) &
-                                            (level * kDarkRatioDenominator < paper * kDarkRatioNumerator));
-    }
+    for (int x = 0; x < width; ++x)
+        dark[x] = static_cast<std::uint8_t>(isDark(row[x], beside[x]));
 }
 
 // The level below which `quantile` of the counts lie, or `fallback` when there are none.
@@ -443,10 +445,6 @@ void leaveOutFrame(const std::vector<std::uint8_t>& frame, int r, std::vector<st
     const std::uint8_t* onFrame = frame.data() + static_cast<std::size_t>(r) * dark.size();
     for (std::size_t x = 0; x < dark.size(); ++x)
         dark[x] &= static_cast<std::uint8_t>(onFrame[x] ^ 1);
-}
-
-bool isDark(int level, int paper) {
-    return level + kMinDarkDepth <= paper && level * kDarkRatioDenominator < paper * kDarkRatioNumerator;
 }
 
 // A single dark pixel is a stroke only where something dark goes on above or below it; on

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QPainterPathStroker>
 #include <cmath>
+#include <initializer_list>
 
 #include "fields.h"
 #include "page_texts.h"
@@ -64,6 +65,12 @@ float optics(const Sheet& s, float referenceSigma) { return static_cast<float>(s
 void addStainOn(const Sheet& s, Layer& density, Stain stain) {
     stain.pixelScale = s.pixelScale();
     addStain(density, stain);
+}
+
+// Stains on the sheet, one after another.
+void addStainsOn(const Sheet& s, Layer& density, std::initializer_list<Stain> stains) {
+    for (const Stain& stain : stains)
+        addStainOn(s, density, stain);
 }
 
 int left(const Sheet& s) { return s.px(kMargin); }
@@ -197,28 +204,27 @@ GeneratedPage coffeeStains(int dpi) {
     look.paper = {0.95f, 0.94f, 0.90f};
     look.stain = Layer(s.width(), s.height(), 0.0f);
     look.stainTint = {0.62f, 0.42f, 0.22f};
-    addStainOn(s, look.stain,
-               {.x = at(s, 2.2),
-                .y = at(s, 2.0),
-                .radius = at(s, 1.0),
-                .density = 0.12f,
-                .rim = 0.55f,
-                .roughness = 0.08f,
-                .mottle = 0.3f,
-                .grain = 0.15f,
-                .patches = 0.3f,
-                .seed = 51});
-    addStainOn(s, look.stain,
-               {.x = at(s, 6.3),
-                .y = at(s, 2.9),
-                .radius = at(s, 0.7),
-                .density = 0.18f,
-                .rim = 0.6f,
-                .roughness = 0.12f,
-                .mottle = 0.3f,
-                .grain = 0.15f,
-                .patches = 0.3f,
-                .seed = 52});
+    addStainsOn(s, look.stain,
+                {Stain{.x = at(s, 2.2),
+                       .y = at(s, 2.0),
+                       .radius = at(s, 1.0),
+                       .density = 0.12f,
+                       .rim = 0.55f,
+                       .roughness = 0.08f,
+                       .mottle = 0.3f,
+                       .grain = 0.15f,
+                       .patches = 0.3f,
+                       .seed = 51},
+                 Stain{.x = at(s, 6.3),
+                       .y = at(s, 2.9),
+                       .radius = at(s, 0.7),
+                       .density = 0.18f,
+                       .rim = 0.6f,
+                       .roughness = 0.12f,
+                       .mottle = 0.3f,
+                       .grain = 0.15f,
+                       .patches = 0.3f,
+                       .seed = 52}});
     Random random(53);
     for (int i = 0; i < 7; ++i) {  // one draw per line: the order of arguments is not fixed
         const double x = s.px(4.2) + random.uniform(-1, 1) * s.px(0.6);
@@ -256,51 +262,48 @@ GeneratedPage darkStainNoInk(int dpi) {
     look.paperTone = between(fractalNoise(s.width(), s.height(), scaled(s, 4), 2, 61), 0.95f, 1.05f);
     look.stain = Layer(s.width(), s.height(), 0.0f);
     look.stainTint = grey(0.3f);
-    addStainOn(s, look.stain,
-               {.x = at(s, 6.5),
-                .y = at(s, 1.6),
-                .radius = at(s, 1.0),
-                .density = 0.4f,
-                .rim = 0.25f,
-                .roughness = 0.18f,
-                .mottle = 0.15f,
-                .grain = 0.2f,
-                .patches = 0.3f,
-                .seed = 62});
-    addStainOn(s, look.stain,
-               {.x = at(s, 5.3),
-                .y = at(s, 3.2),
-                .radius = at(s, 0.55),
-                .density = 0.16f,
-                .rim = 0.5f,
-                .rimWidth = at(s, 0.05),
-                .roughness = 0.1f,
-                .mottle = 0.2f,
-                .grain = 0.25f,
-                .patches = 0.3f,
-                .seed = 63});
-    addStainOn(s, look.stain,
-               {.x = at(s, 7.4),
-                .y = at(s, 3.5),
-                .radius = at(s, 0.3),
-                .density = 0.95f,
-                .rim = 0.05f,
-                .roughness = 0.3f,
-                .mottle = 0.2f,
-                .grain = 0.25f,
-                .patches = 0.2f,
-                .seed = 64});
-    addStainOn(s, look.stain,
-               {.x = at(s, 2.6),
-                .y = at(s, 2.9),
-                .radius = at(s, 0.5),
-                .density = 0.4f,
-                .rim = 0.2f,
-                .roughness = 0.15f,
-                .mottle = 0.2f,
-                .grain = 0.25f,
-                .patches = 0.3f,
-                .seed = 65});
+    addStainsOn(s, look.stain,
+                {Stain{.x = at(s, 6.5),
+                       .y = at(s, 1.6),
+                       .radius = at(s, 1.0),
+                       .density = 0.4f,
+                       .rim = 0.25f,
+                       .roughness = 0.18f,
+                       .mottle = 0.15f,
+                       .grain = 0.2f,
+                       .patches = 0.3f,
+                       .seed = 62},
+                 Stain{.x = at(s, 5.3),
+                       .y = at(s, 3.2),
+                       .radius = at(s, 0.55),
+                       .density = 0.16f,
+                       .rim = 0.5f,
+                       .rimWidth = at(s, 0.05),
+                       .roughness = 0.1f,
+                       .mottle = 0.2f,
+                       .grain = 0.25f,
+                       .patches = 0.3f,
+                       .seed = 63},
+                 Stain{.x = at(s, 7.4),
+                       .y = at(s, 3.5),
+                       .radius = at(s, 0.3),
+                       .density = 0.95f,
+                       .rim = 0.05f,
+                       .roughness = 0.3f,
+                       .mottle = 0.2f,
+                       .grain = 0.25f,
+                       .patches = 0.2f,
+                       .seed = 64},
+                 Stain{.x = at(s, 2.6),
+                       .y = at(s, 2.9),
+                       .radius = at(s, 0.5),
+                       .density = 0.4f,
+                       .rim = 0.2f,
+                       .roughness = 0.15f,
+                       .mottle = 0.2f,
+                       .grain = 0.25f,
+                       .patches = 0.3f,
+                       .seed = 65}});
     QPainterPath drip(QPointF(at(s, 4.75), at(s, 0.1)));
     drip.cubicTo(at(s, 5.4), at(s, 1.0), at(s, 4.6), at(s, 2.2), at(s, 5.0), at(s, 4.1));
     addTrail(look.stain, s, drip, at(s, 0.1), 0.4f, 66);

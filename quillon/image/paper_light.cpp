@@ -6,7 +6,8 @@
 // are flooded from their sharp border cells into every cell darker than halfway between
 // the block's border level and the paper beside it, and kept where a share of the flood is
 // as dark as that border may be; grey blocks the same way from cells well below the paper,
-// where nearly all the flood's rim is sharp and the flood is thin. The paper under them is
+// where nearly all the flood's rim is sharp and the flood is thin, or flat and dark and
+// around lighter cells, as a box behind white lettering is. The paper under them is
 // filled in by pull-push: a pyramid of weighted means where filled cells weigh nothing,
 // then each level takes the coarser level's value where it had no weight of its own.
 #include "quillon/image/paper_light.h"
@@ -43,8 +44,12 @@ constexpr double kBlockInkShare = 0.1;  // a block is no lighter than this share
 constexpr int kBlockInkCellsPart = 4;   // ... over at least a quarter of its cells
 constexpr int kGreyBlockDepth = 64;     // a grey block lies at least this far below the paper,
 constexpr int kGreyBlockRimParts = 10;  // ... a sharp step on all but a tenth of its rim,
-constexpr int kGreyBlockThickness = 4;  // ... and its cells are at most four per rim cell
-constexpr int kMinPaper = 16;           // flattening divides by at least this level
+constexpr int kGreyBlockThickness = 4;  // ... and its cells are at most four per rim cell;
+// or it is a box behind light lettering:
+constexpr int kBoxDeepParts = 10;      // all but a tenth of it darker than halfway to the ink,
+constexpr int kBoxSpread = 8;          // the middle half of its cells within this many levels,
+constexpr int kBoxLetteringPart = 20;  // around lighter cells over a twentieth of its own
+constexpr int kMinPaper = 16;          // flattening divides by at least this level
 
 // The paper beside each pixel of a row: the brightest level of its block of kPaperBlock
 // pixels and of the blocks on either side.
@@ -298,15 +303,57 @@ void flood(const GreyImage& paper, std::size_t start, int limit, std::vector<std
     }
 }
 
+// The flooded cells' levels spread over no more than kBoxSpread in their middle half.
+bool isFlat(const GreyImage& paper, const std::vector<std::size_t>& flooded) {
+    Histogram levels;
+    for (std::size_t c : flooded)
+        ++levels.count[paper.pixels[c]];
+    return percentileLevel(levels, 0.75) - percentileLevel(levels, 0.25) <= kBoxSpread;
+}
+
+// The cells lighter than `limit` that the flood closes in: flooded cells lie before and after
+// them along their row and along their column.
+std::size_t enclosedLighterCells(const GreyImage& paper, const std::vector<std::size_t>& flooded, int limit) {
+    const int w = paper.width;
+    int left = w, right = -1, top = paper.height, bottom = -1;
+    for (std::size_t c : flooded) {
+        const int x = static_cast<int>(c % w), y = static_cast<int>(c / w);
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    const int bw = right - left + 1, bh = bottom - top + 1;
+    std::vector<int> rowFirst(bh, bw), rowLast(bh, -1), columnFirst(bw, bh), columnLast(bw, -1);
+    for (std::size_t c : flooded) {
+        const int x = static_cast<int>(c % w) - left, y = static_cast<int>(c / w) - top;
+        rowFirst[y] = std::min(rowFirst[y], x);
+        rowLast[y] = std::max(rowLast[y], x);
+        columnFirst[x] = std::min(columnFirst[x], y);
+        columnLast[x] = std::max(columnLast[x], y);
+    }
+    std::size_t enclosed = 0;
+    for (int y = 0; y < bh; ++y) {
+        const std::uint8_t* row = paper.row(top + y) + left;
+        for (int x = rowFirst[y] + 1; x < rowLast[y]; ++x)
+            enclosed += row[x] > limit && y > columnFirst[x] && y < columnLast[x];
+    }
+    return enclosed;
+}
+
 // Cells of ink too wide for the closing. Ink blocks are dark as ink, entered from the paper
 // by a sharp step, and dark as ink over much of their body. A dark stain can pass the first
 // two at one dark spot of its rim, where its edge is sharp (a drop that dried, a coarse
 // scan); its mottled body, though, is lighter than ink almost everywhere, so the flood from
 // that spot is let go. Grey blocks, the strokes of a heading in grey or colour, are lighter
 // than ink but well below the paper, entered by a sharp step nearly all round, and no
-// thicker than a stroke: a stain's rim is soft somewhere, and its body wider.
+// thicker than a stroke: a stain's rim is soft somewhere, and its body wider. A printed box
+// behind white lettering is wider, but flat, where a stain is mottled, and its letters are
+// lighter cells inside it (dark lettering on a box falls within the flood): divided out,
+// it would leave the letters' outlines, drawn by the light of their own cells.
 std::vector<std::uint8_t> findBlocks(const PaperLightKernels& kernels, const GreyImage& paper, const PageTones& tones) {
     const double blockRatio = tones.inkRatio + kBlockInkShare * (1 - tones.inkRatio);
+    const double halfwayRatio = (1 + tones.inkRatio) / 2;
     // The lightest level a block's border may have, for each level of the paper beside it.
     std::array<int, 256> borderLimit{};
     for (int beside = 0; beside < 256; ++beside)
@@ -331,13 +378,19 @@ std::vector<std::uint8_t> findBlocks(const PaperLightKernels& kernels, const Gre
         const int level = paper.pixels[i], beside = around.pixels[i];
         if (level > beside - kGreyBlockDepth || state[i] != kUnreached)
             continue;
-        std::size_t rim = 0, sharpRim = 0;
-        flood(paper, i, (level + beside) / 2, state, stack, flooded, [&](std::size_t c, bool onRim) {
+        const int limit = (level + beside) / 2, halfway = static_cast<int>(std::floor(halfwayRatio * beside));
+        std::size_t rim = 0, sharpRim = 0, deep = 0;
+        flood(paper, i, limit, state, stack, flooded, [&](std::size_t c, bool onRim) {
             rim += onRim;
             sharpRim += onRim && paper.pixels[c] + kMinBlockStep <= around.pixels[c];
+            deep += paper.pixels[c] <= halfway;
         });
-        settle(sharpRim * kGreyBlockRimParts >= rim * (kGreyBlockRimParts - 1) &&
-               flooded.size() <= kGreyBlockThickness * rim);
+        const bool sharp = sharpRim * kGreyBlockRimParts >= rim * (kGreyBlockRimParts - 1);
+        const auto isLetteredBox = [&] {
+            return deep * kBoxDeepParts >= flooded.size() * (kBoxDeepParts - 1) && isFlat(paper, flooded) &&
+                   enclosedLighterCells(paper, flooded, limit) * kBoxLetteringPart >= flooded.size();
+        };
+        settle(sharp && (flooded.size() <= kGreyBlockThickness * rim || isLetteredBox()));
     }
     for (auto& s : state)
         s = s == kBlock;

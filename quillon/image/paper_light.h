@@ -20,8 +20,9 @@
 // ink at one spot is still lighter than ink over most of its body, and stays too. The
 // strokes of a heading in grey or colour are lighter than ink, but their rim is sharp all
 // round and they are no thicker than a stroke, where a stain's rim is soft somewhere and
-// its body wide: they are filled in as well. A box
-// blur of the cells and bilinear steps between their centres make the estimate smooth.
+// its body wide: they are filled in as well, and so is a grey box behind white lettering,
+// which is wider but as flat as print where a stain is mottled. A box blur of the cells
+// and bilinear steps between their centres make the estimate smooth.
 #pragma once
 
 #include <cstdint>

@@ -528,6 +528,30 @@ TEST(Clarity, FillsAWideGreyStrokeAsWellAsItsEdges) {
     EXPECT_GT(pages::fMeasure(out, page.scene), 97.0);
 }
 
+TEST(Flattening, KeepsAGreyBoxBehindWhiteLettersBlack) {
+    // A box in grey (100 on paper 225) behind white letters, over text in dark ink, as on a
+    // report's banner. The box was divided out as shading: the light of the letters' own
+    // cells drew their outlines on white paper.
+    pages::Scene letters = pages::blankScene(1200, 700);
+    pages::addText(letters, 100, 100, 1100, 260, 60, 8, 23);
+    pages::Scene scene = pages::blankScene(1200, 700);
+    fillRect(scene, 60, 60, 1140, 300);
+    for (std::size_t i = 0; i < scene.ink.size(); ++i)
+        scene.ink[i] &= !letters.ink[i];
+    pages::addText(scene, 40, 380, 1160, 680, 30, 4, 7);
+    const pages::Image page = pages::render(
+        scene, [](int, int) { return 225.0; }, [](int, int y) { return y < 320 ? 100.0 : 30.0; }, 4, 29, 0.8);
+    for (const auto& method : kFlattening) {
+        const pages::Image out = pages::runOps(page, method.line);
+        EXPECT_GT(pages::fMeasure(out, scene), 97.0) << method.name;
+        int lettersBlack = 0;
+        for (int y = 0; y < out.height; ++y)
+            for (int x = 0; x < out.width; ++x)
+                lettersBlack += letters.at(x, y) && out.black(x, y);
+        EXPECT_LT(lettersBlack, pages::inkPixels(letters) / 10) << method.name;
+    }
+}
+
 TEST(Flattening, LeavesAStainWithoutInkWhite) {
     // A stain 60 levels darker than the paper around it, its edge softened over a few pixels
     // as a drop dries, beside a paragraph of ordinary text.

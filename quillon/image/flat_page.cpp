@@ -40,6 +40,9 @@ constexpr int kToneRowStep = 8;               // ... and down
 constexpr double kGrainShare = 0.75;          // of the paper's pixels, lighter than the grain level
 constexpr double kInteriorInkQuantile = 0.3;  // of dark samples inside a dark neighbourhood
 constexpr int kMinInteriorSamples = 50;
+// A dark sample whose neighbours this many samples either way along its row are dark all
+// round too lies inside a solid area, not a stroke.
+constexpr int kSolidReach = 2;
 constexpr double kFlatInkQuantile = 0.1;  // of all dark samples, when too few are inside
 constexpr int kMinInkContrast = 40;
 constexpr int kContrastGrainFactor = 3;
@@ -202,9 +205,9 @@ int rampShare(double value, double none, double whole) {
 
 // The restored page at its samples: every kToneColumnStep-th pixel of every kToneRowStep-th
 // row, from (1, 1) and short of the last row and column, with the lightest level of its
-// 3 x 3 neighbourhood.
+// 3 x 3 neighbourhood and the lightest of those of the kSolidReach samples either way.
 struct ToneSamples {
-    std::vector<std::uint8_t> levels, lightest;
+    std::vector<std::uint8_t> levels, lightest, lightestNearby;
     Histogram counts;
 
     static int count(int pixels, int step) { return pixels > 2 ? (pixels - 3) / step + 1 : 0; }
@@ -224,10 +227,34 @@ void leaveOutTheFrame(ToneSamples& samples, int columns, int rows) {
         }
         samples.levels[kept] = samples.levels[k];
         samples.lightest[kept] = samples.lightest[k];
+        samples.lightestNearby[kept] = samples.lightestNearby[k];
         ++kept;
     }
     samples.levels.resize(kept);
     samples.lightest.resize(kept);
+    samples.lightestNearby.resize(kept);
+}
+
+// out[i] = the lightest of in[i - kSolidReach] .. in[i + kSolidReach], within the row; the
+// loop between the ends has all its neighbours, so it vectorizes.
+void lightestAround(const std::uint8_t* __restrict in, int count, std::uint8_t* __restrict out) {
+    const auto atEnd = [&](int i) {
+        std::uint8_t lightest = 0;
+        for (int k = std::max(0, i - kSolidReach); k <= std::min(count - 1, i + kSolidReach); ++k)
+            lightest = std::max(lightest, in[k]);
+        out[i] = lightest;
+    };
+    const int inner = std::max(kSolidReach, count - kSolidReach);
+    for (int i = 0; i < std::min(count, kSolidReach); ++i)
+        atEnd(i);
+    for (int i = kSolidReach; i < inner; ++i) {
+        std::uint8_t lightest = in[i - kSolidReach];
+        for (int k = 1 - kSolidReach; k <= kSolidReach; ++k)
+            lightest = std::max(lightest, in[i + k]);
+        out[i] = lightest;
+    }
+    for (int i = inner; i < count; ++i)
+        atEnd(i);
 }
 
 ToneSamples sampleRestoredRows(const Page& grey, const FlatPage& flat) {
@@ -237,6 +264,7 @@ ToneSamples sampleRestoredRows(const Page& grey, const FlatPage& flat) {
               rows = ToneSamples::count(grey.height, kToneRowStep);
     samples.levels.resize(static_cast<std::size_t>(columns) * rows);
     samples.lightest.resize(samples.levels.size());
+    samples.lightestNearby.resize(samples.levels.size());
     RestoredRows restored(grey, flat);
     std::array<std::vector<std::uint8_t>, 3> around;  // rows centre - 1 .. centre + 1
     for (auto& row : around)
@@ -251,12 +279,14 @@ ToneSamples sampleRestoredRows(const Page& grey, const FlatPage& flat) {
         kernels.lightestOfThree(around[0].data(), row, around[2].data(), width, down.data());
         std::uint8_t* levels = samples.levels.data() + static_cast<std::size_t>(j) * columns;
         std::uint8_t* lightest = samples.lightest.data() + static_cast<std::size_t>(j) * columns;
+        std::uint8_t* nearby = samples.lightestNearby.data() + static_cast<std::size_t>(j) * columns;
         for (int i = 0; i < columns; ++i) {
             const int x = 1 + i * kToneColumnStep;
             levels[i] = row[x];
             lightest[i] = std::max({down[x - 1], down[x], down[x + 1]});
             ++samples.counts.count[levels[i]];
         }
+        lightestAround(lightest, columns, nearby);
     }
     leaveOutTheFrame(samples, columns, rows);
     return samples;
@@ -264,16 +294,23 @@ ToneSamples sampleRestoredRows(const Page& grey, const FlatPage& flat) {
 
 // The ink's level where it covers whole pixels: among dark samples whose eight neighbours
 // are dark too, so that blurred edges and thin strokes, which never reach the ink's full
-// darkness, do not lift it. A page without such samples falls back on a low quantile of all
-// dark samples.
+// darkness, do not lift it. A box in grey behind white lettering is such a sample all over,
+// and would pass for the ink of the text beside it: where the insides of strokes alone are
+// darker, they count. A page without such samples falls back on a low quantile of all dark
+// samples.
 int inkLevel(const ToneSamples& samples, int split) {
-    Histogram inner;
+    Histogram strokes, inner;
     for (std::size_t i = 0; i < samples.levels.size(); ++i)
-        if (samples.lightest[i] <= split)
+        if (samples.lightest[i] <= split) {
             ++inner.count[samples.levels[i]];
-    if (inner.total() >= kMinInteriorSamples)
-        return quantileLevel(inner, kInteriorInkQuantile, split);
-    return quantileLevel(darkClass(samples.counts, split), kFlatInkQuantile, split);
+            strokes.count[samples.levels[i]] += samples.lightestNearby[i] > split;
+        }
+    if (inner.total() < kMinInteriorSamples)
+        return quantileLevel(darkClass(samples.counts, split), kFlatInkQuantile, split);
+    const int ink = quantileLevel(inner, kInteriorInkQuantile, split);
+    if (strokes.total() < kMinInteriorSamples)
+        return ink;
+    return std::min(ink, quantileLevel(strokes, kInteriorInkQuantile, split));
 }
 
 FlatTones tonesOf(const ToneSamples& samples) {

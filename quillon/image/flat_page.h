@@ -24,7 +24,8 @@
 // The tones are measured on the restored page, without the frame a scanner may leave
 // around the sheet (page_frame.h): its paper (the histogram's light peak), its ink (a low
 // quantile of the dark samples inside a dark neighbourhood, where the ink covers whole
-// pixels) and the depth its paper's grain reaches.
+// pixels; the insides of strokes alone where they are darker, so that a grey box does not
+// pass for the ink) and the depth its paper's grain reaches.
 //
 // The restored page is never held whole: a page's worth of new memory costs more in page
 // faults than flattening the rows twice, once for the tones and once for the threshold.

@@ -531,24 +531,33 @@ TEST(Clarity, FillsAWideGreyStrokeAsWellAsItsEdges) {
 TEST(Flattening, KeepsAGreyBoxBehindWhiteLettersBlack) {
     // A box in grey (100 on paper 225) behind white letters, over text in dark ink, as on a
     // report's banner. The box was divided out as shading: the light of the letters' own
-    // cells drew their outlines on white paper.
+    // cells drew their outlines on white paper. And the inside of the box passed for the
+    // page's ink, so the text below came out a pixel too bold (F 96 on its own).
+    constexpr int kBoxBottom = 300;
     pages::Scene letters = pages::blankScene(1200, 700);
     pages::addText(letters, 100, 100, 1100, 260, 60, 8, 23);
     pages::Scene scene = pages::blankScene(1200, 700);
-    fillRect(scene, 60, 60, 1140, 300);
+    fillRect(scene, 60, 60, 1140, kBoxBottom);
     for (std::size_t i = 0; i < scene.ink.size(); ++i)
         scene.ink[i] &= !letters.ink[i];
     pages::addText(scene, 40, 380, 1160, 680, 30, 4, 7);
     const pages::Image page = pages::render(
-        scene, [](int, int) { return 225.0; }, [](int, int y) { return y < 320 ? 100.0 : 30.0; }, 4, 29, 0.8);
+        scene, [](int, int) { return 225.0; }, [](int, int y) { return y < kBoxBottom ? 100.0 : 30.0; }, 4, 29, 0.8);
     for (const auto& method : kFlattening) {
         const pages::Image out = pages::runOps(page, method.line);
         EXPECT_GT(pages::fMeasure(out, scene), 97.0) << method.name;
-        int lettersBlack = 0;
+        int lettersBlack = 0, textFound = 0, textBlack = 0, textInk = 0;
         for (int y = 0; y < out.height; ++y)
-            for (int x = 0; x < out.width; ++x)
+            for (int x = 0; x < out.width; ++x) {
                 lettersBlack += letters.at(x, y) && out.black(x, y);
+                if (y < kBoxBottom)
+                    continue;
+                textFound += scene.at(x, y) && out.black(x, y);
+                textBlack += out.black(x, y);
+                textInk += scene.at(x, y);
+            }
         EXPECT_LT(lettersBlack, pages::inkPixels(letters) / 10) << method.name;
+        EXPECT_GT(200.0 * textFound / (textBlack + textInk), 98.0) << method.name;
     }
 }
 

@@ -533,16 +533,16 @@ TEST(Flattening, KeepsAGreyBoxBehindWhiteLettersBlack) {
     // report's banner. The box was divided out as shading: the light of the letters' own
     // cells drew their outlines on white paper. And the inside of the box passed for the
     // page's ink, so the text below came out a pixel too bold (F 96 on its own).
-    constexpr int kBoxBottom = 300;
+    constexpr int kBoxBottom = 300, kTextTop = 360;
     pages::Scene letters = pages::blankScene(1200, 700);
     pages::addText(letters, 100, 100, 1100, 260, 60, 8, 23);
     pages::Scene scene = pages::blankScene(1200, 700);
     fillRect(scene, 60, 60, 1140, kBoxBottom);
     for (std::size_t i = 0; i < scene.ink.size(); ++i)
         scene.ink[i] &= !letters.ink[i];
-    pages::addText(scene, 40, 380, 1160, 680, 30, 4, 7);
+    pages::addText(scene, 40, kTextTop, 1160, 680, 30, 4, 7);
     const pages::Image page = pages::render(
-        scene, [](int, int) { return 225.0; }, [](int, int y) { return y < kBoxBottom ? 100.0 : 30.0; }, 4, 29, 0.8);
+        scene, [](int, int) { return 225.0; }, [](int, int y) { return y < kTextTop ? 100.0 : 30.0; }, 4, 29, 0.8);
     for (const auto& method : kFlattening) {
         const pages::Image out = pages::runOps(page, method.line);
         EXPECT_GT(pages::fMeasure(out, scene), 97.0) << method.name;
@@ -550,7 +550,7 @@ TEST(Flattening, KeepsAGreyBoxBehindWhiteLettersBlack) {
         for (int y = 0; y < out.height; ++y)
             for (int x = 0; x < out.width; ++x) {
                 lettersBlack += letters.at(x, y) && out.black(x, y);
-                if (y < kBoxBottom)
+                if (y < kTextTop)
                     continue;
                 textFound += scene.at(x, y) && out.black(x, y);
                 textBlack += out.black(x, y);

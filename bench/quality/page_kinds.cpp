@@ -575,6 +575,25 @@ GeneratedPage tableRules(int dpi) {
     return finish({&s}, {inkOf(s, kBlackInk)}, look);
 }
 
+// White lettering on a banner of dark grey and a band of mid grey above the text, as a
+// report's title and its first heading are set, under light that falls across the page.
+GeneratedPage reversedHeadings(int dpi) {
+    Sheet banner = sheetAt(dpi), band = sheetAt(dpi), s = sheetAt(dpi);
+    int y = banner.reversed({font::kDejaVuSansBold, 24}, "Water Board: Annual Report", left(s), right(s), s.px(0.35),
+                            s.px(0.12));
+    y = band.reversed({font::kLiberationSansBold, 14}, "Accounts of the year", left(s), right(s), y + s.px(0.15),
+                      s.px(0.06));
+    body(s, {font::kDejaVuSerif, 10}, prose(3, 3), left(s), right(s), y + s.px(0.15));
+    Look look;
+    look.paper = grey(0.91f);
+    look.light = slopedLight(s.width(), s.height(), 20, 1.0f, 0.8f);
+    look.blur = optics(s, 0.8f);
+    look.noise = 3.0f;
+    look.seed = 120;
+    return finish({&banner, &band, &s}, {inkOf(banner, grey(0.2f)), inkOf(band, grey(0.45f)), inkOf(s, kBlackInk)},
+                  look);
+}
+
 }  // namespace
 
 const std::vector<PageKind>& pageKinds() {
@@ -598,6 +617,7 @@ const std::vector<PageKind>& pageKinds() {
         {"low-contrast copy", lowContrastCopy},
         {"small print", smallPrint},
         {"table rules", tableRules},
+        {"white on grey banners", reversedHeadings},
     };
     return kinds;
 }

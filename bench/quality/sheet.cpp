@@ -88,11 +88,13 @@ QStringList wrap(const Typeface& type, const std::string& text, double width) {
     return lines;
 }
 
-void fillPath(QImage& image, const QPainterPath& path, bool smooth) {
+void paintPath(QImage& image, const QPainterPath& path, bool smooth, Qt::GlobalColor coverage) {
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, smooth);
-    painter.fillPath(path, Qt::white);
+    painter.fillPath(path, coverage);
 }
+
+void fillPath(QImage& image, const QPainterPath& path, bool smooth) { paintPath(image, path, smooth, Qt::white); }
 
 QImage blankRaster(int width, int height) {
     QImage image(width, height, QImage::Format_Grayscale8);
@@ -132,6 +134,20 @@ int Sheet::paragraph(const Face& face, const std::string& text, int left, int ri
 
 int Sheet::line(const Face& face, const std::string& text, int left, int top) {
     return paragraph(face, text, left, image_.width(), top);
+}
+
+int Sheet::reversed(const Face& face, const std::string& text, int left, int right, int top, int margin) {
+    const Typeface type = typefaceOf(face, dpi_);
+    const int bottom = top + pitch(face, dpi_) + 2 * margin;
+    if (bottom > image_.height())
+        return top;
+    QPainterPath bar;
+    bar.addRect(left, top, right - left, bottom - top);
+    fillPath(image_, bar, false);
+    const QString line = QString::fromStdString(text);
+    paintPath(image_, type.path(line, QPointF(left + margin, top + margin + type.ascent())), true, Qt::black);
+    keep(line);
+    return bottom;
 }
 
 int Sheet::handwriting(const Face& face, const std::string& text, int left, int right, int top, std::uint32_t seed) {

@@ -8,6 +8,8 @@
 //   handwriting(face, text, left, right, top, seed)   flowing text, each word a little off
 //   dotMatrix(face, text, left, right, top, seed)     flowing text as a 9-pin printer's dots
 //   fax(face, text, left, right, top)            flowing text on a fax's 200 x 100 dpi raster
+//   reversed(face, text, left, right, top, margin)   one line cut out of a bar of ink,
+//                                                `margin` round the text: white lettering
 //   fill(path)                                   a solid shape (bars, blocks, logos)
 //   coverage()                                   0..1 per pixel: how much of it is inked
 //   text()                                       every line drawn, one per line
@@ -51,6 +53,7 @@ public:
     int handwriting(const Face& face, const std::string& text, int left, int right, int top, std::uint32_t seed);
     int dotMatrix(const Face& face, const std::string& text, int left, int right, int top, std::uint32_t seed);
     int fax(const Face& face, const std::string& text, int left, int right, int top);
+    int reversed(const Face& face, const std::string& text, int left, int right, int top, int margin);
     void fill(const QPainterPath& path);
 
     Layer coverage() const;

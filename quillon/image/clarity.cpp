@@ -51,7 +51,11 @@
 //     it is filled instead of drawn as its outline;
 //   - dark holes: the inside of a stroke wider still, too far from its edges to be a
 //     candidate, is a hole of the ink; where a hole is darker than halfway nearly all over,
-//     it is filled. A letter's counter, or the paper between strokes, is lighter.
+//     it is filled. A letter's counter, or the paper between strokes, is lighter;
+//   - blocks: inside a block of ink that the paper's light found (paper_light.h), and in
+//     the cells round it, every level darker than halfway is a candidate. A box in grey
+//     behind white lettering is flat, so it has no steep step inside, and its letters open
+//     it to the paper, so it is no hole either.
 // These shares are for text at 300 dpi. A page that states a finer resolution spreads its
 // edges over more pixels: the steep test asks for less and only truly pale cores count as
 // faded there. On a coarser one the neighbourhoods span more of the paper: faint strokes
@@ -340,21 +344,18 @@ const KernelTable<ClarityKernels> kClarityKernels = {{
 
 namespace {
 
-// The spans of columns, per row of paper cells, where the paper is stained or shaded.
-class StainedPaper {
+// The spans of columns, per row of paper cells, over the cells that a mask of the paper's
+// grid marks.
+class CellSpans {
 public:
-    explicit StainedPaper(const PaperLight& light) : cell_(light.cell), spans_(light.levels.height) {
-        const std::vector<std::uint8_t>& levels = light.levels.pixels;
-        if (levels.empty())
+    CellSpans(const std::vector<std::uint8_t>& marked, const PaperLight& light)
+        : cell_(light.cell), spans_(light.levels.height) {
+        if (marked.size() != light.levels.pixels.size())
             return;
-        const int median = percentileLevel(levelHistogram(levels.data(), levels.size()), 0.5);
-        const int stained = static_cast<int>(kStainedPaperShare * median);
-        for (int cy = 0; cy < light.levels.height; ++cy) {
-            const std::uint8_t* row = light.levels.row(cy);
+        for (int cy = 0; cy < light.levels.height; ++cy)
             for (int cx = 0; cx < light.levels.width; ++cx)
-                if (row[cx] < stained)
+                if (marked[static_cast<std::size_t>(cy) * light.levels.width + cx])
                     addCell(spans_[cy], cx);
-        }
     }
     // [x0, x1) spans of row y, possibly reaching past the page's right edge.
     const std::vector<std::pair<int, int>>& spans(int y) const {
@@ -375,6 +376,44 @@ private:
     int cell_;
     std::vector<std::vector<std::pair<int, int>>> spans_;
 };
+
+// The cells where the paper is stained or shaded.
+std::vector<std::uint8_t> stainedCells(const PaperLight& light) {
+    const std::vector<std::uint8_t>& levels = light.levels.pixels;
+    std::vector<std::uint8_t> stained(levels.size(), 0);
+    if (levels.empty())
+        return stained;
+    const int median = percentileLevel(levelHistogram(levels.data(), levels.size()), 0.5);
+    const int limit = static_cast<int>(kStainedPaperShare * median);
+    for (std::size_t i = 0; i < levels.size(); ++i)
+        stained[i] = levels[i] < limit;
+    return stained;
+}
+
+// The cells of the blocks of ink the paper's light found, and the cells beside them, which
+// hold a block's edge.
+std::vector<std::uint8_t> blockCells(const PaperLight& light) {
+    const int w = light.levels.width, h = light.levels.height;
+    std::vector<std::uint8_t> near(light.blocks.size(), 0);
+    if (light.blocks.size() != static_cast<std::size_t>(w) * h)
+        return near;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (light.blocks[static_cast<std::size_t>(y) * w + x])
+                for (int ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1); ++ny)
+                    for (int nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); ++nx)
+                        near[static_cast<std::size_t>(ny) * w + nx] = 1;
+    return near;
+}
+
+// Inside a block of ink every level darker than halfway is a candidate.
+void addBlockInsides(const std::vector<std::pair<int, int>>& spans, int width, const std::uint8_t* flat, int edge,
+                     std::uint8_t* __restrict candidate) {
+    for (const auto& [x0, x1] : spans)
+        for (int x = x0; x < std::min(x1, width); ++x)
+            if (flat[x] < edge)
+                candidate[x] = 0;
+}
 
 // Faint strokes alone are no candidates on stained paper, and pale seeds no seeds. Marks
 // are 0 or 255, so a faint stroke's candidate mark is cleared by OR-ing in the inverse of its
@@ -420,7 +459,8 @@ void markRows(const Page& grey, const FlatPage& flatPage, const Levels& levels, 
     const int packedBytes = (width + 7) / 8;
     std::vector<std::uint8_t> core(width), isCandidate(width), isFaint(width), isSeed(width), isPaleSeed(width),
         isFadedEdge(width), isBelowEdge(width);
-    const StainedPaper stained(flatPage.light);
+    const CellSpans stained(stainedCells(flatPage.light), flatPage.light),
+        blocks(blockCells(flatPage.light), flatPage.light);
     RestoredRows restored(grey, flatPage);
     const auto load = [&](int y) {
         std::vector<std::uint8_t>& row = flat[y % kRows];
@@ -462,6 +502,7 @@ void markRows(const Page& grey, const FlatPage& flatPage, const Levels& levels, 
                         levels, isCandidate.data(), isFaint.data(), isSeed.data(), isPaleSeed.data(),
                         isFadedEdge.data(), isBelowEdge.data());
         dropFaintMarksOnStains(stained.spans(y), width, isCandidate.data(), isFaint.data(), isPaleSeed.data());
+        addBlockInsides(blocks.spans(y), width, flat[y % kRows].data() + kCoreRadius, levels.edge, isCandidate.data());
         const std::pair<const std::vector<std::uint8_t>*, Page*> rows[] = {
             {&isCandidate, &marks.candidates}, {&isFaint, &marks.faint},          {&isSeed, &marks.seeds},
             {&isPaleSeed, &marks.paleSeeds},   {&isFadedEdge, &marks.fadedEdges}, {&isBelowEdge, &marks.belowEdge}};

@@ -6,10 +6,11 @@
 // are flooded from their sharp border cells into every cell darker than halfway between
 // the block's border level and the paper beside it, and kept where a share of the flood is
 // as dark as that border may be; grey blocks the same way from cells well below the paper,
-// where nearly all the flood's rim is sharp and the flood is thin, or flat and dark and
-// around lighter cells, as a box behind white lettering is. The paper under them is
-// filled in by pull-push: a pyramid of weighted means where filled cells weigh nothing,
-// then each level takes the coarser level's value where it had no weight of its own.
+// where nearly all the flood's rim is sharp and the flood is thin, or flat and dark with
+// lighter cells within its bounds, as a box behind white lettering is. The paper under
+// them is filled in by pull-push: a pyramid of weighted means where filled cells weigh
+// nothing, then each level takes the coarser level's value where it had no weight of its
+// own. The blocks are kept with the light, for clarity's candidates.
 #include "quillon/image/paper_light.h"
 
 #include <algorithm>
@@ -46,10 +47,10 @@ constexpr int kGreyBlockDepth = 64;     // a grey block lies at least this far b
 constexpr int kGreyBlockRimParts = 10;  // ... a sharp step on all but a tenth of its rim,
 constexpr int kGreyBlockThickness = 4;  // ... and its cells are at most four per rim cell;
 // or it is a box behind light lettering:
-constexpr int kBoxDeepParts = 10;      // all but a tenth of it darker than halfway to the ink,
-constexpr int kBoxSpread = 8;          // the middle half of its cells within this many levels,
-constexpr int kBoxLetteringPart = 20;  // around lighter cells over a twentieth of its own
-constexpr int kMinPaper = 16;          // flattening divides by at least this level
+constexpr int kBoxDeepParts = 10;       // all but a tenth of it darker than halfway to the ink,
+constexpr int kBoxSpread = 8;           // the middle half of its cells within this many levels,
+constexpr int kBoxLetteringPart = 100;  // lighter cells within its bounds, a hundredth of its own
+constexpr int kMinPaper = 16;           // flattening divides by at least this level
 
 // The paper beside each pixel of a row: the brightest level of its block of kPaperBlock
 // pixels and of the blocks on either side.
@@ -311,9 +312,10 @@ bool isFlat(const GreyImage& paper, const std::vector<std::size_t>& flooded) {
     return percentileLevel(levels, 0.75) - percentileLevel(levels, 0.25) <= kBoxSpread;
 }
 
-// The cells lighter than `limit` that the flood closes in: flooded cells lie before and after
-// them along their row and along their column.
-std::size_t enclosedLighterCells(const GreyImage& paper, const std::vector<std::size_t>& flooded, int limit) {
+// The cells lighter than `limit` within the flood's bounds. Not only those it closes in: a
+// box's margin round its lettering may be narrower than the closing, which then joins the
+// letters to the paper beside the box.
+std::size_t lighterCellsWithin(const GreyImage& paper, const std::vector<std::size_t>& flooded, int limit) {
     const int w = paper.width;
     int left = w, right = -1, top = paper.height, bottom = -1;
     for (std::size_t c : flooded) {
@@ -323,22 +325,13 @@ std::size_t enclosedLighterCells(const GreyImage& paper, const std::vector<std::
         top = std::min(top, y);
         bottom = std::max(bottom, y);
     }
-    const int bw = right - left + 1, bh = bottom - top + 1;
-    std::vector<int> rowFirst(bh, bw), rowLast(bh, -1), columnFirst(bw, bh), columnLast(bw, -1);
-    for (std::size_t c : flooded) {
-        const int x = static_cast<int>(c % w) - left, y = static_cast<int>(c / w) - top;
-        rowFirst[y] = std::min(rowFirst[y], x);
-        rowLast[y] = std::max(rowLast[y], x);
-        columnFirst[x] = std::min(columnFirst[x], y);
-        columnLast[x] = std::max(columnLast[x], y);
+    std::size_t lighter = 0;
+    for (int y = top; y <= bottom; ++y) {
+        const std::uint8_t* row = paper.row(y);
+        for (int x = left; x <= right; ++x)
+            lighter += row[x] > limit;
     }
-    std::size_t enclosed = 0;
-    for (int y = 0; y < bh; ++y) {
-        const std::uint8_t* row = paper.row(top + y) + left;
-        for (int x = rowFirst[y] + 1; x < rowLast[y]; ++x)
-            enclosed += row[x] > limit && y > columnFirst[x] && y < columnLast[x];
-    }
-    return enclosed;
+    return lighter;
 }
 
 // Cells of ink too wide for the closing. Ink blocks are dark as ink, entered from the paper
@@ -388,7 +381,7 @@ std::vector<std::uint8_t> findBlocks(const PaperLightKernels& kernels, const Gre
         const bool sharp = sharpRim * kGreyBlockRimParts >= rim * (kGreyBlockRimParts - 1);
         const auto isLetteredBox = [&] {
             return deep * kBoxDeepParts >= flooded.size() * (kBoxDeepParts - 1) && isFlat(paper, flooded) &&
-                   enclosedLighterCells(paper, flooded, limit) * kBoxLetteringPart >= flooded.size();
+                   lighterCellsWithin(paper, flooded, limit) * kBoxLetteringPart >= flooded.size();
         };
         settle(sharp && (flooded.size() <= kGreyBlockThickness * rim || isLetteredBox()));
     }
@@ -582,7 +575,8 @@ PaperLight estimatePaperLight(const Page& grey, const PageTones& tones) {
     const PaperLightKernels& kernels = kPaperLightKernels.chosen();
     GreyImage paper = rankFilter(rankFilter(cellMaxima(kernels, grey, light.cell), kClosingCells, kernels.brighterRows),
                                  kClosingCells, kernels.darkerRows);
-    fillHoles(paper, findBlocks(kernels, paper, tones));
+    light.blocks = findBlocks(kernels, paper, tones);
+    fillHoles(paper, light.blocks);
     light.levels = boxBlur(paper);
     return light;
 }

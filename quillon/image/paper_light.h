@@ -48,6 +48,9 @@ PageTones measureTones(const Page& grey);
 struct PaperLight {
     int cell = 0;      // pixels per cell side
     GreyImage levels;  // the paper's level at each cell's centre
+    // 1 for each cell of levels inside a block of ink (a solid, a heading in grey, a box
+    // behind white lettering), whose paper was filled in from around it.
+    std::vector<std::uint8_t> blocks;
 };
 // An empty grid when memory is short.
 PaperLight estimatePaperLight(const Page& grey, const PageTones& tones);

@@ -529,35 +529,49 @@ TEST(Clarity, FillsAWideGreyStrokeAsWellAsItsEdges) {
 }
 
 TEST(Flattening, KeepsAGreyBoxBehindWhiteLettersBlack) {
-    // A box in grey (100 on paper 225) behind white letters, over text in dark ink, as on a
+    // A box in grey (on paper 225) behind white letters, over text in dark ink, as on a
     // report's banner. The box was divided out as shading: the light of the letters' own
     // cells drew their outlines on white paper. And the inside of the box passed for the
-    // page's ink, so the text below came out a pixel too bold (F 96 on its own).
-    constexpr int kBoxBottom = 300, kTextTop = 360;
-    pages::Scene letters = pages::blankScene(1200, 700);
-    pages::addText(letters, 100, 100, 1100, 260, 60, 8, 23);
-    pages::Scene scene = pages::blankScene(1200, 700);
-    fillRect(scene, 60, 60, 1140, kBoxBottom);
-    for (std::size_t i = 0; i < scene.ink.size(); ++i)
-        scene.ink[i] &= !letters.ink[i];
-    pages::addText(scene, 40, kTextTop, 1160, 680, 30, 4, 7);
-    const pages::Image page = pages::render(
-        scene, [](int, int) { return 225.0; }, [](int, int y) { return y < kTextTop ? 100.0 : 30.0; }, 4, 29, 0.8);
-    for (const auto& method : kFlattening) {
-        const pages::Image out = pages::runOps(page, method.line);
-        EXPECT_GT(pages::fMeasure(out, scene), 97.0) << method.name;
-        int lettersBlack = 0, textFound = 0, textBlack = 0, textInk = 0;
-        for (int y = 0; y < out.height; ++y)
-            for (int x = 0; x < out.width; ++x) {
-                lettersBlack += letters.at(x, y) && out.black(x, y);
-                if (y < kTextTop)
-                    continue;
-                textFound += scene.at(x, y) && out.black(x, y);
-                textBlack += out.black(x, y);
-                textInk += scene.at(x, y);
-            }
-        EXPECT_LT(lettersBlack, pages::inkPixels(letters) / 10) << method.name;
-        EXPECT_GT(200.0 * textFound / (textBlack + textInk), 98.0) << method.name;
+    // page's ink, so the text below came out a pixel too bold (F 96 on its own). A box just
+    // past halfway to the ink, with a short line set close to its corner, is a band across the
+    // page: its lettering fills a small share of it and meets the paper around it through
+    // the closing (F 37 and 38). Scanned at 600 dpi, clarity kept only the band's outline
+    // (F 35): its flat inside, opened to the paper by the letters, is no hole of the ink.
+    const struct {
+        double box;
+        int left, top, right, bottom, size, stroke, scale;
+    } cases[] = {
+        {100, 100, 100, 1100, 260, 60, 8, 1}, {118, 72, 70, 420, 130, 40, 6, 1}, {118, 72, 70, 420, 130, 40, 6, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("box " + std::to_string(c.box) + " at " + std::to_string(300 * c.scale) + " dpi");
+        const int k = c.scale, boxBottom = 300 * k, textTop = 360 * k;
+        pages::Scene letters = pages::blankScene(1200 * k, 700 * k);
+        pages::addText(letters, c.left * k, c.top * k, c.right * k, c.bottom * k, c.size * k, c.stroke * k, 23);
+        pages::Scene scene = pages::blankScene(1200 * k, 700 * k);
+        fillRect(scene, 60 * k, 60 * k, 1140 * k, boxBottom);
+        for (std::size_t i = 0; i < scene.ink.size(); ++i)
+            scene.ink[i] &= !letters.ink[i];
+        pages::addText(scene, 40 * k, textTop, 1160 * k, 680 * k, 30 * k, 4 * k, 7);
+        pages::Image page = pages::render(
+            scene, [](int, int) { return 225.0; }, [&](int, int y) { return y < textTop ? c.box : 30.0; }, 4, 29,
+            0.8 * k);
+        page.dpi = 300 * k;
+        for (const auto& method : kFlattening) {
+            const pages::Image out = pages::runOps(page, method.line);
+            EXPECT_GT(pages::fMeasure(out, scene), 97.0) << method.name;
+            int lettersBlack = 0, textFound = 0, textBlack = 0, textInk = 0;
+            for (int y = 0; y < out.height; ++y)
+                for (int x = 0; x < out.width; ++x) {
+                    lettersBlack += letters.at(x, y) && out.black(x, y);
+                    if (y < textTop)
+                        continue;
+                    textFound += scene.at(x, y) && out.black(x, y);
+                    textBlack += out.black(x, y);
+                    textInk += scene.at(x, y);
+                }
+            EXPECT_LT(lettersBlack, pages::inkPixels(letters) / 10) << method.name;
+            EXPECT_GT(200.0 * textFound / (textBlack + textInk), 98.0) << method.name;
+        }
     }
 }
 
